@@ -1,0 +1,46 @@
+#pragma once
+
+#include <variant>
+
+#include "engine/base/Vec2.h"
+
+namespace engine {
+
+// Raw input as a backend delivers it. Points are window pixels, y down; the
+// scene manager converts them to design units before dispatch.
+enum class TouchPhase { Began, Moved, Ended, Cancelled };
+
+struct TouchInput {
+  TouchPhase phase = TouchPhase::Began;
+  int id = 0;
+  Vec2 pixel;
+};
+
+// Mouse wheel: scrolls the list view under the pointer.
+struct ScrollInput {
+  Vec2 pixel;
+  float dx = 0;
+  float dy = 0;  // positive: content moves up (wheel turned towards the user)
+};
+
+enum class KeyCode { Back, Menu, Other };
+
+struct KeyInput {
+  KeyCode key = KeyCode::Back;
+  bool pressed = false;  // false: released (the game acts on release)
+};
+
+struct WindowSizeInput {
+  int width = 0;  // pixels
+  int height = 0;
+};
+
+enum class LifecycleKind { EnterBackground, EnterForeground, QuitRequested };
+
+struct LifecycleInput {
+  LifecycleKind kind = LifecycleKind::EnterBackground;
+};
+
+using InputEvent = std::variant<TouchInput, ScrollInput, KeyInput, WindowSizeInput, LifecycleInput>;
+
+}  // namespace engine

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build, the tests and the game need.
+# As root (or through sudo) it uses apt-get; otherwise it names what is
+# missing and stops, so nothing half-installs behind the user's back.
+set -euo pipefail
+
+# Build and test toolchain, the libraries the engine links, the font the
+# text measurer and renderer share, and Mesa's EGL/GLES for offscreen frames.
+PACKAGES=(
+  build-essential cmake pkg-config
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libsqlite3-dev zlib1g-dev libfreetype-dev
+  libtinyxml2-dev nlohmann-json3-dev
+  libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libsdl2-ttf-dev
+  libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
+  fonts-wqy-microhei
+)
+# Only the asset generator needs these; ask for them with --generator.
+GENERATOR_PACKAGES=(python3 python3-pil python3-numpy sox lame libsox-fmt-mp3)
+
+want=("${PACKAGES[@]}")
+if [[ "${1:-}" == "--generator" ]]; then
+  want+=("${GENERATOR_PACKAGES[@]}")
+fi
+
+missing=()
+for p in "${want[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [[ ${#missing[@]} -eq 0 ]]; then
+  exit 0
+fi
+
+if [[ $(id -u) -eq 0 ]]; then
+  SUDO=()
+elif command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
+  SUDO=(sudo)
+else
+  echo "Missing packages: ${missing[*]}" >&2
+  echo "Install them with: sudo apt-get install ${missing[*]}" >&2
+  exit 1
+fi
+
+export DEBIAN_FRONTEND=noninteractive
+"${SUDO[@]}" apt-get update -qq
+"${SUDO[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
