@@ -1,0 +1,92 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The four data tables. Each keeps its rows in id order; the first row with an
+// id wins, later duplicates are dropped.
+
+struct csvLanguage_s {
+  int id = 0;
+  std::string note;         // column 1, for translators; the game does not read it
+  std::string chinaText;    // Chinese, country "CN"
+  std::string englishText;  // any other device language
+  std::string chineseText;  // Chinese, any other country
+};
+
+struct csvCard_s {
+  int id = 0;
+  int kind = 0;  // column 1, not read by the game
+  std::string preview;
+  std::string layout;  // face layout; its child "back" is the face picture
+  std::string prefix;  // put in front of the face-part frame names
+};
+
+// Card backs and table backgrounds share their columns.
+struct csvStyle_s {
+  int id = 0;
+  int kind = 0;  // column 1, not read by the game
+  std::string texture;  // the picture; also the key of the "unlock announced" flag
+  std::string preview;  // preview frame; also the key of the "seen" flag
+  int unlockWins = 0;
+};
+using csvCardBack_s = csvStyle_s;
+using csvDesktop_s = csvStyle_s;
+
+namespace csvdetail {
+// Adds a row unless a row with that id exists; false when the line is too short.
+template <typename Row>
+class RowTable {
+ public:
+  std::map<int, Row*> GetAll() const {
+    std::map<int, Row*> copy;
+    for (const auto& [id, row] : rows_) copy.emplace(id, row.get());
+    return copy;
+  }
+  size_t size() const { return rows_.size(); }
+
+ protected:
+  Row* find(int id) const {
+    auto it = rows_.find(id);
+    return it == rows_.end() ? nullptr : it->second.get();
+  }
+  void insert(std::unique_ptr<Row> row) {
+    const int id = row->id;
+    rows_.emplace(id, std::move(row));  // keeps the first row with this id
+  }
+
+ private:
+  std::map<int, std::unique_ptr<Row>> rows_;
+};
+}  // namespace csvdetail
+
+class swCsvLanguage : public csvdetail::RowTable<csvLanguage_s> {
+ public:
+  // The text of the device's language; the empty text for an unknown id.
+  std::string getByID(int id) const;
+  csvLanguage_s* GetByID(int id) const { return find(id); }
+  bool SetData(const std::vector<std::string>& fields);
+};
+
+class swCsvCard : public csvdetail::RowTable<csvCard_s> {
+ public:
+  // A copy; zeros and empty texts for an unknown id.
+  csvCard_s GetById(int id) const;
+  bool SetData(const std::vector<std::string>& fields);
+};
+
+class swCsvCardBack : public csvdetail::RowTable<csvCardBack_s> {
+ public:
+  std::string getTexById(int id) const;
+  csvCardBack_s* getCsvById(int id) const { return find(id); }
+  bool SetData(const std::vector<std::string>& fields);
+};
+
+class swCsvDesktop : public csvdetail::RowTable<csvDesktop_s> {
+ public:
+  std::string getTexById(int id) const;
+  csvDesktop_s* getCsvByID(int id) const { return find(id); }
+  bool SetData(const std::vector<std::string>& fields);
+};

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Builds everything and runs the whole test suite twice: a normal build and an
+# AddressSanitizer + UBSan build. Exits non-zero on any failure.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh
+
+jobs=$(nproc 2>/dev/null || echo 2)
+export SDL_AUDIODRIVER=dummy
+export SDL_VIDEODRIVER=offscreen
+# A leaking test fails; UBSan findings are fatal (see -fno-sanitize-recover).
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+run_suite() {
+  local dir=$1
+  shift
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+  cmake --build "$dir" -j"$jobs"
+  ctest --test-dir "$dir" --output-on-failure -j"$jobs" --timeout 300
+}
+
+status=0
+echo "== build and test (RelWithDebInfo)"
+run_suite build/test || status=1
+echo "== build and test (AddressSanitizer + UBSan)"
+run_suite build/asan -DFREECELL_SANITIZE=ON -DFREECELL_BENCH=OFF || status=1
+exit $status
