@@ -1,0 +1,156 @@
+#include "desktop/Automation.h"
+
+#include <cmath>
+#include <stdexcept>
+
+namespace desktop {
+namespace {
+
+// Thrown for a command that is well-formed JSON but wrong for the protocol;
+// the session turns it into an error answer.
+struct BadCommand : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+double number(const nlohmann::json& cmd, const char* key) {
+  auto it = cmd.find(key);
+  if (it == cmd.end() || !it->is_number()) throw BadCommand(std::string("\"") + key + "\" must be a number");
+  const double v = it->get<double>();
+  if (!std::isfinite(v)) throw BadCommand(std::string("\"") + key + "\" must be finite");
+  return v;
+}
+
+engine::Vec2 point(const nlohmann::json& cmd, const char* key) {
+  auto it = cmd.find(key);
+  if (it == cmd.end() || !it->is_array() || it->size() != 2 || !(*it)[0].is_number() ||
+      !(*it)[1].is_number()) {
+    throw BadCommand(std::string("\"") + key + "\" must be [x, y]");
+  }
+  return {(*it)[0].get<float>(), (*it)[1].get<float>()};
+}
+
+engine::TouchPhase phase(const nlohmann::json& cmd) {
+  auto it = cmd.find("phase");
+  if (it == cmd.end() || !it->is_string()) throw BadCommand("\"phase\" must be a string");
+  const std::string p = it->get<std::string>();
+  if (p == "began") return engine::TouchPhase::Began;
+  if (p == "moved") return engine::TouchPhase::Moved;
+  if (p == "ended") return engine::TouchPhase::Ended;
+  if (p == "cancelled") return engine::TouchPhase::Cancelled;
+  throw BadCommand("unknown phase \"" + p + "\"");
+}
+
+// Hours of virtual time in one command would stall a real window for ever.
+constexpr double kMaxAdvanceSeconds = 3600;
+constexpr int kMaxDragSteps = 1000;
+constexpr int kMaxWindowSide = 16384;
+
+}  // namespace
+
+std::string AutomationSession::handleLine(const std::string& line) {
+  nlohmann::json answer;
+  try {
+    const nlohmann::json cmd = nlohmann::json::parse(line);
+    if (!cmd.is_object()) throw BadCommand("a command is a JSON object");
+    answer = handle(cmd);
+  } catch (const nlohmann::json::exception& e) {
+    answer = {{"ok", false}, {"error", std::string("malformed JSON: ") + e.what()}};
+  } catch (const BadCommand& e) {
+    answer = {{"ok", false}, {"error", e.what()}};
+  }
+  // Replace rather than throw on text that is not UTF-8 (a path, say).
+  return answer.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+nlohmann::json AutomationSession::handle(const nlohmann::json& cmd) {
+  auto it = cmd.find("cmd");
+  if (it == cmd.end() || !it->is_string()) throw BadCommand("\"cmd\" must be a string");
+  const std::string name = it->get<std::string>();
+  const nlohmann::json ok = {{"ok", true}};
+
+  if (name == "advance") {
+    const double s = number(cmd, "seconds");
+    if (s < 0 || s > kMaxAdvanceSeconds) throw BadCommand("\"seconds\" must be within 0..3600");
+    driver_.advance(s);
+    return ok;
+  }
+  if (name == "touch") {
+    const engine::TouchPhase p = phase(cmd);
+    driver_.touch(p, {static_cast<float>(number(cmd, "x")), static_cast<float>(number(cmd, "y"))});
+    driver_.advance(kFrame);
+    return ok;
+  }
+  if (name == "tap") {
+    const engine::Vec2 at(static_cast<float>(number(cmd, "x")), static_cast<float>(number(cmd, "y")));
+    driver_.touch(engine::TouchPhase::Began, at);
+    driver_.advance(kFrame);
+    driver_.touch(engine::TouchPhase::Ended, at);
+    driver_.advance(kFrame);
+    return ok;
+  }
+  if (name == "drag") {
+    const engine::Vec2 from = point(cmd, "from");
+    const engine::Vec2 to = point(cmd, "to");
+    int steps = 10;
+    if (cmd.contains("steps")) {
+      const double s = number(cmd, "steps");
+      if (s < 1 || s > kMaxDragSteps || s != std::floor(s)) throw BadCommand("\"steps\" must be a whole number within 1..1000");
+      steps = static_cast<int>(s);
+    }
+    driver_.touch(engine::TouchPhase::Began, from);
+    driver_.advance(kFrame);
+    for (int i = 1; i <= steps; ++i) {
+      const float t = static_cast<float>(i) / static_cast<float>(steps);
+      driver_.touch(engine::TouchPhase::Moved, from + (to - from) * t);
+      driver_.advance(kFrame);
+    }
+    driver_.touch(engine::TouchPhase::Ended, to);
+    driver_.advance(kFrame);
+    return ok;
+  }
+  if (name == "key") {
+    auto k = cmd.find("key");
+    if (k == cmd.end() || !k->is_string() || k->get<std::string>() != "back") {
+      throw BadCommand("\"key\" must be \"back\"");
+    }
+    driver_.backKey();
+    driver_.advance(kFrame);
+    return ok;
+  }
+  if (name == "resize") {
+    const double w = number(cmd, "width");
+    const double h = number(cmd, "height");
+    if (w < 1 || h < 1 || w > kMaxWindowSide || h > kMaxWindowSide) throw BadCommand("window size out of range");
+    driver_.resize(static_cast<int>(w), static_cast<int>(h));
+    driver_.advance(kFrame);
+    return ok;
+  }
+  if (name == "background") {
+    driver_.background();
+    return ok;
+  }
+  if (name == "foreground") {
+    driver_.foreground();
+    return ok;
+  }
+  if (name == "state") {
+    nlohmann::json s = driver_.state();
+    s["ok"] = true;
+    return s;
+  }
+  if (name == "screenshot") {
+    auto p = cmd.find("path");
+    if (p == cmd.end() || !p->is_string() || p->get<std::string>().empty()) throw BadCommand("\"path\" must be a file name");
+    std::string error;
+    if (!driver_.screenshot(p->get<std::string>(), error)) return {{"ok", false}, {"error", error}};
+    return ok;
+  }
+  if (name == "quit") {
+    quit_ = true;
+    driver_.quit();
+    return ok;
+  }
+  throw BadCommand("unknown command \"" + name + "\"");
+}
+
+}  // namespace desktop

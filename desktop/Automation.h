@@ -1,0 +1,49 @@
+#pragma once
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/base/Vec2.h"
+#include "engine/events/InputEvent.h"
+
+namespace desktop {
+
+// What the automation protocol can do to the running program. Points are
+// design units in window space (origin bottom-left).
+class AutomationDriver {
+ public:
+  virtual ~AutomationDriver() = default;
+  virtual void advance(double seconds) = 0;
+  virtual void touch(engine::TouchPhase phase, engine::Vec2 designPoint) = 0;
+  virtual void backKey() = 0;
+  virtual void resize(int widthPx, int heightPx) = 0;
+  virtual void background() = 0;
+  virtual void foreground() = 0;
+  virtual nlohmann::json state() = 0;
+  // False with a reason when no picture could be taken.
+  virtual bool screenshot(const std::string& path, std::string& error) = 0;
+  virtual void quit() = 0;
+};
+
+// One JSON command a line in, one JSON answer a line out. A malformed or
+// unknown command answers {"ok":false,"error":...} and changes nothing.
+class AutomationSession {
+ public:
+  explicit AutomationSession(AutomationDriver& driver) : driver_(driver) {}
+
+  std::string handleLine(const std::string& line);
+  bool quitRequested() const { return quit_; }
+
+  // Frames a tap or a drag step lasts, so handlers see the phases on
+  // separate frames as they would with a real mouse.
+  static constexpr double kFrame = 1.0 / 60.0;
+
+ private:
+  nlohmann::json handle(const nlohmann::json& cmd);
+
+  AutomationDriver& driver_;
+  bool quit_ = false;
+};
+
+}  // namespace desktop

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "engine/app/Application.h"
+
+// The application object: prepares the engine, tells the host which screen
+// orientation to hold, warms the texture cache with the player's photos and
+// starts the loading scene; relays size changes to the table and dialogs.
+class GameApp : public engine::Application {
+ public:
+  GameApp() = default;
+  ~GameApp() override = default;
+
+  void initGLContextAttrs() override;
+  bool applicationDidFinishLaunching() override;
+  void applicationDidEnterBackground() override;
+  void applicationWillEnterForeground() override;
+  void applicationScreenSizeChanged(int newWidth, int newHeight) override;
+
+  // Landscape reference size; the design width is 1280 in landscape and 720
+  // in portrait, the height follows the window (fixed-width policy).
+  static constexpr float DESIGN_WIDTH = 1280;
+  static constexpr float DESIGN_HEIGHT = 720;
+
+  // Reads the texture key from the asset set's "config.json" and gives it to
+  // the texture cache; false (and one log line) when it is missing or bad.
+  static bool applyTextureKey();
+};

@@ -1,0 +1,169 @@
+#include "game/dialogs/LoadingScene.h"
+
+#include "engine/actions/CallFunc.h"
+#include "engine/actions/CallFuncN.h"
+#include "engine/actions/DelayTime.h"
+#include "engine/actions/FadeOut.h"
+#include "engine/actions/MoveTo.h"
+#include "engine/actions/RepeatForever.h"
+#include "engine/actions/Sequence.h"
+#include "engine/app/SceneManager.h"
+#include "engine/audio/AudioEngine.h"
+#include "engine/resources/SpriteFrameCache.h"
+#include "engine/scene/ClippingNode.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/Sprite.h"
+#include "engine/ui/ImageView.h"
+#include "game/table/GameScene.h"
+
+using engine::Vec2;
+
+namespace {
+
+void cascadeOpacity(engine::Node* node) {
+  node->setCascadeOpacityEnabled(true);
+  for (engine::Node* child : node->getChildren()) cascadeOpacity(child);
+}
+
+}  // namespace
+
+LoadingScene::LoadingScene() {
+  soundList_ = {"sound/Arrangement.mp3", "sound/Licensing.mp3", "sound/Recycling.mp3",
+                "sound/Right.mp3",       "sound/Win.mp3",       "sound/Wrong.mp3",
+                "sound/Button.mp3",      "sound/Tip_close.mp3", "sound/Tip_open.mp3"};
+  for (int i = 1; i <= 10; ++i) soundList_.push_back("sound/score_collect_" + std::to_string(i) + ".mp3");
+  soundList_.push_back("sound/Collect.mp3");
+  soundList_.push_back("sound/Start.mp3");
+  sheetList_ = {"GameScene/game.plist", "poker/poker.plist"};
+}
+
+LoadingScene::~LoadingScene() = default;
+
+LoadingScene* LoadingScene::create(ScreenOrientation o) {
+  auto* scene = new LoadingScene();
+  if (!scene->init(o)) {
+    delete scene;
+    return nullptr;
+  }
+  scene->autorelease();
+  return scene;
+}
+
+bool LoadingScene::init(ScreenOrientation o) {
+  if (!Widget::init()) return false;
+  setName("LoadingScene");
+  GameScene::showlog("LoadingScene init");
+
+  soundIndex_ = 1;
+  soundCount_ = static_cast<int>(soundList_.size());
+  sheetIndex_ = 1;
+  sheetCount_ = static_cast<int>(sheetList_.size());
+  totalCount_ = soundCount_ + sheetCount_;
+  loadedCount_ = 1;
+
+  UserData::getInstance()->init();
+  scheduleUpdate();
+
+  const engine::Size win = engine::SceneManager::getInstance().getWinSize();
+  if (o == SCREEN_AUTO) o = win.height < win.width ? SCREEN_LANDSCAPE : SCREEN_PORTRAIT;
+  orientation_ = o;
+
+  background_ = engine::ui::ImageView::create("set_background.jpg");
+  goldPile_ = engine::ui::ImageView::create("pile_of_gold.png");
+  goldCoin_ = engine::ui::ImageView::create("gold_animation.png");
+  logo_ = engine::ui::ImageView::create("logo_solitaire.png");
+  // The stencil draws the logo's shape; a second copy is what shows inside it.
+  auto* logoShape = engine::ui::ImageView::create("logo_solitaire.png");
+  logoClip_ = engine::ClippingNode::create(logoShape);
+  if (!background_ || !goldPile_ || !goldCoin_ || !logo_ || !logoClip_) return false;
+
+  background_->ignoreContentAdaptWithSize(false);
+  addChild(background_);
+  background_->addChild(goldPile_);
+  background_->addChild(goldCoin_);
+  goldCoin_->runAction(engine::RepeatForever::create(engine::Sequence::create(
+      {engine::DelayTime::create(0.01f), engine::CallFuncN::create([](engine::Node* coin) {
+         coin->setRotation(coin->getRotation() + 2.0f);
+       })})));
+
+  logoClip_->setInverted(false);
+  logoClip_->setAlphaThreshold(0.0f);
+  background_->addChild(logoClip_);
+  logoClip_->addChild(logo_, 1);
+  logo_->setPosition(0, 0);
+
+  placeSplash();
+
+  const float lw = logo_->getContentSize().width;
+  auto* highlight = engine::Sprite::create("card_yellow_box.png");
+  if (highlight != nullptr) {
+    highlight->setPosition(-lw, 0);
+    logoClip_->addChild(highlight, 2);
+    highlight->runAction(engine::MoveTo::create(2.0f, Vec2(lw, 0)));
+  }
+
+  cascadeOpacity(background_);
+  return true;
+}
+
+// Steps 6 to 9 of the splash: everything that depends on the window size.
+void LoadingScene::placeSplash() {
+  const engine::Size win = engine::SceneManager::getInstance().getWinSize();
+  const engine::Size natural = background_->getVirtualRendererSize();
+  if (natural.width > 0 && natural.height > 0) {
+    const float s = orientation_ == SCREEN_PORTRAIT ? win.height / natural.height : win.width / natural.width;
+    background_->setContentSize({s * natural.width, s * natural.height});
+    background_->setPosition(s * natural.width / 2, win.height / 2);
+  }
+  background_->setOpacity(255);
+
+  const float ph = goldPile_->getContentSize().height;
+  goldPile_->setPosition(background_->convertToNodeSpace(Vec2(win.width / 2, ph / 2)));
+  const float gh = goldCoin_->getContentSize().height;
+  goldCoin_->setPosition(background_->convertToNodeSpace(Vec2(win.width / 2, win.height / 2 + gh / 2)));
+  const float lh = logo_->getContentSize().height;
+  logoClip_->setPosition(background_->convertToNodeSpace(Vec2(win.width / 2, win.height / 2 - lh / 2)));
+}
+
+void LoadingScene::update(float dt) {
+  elapsed_ += dt;
+  if (soundIndex_ <= soundCount_) {
+    engine::audio().preloadEffect(soundList_[static_cast<size_t>(soundIndex_ - 1)]);
+    ++soundIndex_;
+    ++loadedCount_;
+  } else if (sheetIndex_ <= sheetCount_) {
+    const std::string& sheet = sheetList_[static_cast<size_t>(sheetIndex_ - 1)];
+    const std::string texture = sheet.substr(0, sheet.rfind('.') + 1) + "pvr.ccz";
+    // A sheet that fails still counts: the table shows what it can.
+    engine::SpriteFrameCache::getInstance().addSpriteFramesWithFile(sheet, texture);
+    ++sheetIndex_;
+    ++loadedCount_;
+  }
+
+  if (elapsed_ > MIN_SHOW_TIME && loadedCount_ > totalCount_) {
+    unscheduleUpdate();
+    // The table goes on top of the fading splash, in the same parent.
+    engine::Node* parent = getParent();
+    const ScreenOrientation o = orientation_;
+    animationClose();
+    GameScene* table = GameScene::create(o, UserData::getInstance()->operateMode);
+    if (parent != nullptr && table != nullptr) parent->addChild(table);
+  }
+}
+
+void LoadingScene::animationClose() {
+  background_->setOpacity(255);
+  background_->runAction(engine::Sequence::create(
+      {engine::FadeOut::create(0.1f),
+       engine::CallFuncN::create([this](engine::Node*) { animationCloseFun(this); })}));
+}
+
+void LoadingScene::animationCloseFun(engine::Node* node) {
+  if (node != nullptr) node->removeFromParent();
+}
+
+void LoadingScene::screenSizeChanged(ScreenOrientation o) {
+  if (o == orientation_) return;
+  orientation_ = o;
+  placeSplash();
+}

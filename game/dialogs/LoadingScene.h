@@ -1,0 +1,54 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/ui/Widget.h"
+#include "game/record/UserData.h"
+
+namespace engine {
+class ClippingNode;
+namespace ui {
+class ImageView;
+}
+}  // namespace engine
+
+// The splash: loads the player record, preloads the sounds and the two sprite
+// sheets one item a frame, and after at least 3.5 s hands over to the table.
+class LoadingScene : public engine::ui::Widget {
+ public:
+  static LoadingScene* create(ScreenOrientation o);
+  ~LoadingScene() override;
+
+  bool init(ScreenOrientation o);
+  void update(float dt) override;
+  void animationClose();
+  void animationCloseFun(engine::Node* node);
+  void screenSizeChanged(ScreenOrientation o);
+
+  ScreenOrientation getOrientation() const { return orientation_; }
+  float getElapsed() const { return elapsed_; }
+
+  // Minimum time on screen, so the splash is seen even on fast machines.
+  static constexpr float MIN_SHOW_TIME = 3.5f;
+
+ private:
+  LoadingScene();
+  void placeSplash();
+
+  ScreenOrientation orientation_ = SCREEN_LANDSCAPE;
+  engine::ui::ImageView* background_ = nullptr;
+  engine::ui::ImageView* goldPile_ = nullptr;
+  engine::ui::ImageView* goldCoin_ = nullptr;
+  engine::ui::ImageView* logo_ = nullptr;
+  engine::ClippingNode* logoClip_ = nullptr;
+  std::vector<std::string> soundList_;
+  std::vector<std::string> sheetList_;
+  int soundIndex_ = 1;
+  int soundCount_ = 0;
+  int sheetIndex_ = 1;
+  int sheetCount_ = 0;
+  int totalCount_ = 0;
+  int loadedCount_ = 1;
+  float elapsed_ = 0;
+};

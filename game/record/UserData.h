@@ -1,0 +1,92 @@
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+
+// Screen orientation and handedness as the player chose them.
+enum ScreenOrientation { SCREEN_LANDSCAPE = 1, SCREEN_PORTRAIT = 2, SCREEN_AUTO = 3 };
+enum Operate_Mode { OPERATE_LEFT = 2, OPERATE_RIGHT = 3 };
+using Card_Style = int;
+using Cardback_Style = int;
+using DesktopBack_Style = int;
+
+// The player's settings and statistics, mirrored key by key into the settings
+// store: every setter writes its key at once, so the store is always current.
+// Members are public because their users read them directly.
+class UserData {
+ public:
+  static UserData* getInstance();
+  static void destroyInstance();
+
+  bool init();
+
+  void setMusicSwitch(bool on);
+  void setTipsSwitch(bool on);
+  void setAutoCompeleteSwitch(bool on);
+  void setErrortipsSwitch(bool on);
+  void setPropNum(unsigned long n);
+  void setGameTimes(unsigned long n);
+  void setWinTimes(unsigned long n);
+  void setWinStreak(unsigned long n);
+  void setBestTime(unsigned long n);
+  void setBestStep(unsigned long n);
+  void setBestScore(unsigned long n);
+  void setTotalScore(unsigned long n);
+  void setBestWinStreak(unsigned long n);
+  void setForeverWinTimes(unsigned long n);
+  void setRefreshWinTimes(unsigned long n);
+  void setTodayBestScore(unsigned long n);
+  void setLastLoginTime(unsigned long t);
+  void setCustomBack(unsigned long n);
+  void setOrientationType(ScreenOrientation o);
+  void setOperateMode(Operate_Mode m);
+  void setCardStyle(Card_Style s);
+  void setCardBackStyle(Cardback_Style s);
+  void setDesktopBackStyle(DesktopBack_Style s);
+
+  // Applies the day rule first: a best score from another day is forgotten.
+  uint64_t getTodayBestScore();
+
+  // The first free custom-background slot (1..10), recorded as the current one;
+  // 0 when all ten are taken.
+  int addCustomBack();
+
+  void playEffectSound(const std::string& path, int gain);
+  void playBackgroundSound(const std::string& path);
+  void stopBackgroundSound();
+
+  // The clock the day rule reads; tests replace it.
+  using Clock = std::time_t (*)();
+  static void setClock(Clock clock);
+
+  static constexpr unsigned long MAX_PROP_NUM = 99999999;
+
+  bool musicSwitch = true;
+  bool tipsSwitch = true;
+  bool autoCompeleteSwitch = true;
+  bool errorTipsSwitch = true;
+  uint64_t propNum = 5;
+  uint64_t gameTimes = 0;
+  uint64_t winTimes = 0;
+  uint64_t foreverWinTimes = 0;
+  uint64_t winStreak = 0;
+  uint64_t bestStep = 0;
+  uint64_t bestTime = 0;
+  uint64_t bestScore = 0;
+  uint64_t totalScore = 0;
+  uint64_t bestWinStreak = 0;
+  uint64_t todayBestScore = 0;
+  uint64_t lastLoginTime = 0;
+  uint64_t refreshWinTimes = 0;
+  uint64_t customBack = 0;
+  ScreenOrientation orientationType = SCREEN_AUTO;
+  Operate_Mode operateMode = OPERATE_RIGHT;
+  Card_Style cardStyle = 1;
+  Cardback_Style cardBackStyle = 1;
+  DesktopBack_Style desktopBackStyle = 1;
+
+ private:
+  UserData() = default;
+  static bool sameDay(uint64_t a, uint64_t b);
+};

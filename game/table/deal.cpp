@@ -1,0 +1,288 @@
+#include <chrono>
+#include <cstdlib>
+#include <utility>
+
+#include "engine/actions/CallFunc.h"
+#include "engine/actions/EaseSineOut.h"
+#include "engine/actions/MoveTo.h"
+#include "engine/actions/Sequence.h"
+#include "engine/base/Log.h"
+#include "engine/base/RefPtr.h"
+#include "engine/storage/SettingsStore.h"
+#include "game/card/Poker.h"
+#include "game/host/HostBridge.h"
+#include "game/record/UserData.h"
+#include "game/table/GameScene.h"
+
+namespace {
+
+engine::SettingsStore& store() { return engine::SettingsStore::getInstance(); }
+
+// Milliseconds of the time of day, cut to the 32 bits srand takes.
+unsigned timeOfDaySeed() {
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
+  return static_cast<unsigned>(static_cast<uint64_t>(ms));
+}
+
+}  // namespace
+
+bool GameScene::init(ScreenOrientation orientation, Operate_Mode mode) {
+  if (!engine::Layer::init()) return false;
+  setName("GameScene");
+
+  UserData* user = UserData::getInstance();
+  user->playBackgroundSound("sound/background.mp3");
+  cardStyle = user->cardStyle;
+  cardbackStyle = user->cardBackStyle;
+  host::showBanner();
+  std::srand(timeOfDaySeed());
+
+  setUpLayout(orientation, mode);
+
+  if (store().getBoolForKey("first_time", true)) {
+    start();
+    store().setBoolForKey("first_time", false);
+  } else {
+    updataTipList();
+    updataBtnBackStatu();
+  }
+  return true;
+}
+
+void GameScene::start() {
+  if (!store().getBoolForKey("first_time", true) && gameStarted) {
+    gameStarted = false;
+    over();
+  }
+  clear();
+  prepare(false);
+  gameState = 2;
+  layPile(screenOrientation == SCREEN_LANDSCAPE ? 270.0f : 400.0f);
+}
+
+void GameScene::replay() {
+  if (gameStarted) {
+    gameStarted = false;
+    over();
+  }
+  clear();
+  prepare(true);
+  gameState = 2;
+  layPile(270.0f);
+}
+
+void GameScene::layPile(float base) {
+  const float width = winSize().width;
+  for (size_t n = 0; n < cardList.size(); ++n) {
+    const Card_Info& info = cardList[n];
+    Poker* card = Poker::create(info.face, info.suit, Poker::FACE_DOWN, cardStyle, cardbackStyle, this);
+    if (card == nullptr) {
+      engine::logError("GameScene: could not create the card %d,%d for the deal", info.face, info.suit);
+      continue;
+    }
+    addChild(card);
+    card->setScale(getCardScale());
+    const float offset = 0.5f * static_cast<float>(n);
+    card->setPosition(width / 2 + offset, base - offset);
+    card->setTag(static_cast<int>(n));
+    pokerList.push_back(card);
+  }
+  dealCount = 0;
+  dealRow = 1;
+  dealColumn = 1;
+  schedule([this](float dt) { rollInCard(dt); }, DEAL_STEP_INTERVAL, kRollInKey);
+  UserData::getInstance()->playEffectSound("sound/Start.mp3", 1);
+}
+
+void GameScene::over() {
+  if (canWin()) return;  // a finished game is not recorded again
+  stopAddTime();
+  gameState = 5;
+  resetIdelTime();
+  save();
+
+  UserData* user = UserData::getInstance();
+  user->setWinStreak(0);
+  // The store keeps 32-bit counters; the sum wraps the way the store would.
+  const uint32_t total = static_cast<uint32_t>(user->totalScore) + static_cast<uint32_t>(gameScore);
+  user->setTotalScore(total);
+  if (user->bestScore < gameScore) user->setBestScore(gameScore);
+  operationList.clear();
+}
+
+void GameScene::clear() {
+  for (Poker* card : pokerList) card->removeFromParent();
+  pokerList.clear();
+
+  for (auto* group : {&moveCells, &downCells, &helpCells}) {
+    for (auto& cell : *group) {
+      for (auto it = cell.rbegin(); it != cell.rend(); ++it) (*it)->removeFromParent();
+    }
+    group->clear();
+  }
+
+  for (int n = 1; n <= MOVE_CELL_COUNT; ++n) {
+    if (engine::Node* node = cellNode(moveNode, n)) node->removeAllChildren();
+  }
+  for (int n = 1; n <= DOWN_CELL_COUNT; ++n) {
+    if (engine::Node* node = cellNode(downNode, n)) node->removeAllChildren();
+  }
+  for (int n = 1; n <= HELP_CELL_COUNT; ++n) {
+    if (engine::Node* node = cellNode(helpNode, n)) node->removeAllChildren();
+  }
+
+  tipsList.clear();
+  operationList.clear();
+  unschedule(kRollInKey);
+}
+
+void GameScene::prepare(bool sameDeal) {
+  gameTime = 0;
+  gameSteps = 0;
+  gameScore = 0;
+  tipsShowing = false;
+  busy = false;
+  propsUsed = 0;
+  combo = 0;
+  idleTime = 0.0f;
+  operationStr.clear();
+  cardListStr.clear();
+  stopAddTime();
+  updataBtnBackStatu();
+  setStatusLabels();
+  initCards(sameDeal);
+  initclist();
+  initnlist();
+  inithlist();
+  initspacelist();
+}
+
+void GameScene::initCards(bool sameDeal) {
+  if (sameDeal && !cloneList.empty()) {
+    cardList = cloneList;
+    cardListStr = cloneListStr;
+    return;
+  }
+  cardList = newDeck();
+  shuffle();
+  cloneList = cardList;
+}
+
+void GameScene::shuffle() {
+  if (cardList.empty()) return;
+  const int size = static_cast<int>(cardList.size());
+  for (int n = 0; n < DECK_SIZE - 1; ++n) {
+    // i is drawn before j; the order of the two calls decides the deck.
+    const int i = std::rand() % size;
+    const int j = std::rand() % size;
+    std::swap(cardList[i], cardList[j]);
+  }
+  cloneListStr = cardInfoListText(cardList);
+  cardListStr = cloneListStr;
+  saveCloneList();
+  saveCardList();
+}
+
+void GameScene::initnlist() {
+  moveCells.assign(MOVE_CELL_COUNT, {});
+  moveStrList.assign(MOVE_CELL_COUNT, "");
+}
+
+void GameScene::initclist() {
+  downCells.assign(DOWN_CELL_COUNT, {});
+  downStrList.assign(DOWN_CELL_COUNT, "");
+}
+
+void GameScene::inithlist() {
+  helpCells.assign(HELP_CELL_COUNT, {});
+  helpStrList.assign(HELP_CELL_COUNT, "");
+}
+
+GameScene::Card_Info GameScene::popCard() {
+  if (cardList.empty()) return {};
+  const Card_Info info = cardList.back();
+  cardList.pop_back();
+  const size_t bar = cardListStr.rfind('|');
+  if (bar == std::string::npos) {
+    cardListStr.clear();
+  } else {
+    cardListStr.erase(bar);
+  }
+  return info;
+}
+
+Poker* GameScene::dealNextCard() {
+  const int column = dealColumn;
+  ++dealCount;
+  const Card_Info info = popCard();
+  if (info.face == 0) return nullptr;
+
+  Poker* card = pokerList.back();
+  pokerList.pop_back();
+  card->showOpenCard();
+  card->setTag(static_cast<int>(dealCount));
+  card->row = static_cast<uint64_t>(dealRow);
+  card->moveCell = static_cast<uint64_t>(column);
+  card->setScale(getCardScale());
+  moveCells[static_cast<size_t>(column - 1)].push_back(card);
+
+  if (dealColumn + 1 > MOVE_CELL_COUNT) {
+    dealColumn = 1;
+    ++dealRow;
+  } else {
+    ++dealColumn;
+  }
+  return card;
+}
+
+void GameScene::rollInCard(float /*dt*/) {
+  if (pokerList.empty() || moveCells.size() != static_cast<size_t>(MOVE_CELL_COUNT)) {
+    unschedule(kRollInKey);
+    return;
+  }
+  const auto& column = moveCells[static_cast<size_t>(dealColumn - 1)];
+  engine::Node* cell = cellNode(moveNode, dealColumn);
+  engine::Node* attach = column.empty() ? cell : column.back();
+  const float cardsBelow = static_cast<float>(column.size());
+
+  Poker* card = dealNextCard();
+  if (card == nullptr) return;
+
+  // Without a cell to land in (a broken table layout) the card stays where
+  // the pile put it.
+  engine::Vec2 landing = card->getPosition();
+  if (cell != nullptr) {
+    const engine::Vec2 p = cell->getPosition();
+    const engine::Vec2 world = moveNode->convertToWorldSpace(engine::Vec2(p.x, p.y - faceUpSpace * cardsBelow));
+    landing = convertToNodeSpace(world);
+  }
+  card->runAction(engine::Sequence::create(
+      engine::EaseSineOut::create(engine::MoveTo::create(DEAL_FLIGHT_TIME, landing)),
+      engine::CallFunc::create([this, card, attach] { rollInCallFun(card, attach); })));
+}
+
+void GameScene::rollInCallFun(engine::Node* node, engine::Node* attach) {
+  auto* card = dynamic_cast<Poker*>(node);
+  if (card == nullptr) return;
+  const int tag = card->getTag();
+  if (attach != nullptr) {
+    const engine::Vec2 world = card->getParent()->convertToWorldSpace(card->getPosition());
+    const engine::Vec2 local = attach->convertToNodeSpace(world);
+    engine::RefPtr<Poker> keep(card);
+    // Without cleanup: the flip started by the deal keeps running.
+    card->removeFromParentAndCleanup(false);
+    attach->addChild(card);
+    card->setPosition(local);
+    card->setScale(1.0f);
+  }
+  card->rollInDone = true;
+  if (tag >= DECK_SIZE) finishDeal();
+}
+
+void GameScene::finishDeal() {
+  gameState = 3;
+  updataTipList();
+  updataMoveStr();
+  save();
+}

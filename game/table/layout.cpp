@@ -1,0 +1,362 @@
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "engine/actions/EaseSineOut.h"
+#include "engine/actions/MoveTo.h"
+#include "engine/app/SceneManager.h"
+#include "engine/base/Log.h"
+#include "engine/base/RefPtr.h"
+#include "engine/resources/FileUtils.h"
+#include "engine/storage/SettingsStore.h"
+#include "engine/ui/Helper.h"
+#include "engine/ui/ImageView.h"
+#include "engine/ui/LayoutLoader.h"
+#include "engine/ui/Text.h"
+#include "game/card/Poker.h"
+#include "game/data/swCsvMgr.h"
+#include "game/record/UserData.h"
+#include "game/table/GameScene.h"
+
+using engine::ui::childByName;
+
+namespace {
+
+struct RowPlacement {
+  float scale;
+  float topMargin;
+  float rowGap;
+  float cellGap;
+};
+
+RowPlacement placementFor(ScreenOrientation o) {
+  if (o == SCREEN_LANDSCAPE) return {1.0f, 0.0f, 8.0f, GameScene::LAND_MOVE_DELTA};
+  return {0.88f, 5.0f, 15.0f, GameScene::PORIT_MOVE_DELTA};
+}
+
+struct ContainerOffsets {
+  float help;
+  float down;
+  float move;
+};
+
+ContainerOffsets offsetsFor(ScreenOrientation o, Operate_Mode m) {
+  const bool left = m == OPERATE_LEFT;
+  if (o == SCREEN_LANDSCAPE) {
+    if (left) {
+      return {GameScene::LEFT_LANDSCAPE_HELP_POSX, GameScene::LEFT_LANDSCAPE_DOWN_POSX,
+              GameScene::LEFT_LANDSCAPE_MOVE_POSX};
+    }
+    return {GameScene::RIGHT_LANDSCAPE_HELP_POSX, GameScene::RIGHT_LANDSCAPE_DOWN_POSX,
+            GameScene::RIGHT_LANDSCAPE_MOVE_POSX};
+  }
+  if (left) {
+    return {GameScene::LEFT_PORIT_HELP_POSX, GameScene::LEFT_PORIT_DOWN_POSX, GameScene::LEFT_PORIT_MOVE_POSX};
+  }
+  return {GameScene::RIGHT_PORIT_HELP_POSX, GameScene::RIGHT_PORIT_DOWN_POSX, GameScene::RIGHT_PORIT_MOVE_POSX};
+}
+
+// Cells side by side from the container's left edge, in child order.
+void placeCells(engine::Node* container, float gap) {
+  if (container == nullptr) return;
+  const std::vector<engine::Node*> cells = container->getChildren();
+  for (size_t i = 0; i < cells.size(); ++i) {
+    const engine::Size s = cells[i]->getContentSize();
+    cells[i]->setPosition(s.width / 2 + static_cast<float>(i) * (gap + s.width), s.height / 2);
+  }
+}
+
+float contentHeight(engine::Node* node) { return node != nullptr ? node->getContentSize().height : 0.0f; }
+
+engine::Vec2 worldPositionOf(engine::Node* node) {
+  if (node == nullptr) return engine::Vec2();
+  engine::Node* parent = node->getParent();
+  return parent != nullptr ? parent->convertToWorldSpace(node->getPosition()) : node->getPosition();
+}
+
+}  // namespace
+
+engine::Size GameScene::winSize() { return engine::SceneManager::getInstance().getWinSize(); }
+
+std::string GameScene::tableLayoutFile(ScreenOrientation o, Operate_Mode m) {
+  const bool left = m == OPERATE_LEFT;
+  if (o == SCREEN_LANDSCAPE) return left ? "GameScene/GameScene_H.csb" : "GameScene/GameScene_H_R.csb";
+  return left ? "GameScene/GameScene_V.csb" : "GameScene/GameScene_V_R.csb";
+}
+
+std::string GameScene::menuLayoutFile(ScreenOrientation o, Operate_Mode m) {
+  const bool left = m == OPERATE_LEFT;
+  if (o == SCREEN_LANDSCAPE) return left ? "GameScene/Menu_H.csb" : "GameScene/Menu_H_R.csb";
+  return left ? "GameScene/Menu_V.csb" : "GameScene/Menu_V_R.csb";
+}
+
+std::string GameScene::headLayoutFile(ScreenOrientation o) {
+  return o == SCREEN_LANDSCAPE ? "GameScene/Head_H.csb" : "GameScene/Head_V.csb";
+}
+
+float GameScene::getCardScale() { return screenOrientation == SCREEN_LANDSCAPE ? 1.0f : 0.88f; }
+
+void GameScene::initspacelist() { cellSpaceList.assign(MOVE_CELL_COUNT, faceUpSpace); }
+
+float GameScene::getCellSpace(int n) {
+  if (n >= 1 && static_cast<size_t>(n) <= cellSpaceList.size()) return cellSpaceList[static_cast<size_t>(n - 1)];
+  return faceUpSpace;
+}
+
+void GameScene::setUpLayout(ScreenOrientation orientation, Operate_Mode mode) {
+  const engine::Size win = winSize();
+  if (orientation == SCREEN_AUTO) orientation = win.width > win.height ? SCREEN_LANDSCAPE : SCREEN_PORTRAIT;
+  screenOrientation = orientation;
+  operateMode = mode;
+  faceDownSpace = FACE_DOWN_SPACE;
+  faceUpSpace = FACE_UP_SPACE;
+
+  engine::ui::Widget* table = engine::ui::LayoutLoader::createNodeWithFile(tableLayoutFile(screenOrientation, mode));
+  loadBarLayouts();
+  initBack(table);
+  initMenu();
+  initStatuBar();
+  operateModeChanged();
+}
+
+void GameScene::loadBarLayouts() {
+  menuRoot = engine::ui::LayoutLoader::createNodeWithFile(menuLayoutFile(screenOrientation, operateMode));
+  headRoot = engine::ui::LayoutLoader::createNodeWithFile(headLayoutFile(screenOrientation));
+}
+
+void GameScene::removeBarLayouts() {
+  if (menuRoot != nullptr) menuRoot->removeFromParent();
+  if (headRoot != nullptr) headRoot->removeFromParent();
+  menuRoot = nullptr;
+  headRoot = nullptr;
+}
+
+void GameScene::initBack(engine::ui::Widget* layout) {
+  if (layout == nullptr) return;  // the loader has named the file and the fault
+  addChild(layout);
+  backImage = childByName<engine::ui::ImageView>(layout, "back");
+  if (backImage == nullptr) {
+    engine::logWarning("GameScene: %s has no image \"back\", the table has no cells",
+                       tableLayoutFile(screenOrientation, operateMode).c_str());
+    return;
+  }
+  fitBackground();
+  moveNode = backImage->getChildByName("move");
+  downNode = backImage->getChildByName("down");
+  helpNode = backImage->getChildByName("help");
+  if (moveNode == nullptr || downNode == nullptr || helpNode == nullptr) {
+    engine::logWarning("GameScene: %s lacks one of the cell containers \"move\", \"down\", \"help\"",
+                       tableLayoutFile(screenOrientation, operateMode).c_str());
+  }
+}
+
+void GameScene::fitBackground() {
+  if (backImage == nullptr) return;
+  UserData* user = UserData::getInstance();
+  if (user->desktopBackStyle == 9) {
+    backTexture = engine::FileUtils::getInstance().getWritablePath() + "custom_back_" +
+                  std::to_string(user->customBack) + ".jpg";
+  } else {
+    backTexture = swCsvMgr::GetInst()->GetCsvDesktop()->getTexById(user->desktopBackStyle);
+  }
+  applyBackground();
+}
+
+void GameScene::applyBackground() {
+  backImage->ignoreContentAdaptWithSize(true);
+  backImage->loadTexture(backTexture, engine::ui::Widget::TextureResType::LOCAL);
+  backImage->ignoreContentAdaptWithSize(false);
+  const engine::Size picture = backImage->getVirtualRendererSize();
+  if (picture.width <= 0 || picture.height <= 0) return;  // no picture: keep the layout's size
+
+  const engine::Size win = winSize();
+  const float s = screenOrientation == SCREEN_PORTRAIT ? win.height / picture.height : win.width / picture.width;
+  backImage->setContentSize(engine::Size(s * picture.width, s * picture.height));
+  backImage->setPosition(s * picture.width / 2, s * picture.height / 2);
+}
+
+void GameScene::operateModeChanged() {
+  updataBtnBackStatu();
+  updataPropNum();
+
+  const engine::Size win = winSize();
+  engine::Node* head = headRoot != nullptr ? headRoot->getChildByName("head") : nullptr;
+  const float headH = contentHeight(head);
+  const RowPlacement row = placementFor(screenOrientation);
+  const float top = win.height - headH - row.topMargin;
+  const ContainerOffsets x = offsetsFor(screenOrientation, operateMode);
+
+  const float downH = contentHeight(downNode);
+  if (helpNode != nullptr) {
+    helpNode->setPosition(win.width / 2 + x.help, top - row.scale * contentHeight(helpNode));
+  }
+  if (downNode != nullptr) downNode->setPosition(win.width / 2 + x.down, top - row.scale * downH);
+  if (moveNode != nullptr) {
+    moveNode->setPosition(win.width / 2 + x.move,
+                          top - row.scale * downH - row.rowGap - row.scale * contentHeight(moveNode));
+  }
+
+  for (engine::Node* container : {moveNode, helpNode, downNode}) {
+    placeCells(container, row.cellGap);
+    if (container != nullptr) container->setScale(row.scale);
+  }
+
+  if (gameState == 2) {
+    finishRollIn();
+  } else {
+    for (int n = 1; n <= MOVE_CELL_COUNT; ++n) updataCellSpace(n);
+  }
+}
+
+void GameScene::finishRollIn() {
+  // Deal whatever is still in the pile, then put every card that has not
+  // landed straight under its final parent: the deal ends at once.
+  unschedule(kRollInKey);
+  if (moveCells.size() != static_cast<size_t>(MOVE_CELL_COUNT)) return;
+  while (!pokerList.empty()) {
+    if (dealNextCard() == nullptr) break;
+  }
+
+  bool lastPlaced = false;
+  for (int m = 1; m <= MOVE_CELL_COUNT; ++m) {
+    auto& column = moveCells[static_cast<size_t>(m - 1)];
+    for (size_t i = 0; i < column.size(); ++i) {
+      Poker* card = column[i];
+      if (card->rollInDone) continue;
+      card->stopAllActions();
+      engine::Node* parent = nullptr;
+      engine::Vec2 at;
+      if (card->row <= 1) {
+        parent = cellNode(moveNode, static_cast<int>(card->moveCell));
+        if (parent != nullptr) {
+          at = engine::Vec2(parent->getContentSize().width / 2, parent->getContentSize().height / 2);
+        }
+      } else if (card->row - 2 < column.size()) {
+        parent = column[card->row - 2];
+        at = engine::Vec2(0, -faceUpSpace);
+      }
+      if (parent != nullptr) {
+        engine::RefPtr<Poker> keep(card);
+        // Without cleanup: the flip on the picture keeps running.
+        card->removeFromParentAndCleanup(false);
+        parent->addChild(card);
+        card->setPosition(at);
+        card->setScale(1.0f);
+      }
+      card->rollInDone = true;
+      if (card->getTag() >= DECK_SIZE) lastPlaced = true;
+    }
+  }
+  if (lastPlaced) finishDeal();
+}
+
+void GameScene::updataCellSpace(int n) {
+  if (n < 1 || static_cast<size_t>(n) > moveCells.size()) return;
+  auto& column = moveCells[static_cast<size_t>(n - 1)];
+  if (column.empty()) return;
+
+  size_t first = column.size();
+  for (size_t i = 0; i < column.size(); ++i) {
+    if (column[i]->cardType == Poker::IN_MOVE_CELL) {
+      first = i;
+      break;
+    }
+  }
+  if (first == column.size()) return;
+  Poker* q = column[first];
+  Poker* last = column.back();
+
+  const float y = worldPositionOf(q).y;
+  const int avail = std::abs(static_cast<int>(std::trunc(y - COLUMN_BOTTOM_Y)));
+  const int64_t k = static_cast<int64_t>(last->row) - static_cast<int64_t>(q->row);
+
+  float gap = faceUpSpace;
+  if (k > 0) {
+    gap = std::min(static_cast<float>(avail) / static_cast<float>(k), faceUpSpace);
+    for (size_t i = column.size() - 1; i > first; --i) {
+      column[i]->runAction(
+          engine::EaseSineOut::create(engine::MoveTo::create(CELL_SPACE_MOVE_TIME, engine::Vec2(0, -gap))));
+    }
+  }
+  if (static_cast<size_t>(n) <= cellSpaceList.size()) cellSpaceList[static_cast<size_t>(n - 1)] = gap;
+}
+
+engine::Vec2 GameScene::getBtnStartPos() {
+  engine::Node* menu = menuRoot != nullptr ? menuRoot->getChildByName("menu") : nullptr;
+  return menu != nullptr ? worldPositionOf(menu->getChildByName("start")) : engine::Vec2();
+}
+
+engine::Vec2 GameScene::getBtnPropPos() {
+  engine::Node* menu = menuRoot != nullptr ? menuRoot->getChildByName("menu") : nullptr;
+  return menu != nullptr ? worldPositionOf(menu->getChildByName("prop")) : engine::Vec2();
+}
+
+void GameScene::placeHead() {
+  engine::Node* head = headRoot != nullptr ? headRoot->getChildByName("head") : nullptr;
+  if (head == nullptr) return;
+  const engine::Size win = winSize();
+  head->setPosition(win.width * 0.5f, win.height - head->getContentSize().height * 0.5f + 1);
+}
+
+void GameScene::placeMenu(bool raiseForBanner) {
+  engine::Node* menu = menuRoot != nullptr ? menuRoot->getChildByName("menu") : nullptr;
+  if (menu == nullptr) return;
+  const float w = winSize().width;
+  if (raiseForBanner) {
+    menu->setPosition(w / 2, menu->getContentSize().height / 2);
+  } else {
+    menu->setPosition(w / 2, 20);
+  }
+}
+
+void GameScene::rebuildBars() {
+  if (headRoot != nullptr) {
+    addChild(headRoot);
+    placeHead();
+  }
+  findStatusLabels();
+  setStatusLabels();
+}
+
+void GameScene::screenSizeChanged(ScreenOrientation o) {
+  engine::SettingsStore::getInstance().setBoolForKey("_banner_show", false);
+  menuShown = true;
+  if (o == screenOrientation) return;
+
+  for (engine::Node* node : tipsNodes) {
+    node->stopAllActions();
+    node->removeFromParent();
+  }
+  tipsNodes.clear();
+
+  screenOrientation = o;
+  removeBarLayouts();
+  faceDownSpace = FACE_DOWN_SPACE;
+  faceUpSpace = FACE_UP_SPACE;
+
+  loadBarLayouts();
+  rebuildBars();
+  if (menuRoot != nullptr) {
+    addChild(menuRoot);
+    placeMenu(false);
+    wireMenu();
+  }
+  fitBackground();
+  operateModeChanged();
+}
+
+void GameScene::operateModeChanged(Operate_Mode m) {
+  menuShown = true;
+  if (m == operateMode) return;
+  operateMode = m;
+  removeBarLayouts();
+
+  loadBarLayouts();
+  rebuildBars();
+  if (menuRoot != nullptr) {
+    addChild(menuRoot);
+    placeMenu(engine::SettingsStore::getInstance().getBoolForKey("_banner_show", false));
+    wireMenu();
+  }
+  operateModeChanged();
+}
