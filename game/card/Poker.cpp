@@ -96,14 +96,14 @@ void Poker::setCardStyle(Card_Style style) {
   }
   faceStyle = style;
 
-  csvCard_s row = swCsvMgr::GetInst()->GetCsvCard()->GetById(style);
-  if (row.layout.empty()) {
+  const csvCard_s styleRow = swCsvMgr::GetInst()->GetCsvCard()->GetById(style);
+  if (styleRow.layout.empty()) {
     engine::logWarning("Poker: card style %d has no row in the card style table, the card shows no face",
                        style);
     return;
   }
-  cardImage = adoptPicture(row.layout);
-  if (cardImage != nullptr) dressFace(row.prefix, style);
+  cardImage = adoptPicture(styleRow.layout);
+  if (cardImage != nullptr) dressFace(styleRow.prefix, style);
 }
 
 std::string Poker::suitFrame(const std::string& prefix, Suit s) {

@@ -20,6 +20,7 @@ class LoadingScene : public engine::ui::Widget {
   static LoadingScene* create(ScreenOrientation o);
   ~LoadingScene() override;
 
+  using engine::ui::Widget::init;
   bool init(ScreenOrientation o);
   void update(float dt) override;
   void animationClose();

@@ -214,6 +214,10 @@ class GameScene : public engine::Layer {
 
   // --- host ------------------------------------------------------------------------
   static void showlog(std::string text);
+  // The host's banner came or went; `height` is in screen pixels.
+  void bannerShow(bool shown, float height);
+  void setAppNum(int n);
+  void changeAppText();
 
   // Members, in the table's declaration order.
   ScreenOrientation screenOrientation = SCREEN_AUTO;
@@ -238,7 +242,7 @@ class GameScene : public engine::Layer {
   engine::ui::Text* scoreText = nullptr;
   engine::ui::Text* timeText = nullptr;
   engine::ui::Widget* appwallButton = nullptr;
-  engine::ui::Widget* appwallText = nullptr;
+  engine::ui::Text* appwallText = nullptr;
   int appNum = 0;
   std::vector<Card_Info> cardList;
   std::vector<Card_Info> cloneList;
@@ -303,5 +307,6 @@ class GameScene : public engine::Layer {
   // A layout change during the deal puts every card where the deal would have.
   void finishRollIn();
   void finishDeal();
-  void enqueueWrite(std::string what, std::function<void(engine::SettingsStore&)> write);
+  // Queues a write of saved-game keys on the task pool's ordered I/O queue.
+  static void enqueueWrite(std::function<void(engine::SettingsStore&)> write);
 };

@@ -1,4 +1,44 @@
+#include <string>
+
+#include "engine/actions/CallFunc.h"
+#include "engine/actions/DelayTime.h"
+#include "engine/actions/EaseSineOut.h"
+#include "engine/actions/MoveTo.h"
+#include "engine/actions/Sequence.h"
+#include "engine/app/SceneManager.h"
+#include "engine/ui/Text.h"
 #include "game/host/HostBridge.h"
 #include "game/table/GameScene.h"
 
+namespace {
+constexpr float kMenuMoveTime = 0.3f;
+constexpr float kMenuRestY = 20.0f;
+}  // namespace
+
 void GameScene::showlog(std::string text) { host::cclog(text); }
+
+void GameScene::bannerShow(bool shown, float height) {
+  engine::Node* menu = menuRoot != nullptr ? menuRoot->getChildByName("menu") : nullptr;
+  const float w = winSize().width;
+  if (shown) {
+    // Screen pixels to design units. The window's height in design units is
+    // what the fixed-width policy derived, not the height asked for.
+    const float frameH = engine::SceneManager::getInstance().getFrameSize().height;
+    bannerHeight = frameH > 0 ? height * winSize().height / frameH : height;
+  }
+  // A hidden bar stays hidden; showing it again takes the banner into account.
+  if (!menuShown || menu == nullptr) return;
+  menu->stopAllActions();
+  const float y = shown ? bannerHeight : kMenuRestY;
+  menu->runAction(engine::EaseSineOut::create(engine::MoveTo::create(kMenuMoveTime, engine::Vec2(w / 2, y))));
+}
+
+void GameScene::setAppNum(int n) {
+  appNum = n;
+  runAction(engine::Sequence::create(engine::DelayTime::create(0.01f),
+                                     engine::CallFunc::create([this] { changeAppText(); })));
+}
+
+void GameScene::changeAppText() {
+  if (appwallText != nullptr) appwallText->setString(std::to_string(appNum));
+}

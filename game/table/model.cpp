@@ -31,7 +31,8 @@ GameScene::~GameScene() {
   tipsNodes.clear();
   comboNode = nullptr;
   stepText = scoreText = timeText = nullptr;
-  appwallButton = appwallText = nullptr;
+  appwallButton = nullptr;
+  appwallText = nullptr;
   backImage = nullptr;
   helpNode = downNode = moveNode = nullptr;
   menuRoot = headRoot = nullptr;

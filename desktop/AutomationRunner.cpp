@@ -1,0 +1,81 @@
+#include "desktop/AutomationRunner.h"
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "engine/app/SceneManager.h"
+#include "engine/backend/Backend.h"
+#include "engine/scene/Scene.h"
+
+namespace desktop {
+
+AutomationRunner::AutomationRunner(engine::Backend& backend, bool virtualClock, Screenshot screenshot)
+    : backend_(backend), virtualClock_(virtualClock), screenshot_(std::move(screenshot)) {}
+
+void AutomationRunner::frame() {
+  auto& sm = engine::SceneManager::getInstance();
+  std::vector<engine::InputEvent> input;
+  backend_.pollInput(input);
+  for (const auto& e : input) sm.postInput(e);
+  const auto start = std::chrono::steady_clock::now();
+  sm.mainLoop(static_cast<float>(AutomationSession::kFrame));
+  if (!virtualClock_) {
+    std::this_thread::sleep_until(start + std::chrono::duration<double>(AutomationSession::kFrame));
+  }
+}
+
+void AutomationRunner::advance(double seconds) {
+  // Whole frames only; a remainder carries over to the next advance, so
+  // many short advances add up to the right number of frames.
+  lag_ += seconds;
+  const double frames = std::floor(lag_ / AutomationSession::kFrame + 1e-6);
+  lag_ -= frames * AutomationSession::kFrame;
+  if (lag_ < 0) lag_ = 0;
+  auto& sm = engine::SceneManager::getInstance();
+  for (int i = 0; i < static_cast<int>(frames) && !sm.isEnded(); ++i) frame();
+}
+
+void AutomationRunner::touch(engine::TouchPhase phase, engine::Vec2 designPoint) {
+  auto& sm = engine::SceneManager::getInstance();
+  sm.postInput(engine::TouchInput{phase, 0, sm.convertToUI(designPoint)});
+}
+
+void AutomationRunner::backKey() {
+  auto& sm = engine::SceneManager::getInstance();
+  sm.postInput(engine::KeyInput{engine::KeyCode::Back, true});
+  sm.postInput(engine::KeyInput{engine::KeyCode::Back, false});
+}
+
+void AutomationRunner::resize(int widthPx, int heightPx) {
+  backend_.setFrameSize(widthPx, heightPx);
+  // A real window reports its new size through its own event; elsewhere
+  // nothing would, so the change is posted here.
+  if (backend_.name() != "sdl") {
+    engine::SceneManager::getInstance().postInput(engine::WindowSizeInput{widthPx, heightPx});
+  }
+}
+
+void AutomationRunner::background() {
+  engine::SceneManager::getInstance().postInput(engine::LifecycleInput{engine::LifecycleKind::EnterBackground});
+  frame();
+}
+
+void AutomationRunner::foreground() {
+  engine::SceneManager::getInstance().postInput(engine::LifecycleInput{engine::LifecycleKind::EnterForeground});
+  frame();
+}
+
+nlohmann::json AutomationRunner::state() { return describeTable(); }
+
+bool AutomationRunner::screenshot(const std::string& path, std::string& error) {
+  if (!screenshot_) {
+    error = "this backend draws nothing, so there is no picture";
+    return false;
+  }
+  return screenshot_(path, error);
+}
+
+void AutomationRunner::quit() { engine::SceneManager::getInstance().end(); }
+
+}  // namespace desktop

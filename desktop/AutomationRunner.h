@@ -1,0 +1,43 @@
+#pragma once
+
+#include <functional>
+
+#include "desktop/Automation.h"
+
+namespace engine {
+class Backend;
+}
+
+namespace desktop {
+
+// Drives the real program for the automation protocol: input goes through the
+// scene manager's queue exactly as the window's would, and time advances in
+// frames of 1/60 s (waiting in real time unless the clock is virtual).
+class AutomationRunner : public AutomationDriver {
+ public:
+  using Screenshot = std::function<bool(const std::string& path, std::string& error)>;
+  AutomationRunner(engine::Backend& backend, bool virtualClock, Screenshot screenshot);
+
+  void advance(double seconds) override;
+  void touch(engine::TouchPhase phase, engine::Vec2 designPoint) override;
+  void backKey() override;
+  void resize(int widthPx, int heightPx) override;
+  void background() override;
+  void foreground() override;
+  nlohmann::json state() override;
+  bool screenshot(const std::string& path, std::string& error) override;
+  void quit() override;
+
+ private:
+  void frame();
+
+  engine::Backend& backend_;
+  bool virtualClock_;
+  Screenshot screenshot_;
+  double lag_ = 0;  // leftover of an advance shorter than a frame
+};
+
+// The table as the automation "state" answer shows it.
+nlohmann::json describeTable();
+
+}  // namespace desktop

@@ -1,0 +1,177 @@
+#include "desktop/DesktopHost.h"
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+
+#include "engine/base/Log.h"
+#include "game/host/HostBridge.h"
+
+namespace desktop {
+namespace {
+
+std::string envOr(const char* name, const std::string& fallback) {
+  const char* v = std::getenv(name);
+  return v != nullptr && *v != '\0' ? std::string(v) : fallback;
+}
+
+const char* levelName(engine::LogLevel level) {
+  switch (level) {
+    case engine::LogLevel::Info: return "info";
+    case engine::LogLevel::Warning: return "warning";
+    case engine::LogLevel::Error: return "error";
+  }
+  return "?";
+}
+
+}  // namespace
+
+std::optional<DesktopOptions> parseArguments(int argc, const char* const* argv, std::string& error) {
+  DesktopOptions o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= argc || std::string(argv[i + 1]).empty()) {
+        error = arg + " needs a value";
+        return false;
+      }
+      out = argv[++i];
+      return true;
+    };
+    if (arg == "--automation") {
+      o.automation = true;
+    } else if (arg == "--headless") {
+      o.headless = true;
+    } else if (arg == "--data-dir") {
+      if (!value(o.dataDir)) return std::nullopt;
+    } else if (arg == "--assets") {
+      if (!value(o.assetDir)) return std::nullopt;
+    } else if (arg == "--lang") {
+      if (!value(o.language)) return std::nullopt;
+    } else if (arg == "--country") {
+      if (!value(o.country)) return std::nullopt;
+    } else if (arg == "--help" || arg == "-h") {
+      o.help = true;
+    } else {
+      error = "unknown option " + arg;
+      return std::nullopt;
+    }
+  }
+  if (o.headless && !o.automation) {
+    error = "--headless goes with --automation";
+    return std::nullopt;
+  }
+  return o;
+}
+
+std::string usage() {
+  return "usage: freecell [--data-dir DIR] [--assets DIR] [--lang CODE] [--country CODE]\n"
+         "       freecell --automation [--headless] [--data-dir DIR] ...\n"
+         "  --automation  read one JSON command a line on standard input (see README)\n"
+         "  --headless    with --automation: no window, virtual clock\n"
+         "  --lang CODE   device language, e.g. en, zh (default: from the locale)\n"
+         "  --country CC  country code, e.g. CN, TW (default: from the locale)\n";
+}
+
+std::string defaultDataDir() {
+  const std::string xdg = envOr("XDG_DATA_HOME", "");
+  if (!xdg.empty()) return xdg + "/freecell";
+  const std::string home = envOr("HOME", "");
+  if (!home.empty()) return home + "/.local/share/freecell";
+  return (std::filesystem::temp_directory_path() / "freecell").string();
+}
+
+std::string currentLocale() {
+  return envOr("LC_ALL", envOr("LC_MESSAGES", envOr("LANG", "")));
+}
+
+std::string languageFromLocale(const std::string& locale) {
+  if (locale.empty() || locale == "C" || locale == "POSIX" || locale.rfind("C.", 0) == 0) return "en";
+  const size_t end = locale.find_first_of("_.@");
+  return locale.substr(0, end);
+}
+
+std::string countryFromLocale(const std::string& locale) {
+  const size_t underscore = locale.find('_');
+  if (underscore == std::string::npos) return "";
+  const size_t end = locale.find_first_of(".@", underscore);
+  return locale.substr(underscore + 1, end == std::string::npos ? std::string::npos : end - underscore - 1);
+}
+
+DesktopHost::DesktopHost(const DesktopOptions& options, std::function<void(int)> windowShape)
+    : options_(options), windowShape_(std::move(windowShape)) {
+  dataDir_ = options_.dataDir.empty() ? defaultDataDir() : options_.dataDir;
+  std::error_code ec;
+  std::filesystem::create_directories(dataDir_, ec);
+  logPath_ = dataDir_ + "/freecell.log";
+  logFile_ = std::fopen(logPath_.c_str(), "a");
+
+  // Every engine and game log line goes to standard error and the log file.
+  std::FILE* file = logFile_;
+  engine::setLogSink([file](engine::LogLevel level, const std::string& line) {
+    std::fprintf(stderr, "[%s] %s\n", levelName(level), line.c_str());
+    if (file != nullptr) {
+      const std::time_t now = std::time(nullptr);
+      std::tm tm{};
+      localtime_r(&now, &tm);
+      char stamp[32];
+      std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &tm);
+      std::fprintf(file, "%s [%s] %s\n", stamp, levelName(level), line.c_str());
+      std::fflush(file);
+    }
+  });
+  if (logFile_ == nullptr) engine::logWarning("cannot open the log file %s", logPath_.c_str());
+
+  const std::string locale = currentLocale();
+  host::HostBridge::getInstance().setDeviceLanguage(
+      options_.language.empty() ? languageFromLocale(locale) : options_.language);
+  if (options_.country.empty()) options_.country = countryFromLocale(locale);
+  registerMethods();
+}
+
+DesktopHost::~DesktopHost() {
+  engine::setLogSink(nullptr);
+  host::HostBridge::getInstance().unregisterAll();
+  if (logFile_ != nullptr) std::fclose(logFile_);
+}
+
+void DesktopHost::registerMethods() {
+  using host::HostValue;
+  using Args = std::vector<HostValue>;
+  auto& bridge = host::HostBridge::getInstance();
+
+  bridge.registerMethod(host::kActivityClass, "setScreenOrientarion", "(I)V", [this](const Args& a) -> HostValue {
+    const int o = !a.empty() && std::holds_alternative<int>(a[0]) ? std::get<int>(a[0]) : 3;
+    lastOrientation_ = o;
+    if (windowShape_) windowShape_(o);
+    return {};
+  });
+  bridge.registerMethod(host::kActivityClass, "getCurrentCountry", "()Ljava/lang/String;",
+                        [this](const Args&) -> HostValue { return options_.country; });
+  bridge.registerMethod(host::kActivityClass, "cclog", "(Ljava/lang/String;)I", [](const Args& a) -> HostValue {
+    if (!a.empty() && std::holds_alternative<std::string>(a[0])) {
+      engine::logInfo("%s", std::get<std::string>(a[0]).c_str());
+    }
+    return 0;
+  });
+  // The desktop shows no advertising and has no app wall: these only say so.
+  bridge.registerMethod(host::kActivityClass, "_showBanner", "()V", [](const Args&) -> HostValue {
+    engine::logInfo("host: no banner on the desktop");
+    return {};
+  });
+  bridge.registerMethod(host::kAppWallClass, "getNum", "()I", [](const Args&) -> HostValue {
+    engine::logInfo("host: no app wall on the desktop, count 0");
+    return 0;
+  });
+  bridge.registerMethod(host::kAppWallClass, "IntentActivity", "()V", [](const Args&) -> HostValue {
+    engine::logInfo("host: no app wall on the desktop");
+    return {};
+  });
+  bridge.registerMethod(host::kActivityClass, "getImageByPhote", "(Ljava/lang/String;)V",
+                        [](const Args&) -> HostValue {
+                          engine::logInfo("host: photo picking is not available yet");
+                          return {};
+                        });
+}
+
+}  // namespace desktop

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace desktop {
+
+struct DesktopOptions {
+  bool automation = false;
+  bool headless = false;
+  std::string dataDir;    // empty: defaultDataDir()
+  std::string assetDir;   // empty: the asset set next to the sources
+  std::string language;   // empty: from the locale
+  std::string country;    // empty: from the locale
+  bool help = false;
+};
+
+// Parses the command line; nullopt with `error` set for a bad one.
+std::optional<DesktopOptions> parseArguments(int argc, const char* const* argv, std::string& error);
+std::string usage();
+
+// $XDG_DATA_HOME/freecell, else ~/.local/share/freecell.
+std::string defaultDataDir();
+
+// "zh_CN.UTF-8" → language "zh", country "CN"; "C"/"POSIX"/"" → "en", "".
+std::string languageFromLocale(const std::string& locale);
+std::string countryFromLocale(const std::string& locale);
+// The locale the user runs under (LC_ALL, then LC_MESSAGES, then LANG).
+std::string currentLocale();
+
+// The host's side of the bridge done the desktop way: it registers the
+// activity's and the app wall's static methods and keeps the log file.
+class DesktopHost {
+ public:
+  // `windowShape(orientation)` turns the window landscape (1), portrait (2)
+  // or leaves it free (3).
+  DesktopHost(const DesktopOptions& options, std::function<void(int)> windowShape);
+  ~DesktopHost();
+  DesktopHost(const DesktopHost&) = delete;
+  DesktopHost& operator=(const DesktopHost&) = delete;
+
+  const std::string& dataDir() const { return dataDir_; }
+  const std::string& logPath() const { return logPath_; }
+  int lastOrientation() const { return lastOrientation_; }
+
+ private:
+  void registerMethods();
+
+  DesktopOptions options_;
+  std::function<void(int)> windowShape_;
+  std::string dataDir_;
+  std::string logPath_;
+  std::FILE* logFile_ = nullptr;
+  int lastOrientation_ = 0;
+};
+
+}  // namespace desktop

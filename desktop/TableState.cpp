@@ -1,0 +1,72 @@
+#include <nlohmann/json.hpp>
+
+#include "desktop/AutomationRunner.h"
+#include "engine/app/SceneManager.h"
+#include "engine/scene/Scene.h"
+#include "engine/ui/ImageView.h"
+#include "engine/ui/Text.h"
+#include "game/card/Poker.h"
+#include "game/table/GameScene.h"
+
+namespace desktop {
+namespace {
+
+nlohmann::json box(const engine::Rect& r) {
+  return nlohmann::json::array({r.origin.x, r.origin.y, r.size.width, r.size.height});
+}
+
+// A node's own rectangle in world space.
+engine::Rect worldBox(const engine::Node* node) {
+  const engine::Size s = node->getContentSize();
+  return node->getNodeToWorldTransform().apply(engine::Rect(0, 0, s.width, s.height));
+}
+
+nlohmann::json cell(engine::Node* container, int n, const std::vector<Poker*>& cards) {
+  nlohmann::json c;
+  engine::Node* node = container != nullptr ? GameScene::cellNode(container, n) : nullptr;
+  c["box"] = node != nullptr ? box(worldBox(node)) : nlohmann::json(nullptr);
+  c["cards"] = nlohmann::json::array();
+  for (const Poker* card : cards) {
+    const engine::Node* picture = card->cardImage != nullptr ? static_cast<const engine::Node*>(card->cardImage)
+                                                             : static_cast<const engine::Node*>(card);
+    c["cards"].push_back({{"face", card->face},
+                          {"suit", card->suit},
+                          {"type", static_cast<int>(card->cardType)},
+                          {"box", box(worldBox(picture))}});
+  }
+  return c;
+}
+
+nlohmann::json cells(engine::Node* container, const std::vector<std::vector<Poker*>>& list) {
+  nlohmann::json out = nlohmann::json::array();
+  for (size_t i = 0; i < list.size(); ++i) out.push_back(cell(container, static_cast<int>(i) + 1, list[i]));
+  return out;
+}
+
+std::string label(const engine::ui::Text* text) { return text != nullptr ? text->getString() : std::string(); }
+
+}  // namespace
+
+nlohmann::json describeTable() {
+  nlohmann::json s;
+  s["scene"] = nlohmann::json::array();
+  engine::Scene* running = engine::SceneManager::getInstance().getRunningScene();
+  if (running == nullptr) return s;
+  for (engine::Node* child : running->getChildren()) s["scene"].push_back(child->getName());
+
+  auto* table = dynamic_cast<GameScene*>(running->getChildByName("GameScene"));
+  if (table == nullptr) return s;
+  s["gameState"] = table->gameState;
+  s["busy"] = table->busy;
+  s["score"] = table->gameScore;
+  s["steps"] = table->gameSteps;
+  s["time"] = table->gameTime;
+  s["combo"] = table->combo;
+  s["labels"] = {{"score", label(table->scoreText)}, {"time", label(table->timeText)}, {"step", label(table->stepText)}};
+  s["move"] = cells(table->moveNode, table->moveCells);
+  s["help"] = cells(table->helpNode, table->helpCells);
+  s["down"] = cells(table->downNode, table->downCells);
+  return s;
+}
+
+}  // namespace desktop

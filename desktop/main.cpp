@@ -1,0 +1,111 @@
+// The desktop program: the game in an SDL window, or driven line by line
+// through the automation protocol (see README).
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "desktop/Automation.h"
+#include "desktop/AutomationRunner.h"
+#include "desktop/DesktopHost.h"
+#include "engine/app/SceneManager.h"
+#include "engine/backend/headless/HeadlessBackend.h"
+#include "engine/backend/sdl/SdlBackend.h"
+#include "engine/base/Log.h"
+#include "engine/resources/FileUtils.h"
+#include "game/app/GameApp.h"
+
+#ifndef FREECELL_ASSET_DIR
+#define FREECELL_ASSET_DIR "assets"
+#endif
+
+namespace {
+
+// Window shapes for the host's orientation lock: a landscape or portrait
+// window that fits a common 1080p screen.
+void shapeWindow(engine::Backend* backend, int orientation) {
+  if (backend == nullptr) return;
+  const engine::Size size = backend->getFrameSize();
+  const bool landscape = size.width > size.height;
+  if (orientation == 1 && !landscape) backend->setFrameSize(1280, 720);
+  if (orientation == 2 && landscape) backend->setFrameSize(540, 960);
+}
+
+int runAutomation(engine::Backend& backend, GameApp& app, desktop::AutomationRunner::Screenshot shot, bool virtualClock) {
+  auto& sm = engine::SceneManager::getInstance();
+  sm.setBackend(&backend);
+  if (!app.applicationDidFinishLaunching()) return 1;
+  desktop::AutomationRunner runner(backend, virtualClock, std::move(shot));
+  desktop::AutomationSession session(runner);
+  std::string line;
+  while (!session.quitRequested() && !sm.isEnded() && std::getline(std::cin, line)) {
+    if (line.empty()) continue;
+    std::cout << session.handleLine(line) << std::endl;
+  }
+  if (!sm.isEnded()) sm.end();
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string error;
+  auto options = desktop::parseArguments(argc, argv, error);
+  if (!options) {
+    std::fprintf(stderr, "freecell: %s\n%s", error.c_str(), desktop::usage().c_str());
+    return 2;
+  }
+  if (options->help) {
+    std::fputs(desktop::usage().c_str(), stdout);
+    return 0;
+  }
+
+  engine::Backend* backendForHost = nullptr;
+  desktop::DesktopHost host(*options, [&backendForHost](int o) { shapeWindow(backendForHost, o); });
+
+  auto& files = engine::FileUtils::getInstance();
+  files.setWritablePath(host.dataDir());
+  files.addSearchPath(options->assetDir.empty() ? FREECELL_ASSET_DIR : options->assetDir);
+
+  GameApp app;
+  app.initGLContextAttrs();
+
+  engine::SdlBackendConfig config;
+  config.width = 1280;
+  config.height = 720;
+  config.offscreen = options->headless;
+  std::unique_ptr<engine::SdlBackend> sdl = engine::SdlBackend::create(config);
+
+  int status = 0;
+  if (options->automation) {
+    if (sdl) {
+      backendForHost = sdl.get();
+      engine::SdlBackend* raw = sdl.get();
+      status = runAutomation(*sdl, app, [raw](const std::string& path, std::string& why) {
+        if (raw->saveScreenshot(path)) return true;
+        why = "could not write " + path;
+        return false;
+      }, options->headless);
+    } else if (options->headless) {
+      // No GL at all: play on, without pictures.
+      engine::logWarning("no offscreen renderer; screenshots are unavailable");
+      engine::HeadlessBackend headless(1280, 720);
+      backendForHost = &headless;
+      status = runAutomation(headless, app, nullptr, true);
+    } else {
+      std::fprintf(stderr, "freecell: cannot open a window (try --headless)\n");
+      status = 1;
+    }
+  } else {
+    if (!sdl) {
+      std::fprintf(stderr, "freecell: cannot open a window\n");
+      return 1;
+    }
+    backendForHost = sdl.get();
+    engine::SceneManager::getInstance().setQuitRequestHandler([] { engine::SceneManager::getInstance().end(); });
+    status = app.run(*sdl);
+  }
+  backendForHost = nullptr;
+  engine::SceneManager::destroyInstance();
+  return status;
+}
