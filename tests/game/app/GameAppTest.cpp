@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "engine/resources/TextureCache.h"
+#include "engine/storage/SettingsStore.h"
+#include "game/app/GameApp.h"
+#include "game/dialogs/LoadingScene.h"
+#include "game/host/HostBridge.h"
+#include "game/table/GameScene.h"
+#include "support/TestApp.h"
+
+namespace {
+
+using harness::TestApp;
+
+TestApp::Factory gameApp() {
+  return [] { return std::make_unique<GameApp>(); };
+}
+
+size_t linesMentioning(const TestApp& app, const std::string& text) {
+  size_t n = 0;
+  for (const auto& line : const_cast<TestApp&>(app).log().lines()) n += line.text.find(text) != std::string::npos;
+  return n;
+}
+
+TestApp::Options window(int w, int h, bool launch = true) {
+  TestApp::Options o;
+  o.width = w;
+  o.height = h;
+  o.launch = launch;
+  return o;
+}
+
+class GameAppTest : public ::testing::Test {
+ protected:
+  void TearDown() override { host::HostBridge::destroyInstance(); }
+  // Records the orientations start-up asks the host to hold.
+  void watchOrientation() {
+    host::HostBridge::getInstance().registerMethod(
+        host::kActivityClass, "setScreenOrientarion", "(I)V",
+        [this](const std::vector<host::HostValue>& a) -> host::HostValue {
+          orientations_.push_back(std::get<int>(a.at(0)));
+          return {};
+        });
+  }
+  std::vector<int> orientations_;
+};
+
+TEST_F(GameAppTest, DesignWidthFollowsTheWindowShape) {
+  struct Case {
+    int w, h;
+    float designW, designH;
+  } cases[] = {{1080, 1920, 720, 1280}, {1920, 1080, 1280, 720}, {1000, 1000, 720, 720}, {1280, 600, 1280, 600}};
+  for (const auto& c : cases) {
+    TestApp app(gameApp(), window(c.w, c.h));
+    EXPECT_FLOAT_EQ(app.manager().getWinSize().width, c.designW) << c.w << "x" << c.h;
+    EXPECT_FLOAT_EQ(app.manager().getWinSize().height, c.designH) << c.w << "x" << c.h;
+  }
+}
+
+TEST_F(GameAppTest, StartUpPreloadsMusicPassesTheStoredOrientationAndQueuesPhotos) {
+  watchOrientation();
+  TestApp app(gameApp(), window(1920, 1080, false));
+  for (int n : {2, 7}) {
+    std::ofstream(app.writablePath() + "custom_back_" + std::to_string(n) + ".jpg") << "not a picture";
+  }
+  ASSERT_TRUE(app.launch());
+  EXPECT_EQ(orientations_, std::vector<int>{3});
+  const auto& calls = app.sounds().calls();
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "preloadBackgroundMusic sound/background.mp3"), calls.end());
+
+  auto* loading = app.findAs<LoadingScene>("LoadingScene");
+  ASSERT_NE(loading, nullptr);
+  EXPECT_EQ(loading->getOrientation(), SCREEN_LANDSCAPE);  // 3 resolved by the window's shape
+  // The photos were queued (they fail to decode, which start-up does not report).
+  engine::TextureCache::getInstance().waitForAsyncLoads();
+  app.frames(1);
+  EXPECT_EQ(linesMentioning(app, "custom_back_2.jpg"), 1u);
+  EXPECT_EQ(linesMentioning(app, "custom_back_7.jpg"), 1u);
+  EXPECT_EQ(linesMentioning(app, "custom_back_1.jpg"), 0u);
+}
+
+TEST_F(GameAppTest, SplashHandsOverOnTheFirstFrameAfterThreeAndAHalfSeconds) {
+  TestApp app(gameApp(), window(1280, 720));
+  app.advance(3.5f);
+  ASSERT_NE(app.find("LoadingScene"), nullptr);
+  EXPECT_EQ(app.find("GameScene"), nullptr);
+  app.frames(1);
+  EXPECT_NE(app.find("GameScene"), nullptr);
+  // The splash fades for 0.1 s, then leaves.
+  app.advance(0.2f);
+  EXPECT_EQ(app.find("LoadingScene"), nullptr);
+  // Every sound and both sheets were asked for, one a frame.
+  EXPECT_EQ(std::count_if(app.sounds().calls().begin(), app.sounds().calls().end(),
+                          [](const std::string& c) { return c.rfind("preloadEffect", 0) == 0; }),
+            21);
+}
+
+TEST_F(GameAppTest, TurningDuringTheSplashRefitsItWithoutRestarting) {
+  TestApp app(gameApp(), window(1280, 720));
+  app.advance(1.0f);
+  auto* loading = app.findAs<LoadingScene>("LoadingScene");
+  ASSERT_NE(loading, nullptr);
+  const float elapsed = loading->getElapsed();
+  app.resize(1000, 1000);  // square counts as portrait
+  EXPECT_EQ(loading->getOrientation(), SCREEN_PORTRAIT);
+  EXPECT_FLOAT_EQ(app.manager().getWinSize().width, 720);
+  EXPECT_GT(loading->getElapsed(), elapsed);
+  EXPECT_LT(loading->getElapsed(), 1.1f);
+}
+
+TEST_F(GameAppTest, BackgroundDuringTheSplashStopsTheLoopAndPausesMusic) {
+  TestApp app(gameApp(), window(1280, 720));
+  app.advance(0.5f);
+  auto* loading = app.findAs<LoadingScene>("LoadingScene");
+  ASSERT_NE(loading, nullptr);
+  app.background();
+  EXPECT_FALSE(app.manager().isAnimating());
+  const float elapsed = loading->getElapsed();
+  app.advance(1.0f);
+  EXPECT_FLOAT_EQ(loading->getElapsed(), elapsed);
+  const auto& calls = app.sounds().calls();
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "pauseBackgroundMusic"), calls.end());
+  app.foreground();
+  EXPECT_TRUE(app.manager().isAnimating());
+  EXPECT_EQ(calls.back(), "resumeBackgroundMusic");
+}
+
+}  // namespace

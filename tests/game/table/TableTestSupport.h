@@ -1,0 +1,279 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/app/SceneManager.h"
+#include "engine/base/RefPtr.h"
+#include "engine/resources/Image.h"
+#include "engine/resources/SpriteFrame.h"
+#include "engine/resources/SpriteFrameCache.h"
+#include "engine/resources/Texture2D.h"
+#include "engine/scene/Scene.h"
+#include "engine/storage/SettingsStore.h"
+#include "engine/tasks/TaskPool.h"
+#include "game/data/swCsvMgr.h"
+#include "game/host/HostBridge.h"
+#include "game/record/UserData.h"
+#include "support/TestApp.h"
+
+// A small asset folder of our own for the card and table tests: the four
+// CSV tables, the card layouts and the table's layouts with cells of a known
+// size, so positions can be worked out by hand. Frames go straight into the
+// sprite-frame cache.
+namespace tabletest {
+
+constexpr float kCardW = 100;
+constexpr float kCardH = 140;
+constexpr float kHeadH = 46;
+constexpr float kMenuH = 84;
+// The background picture in design units (pixels / 2, the asset density).
+constexpr float kDeskW = 128;
+constexpr float kDeskH = 72;
+
+inline std::string makeDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "fc-table-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
+  return pattern;
+}
+
+inline void writeText(const std::filesystem::path& path, const std::string& text) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// Face styles 1 (no prefix) and 2 ("s2_") share a layout, style 4 ("s4_")
+// has its own; the prefix shows in every frame name the face asks for.
+inline std::string faceLayout(const std::string& prefix) {
+  auto part = [&](const char* name, const std::string& frame, int x, int y) {
+    return std::string(R"({"type":"ImageView","name":")") + name + R"(","position":[)" + std::to_string(x) +
+           "," + std::to_string(y) + R"(],"image":{"file":")" + prefix + frame + R"(","kind":"plist"}})";
+  };
+  return R"({"version":1,"root":{"type":"Node","name":"poker","children":[)"
+         R"({"type":"ImageView","name":"back","position":[0,0],"image":{"file":")" +
+         prefix + R"(card_front.png","kind":"plist"},"children":[)" + part("s_suit", "card_type_1.png", 12, 120) +
+         "," + part("m_suit", "card_middle_1.png", 12, 95) + "," + part("num", "black_1.png", 50, 70) + "," +
+         part("b_suit", "card_type_big_1.png", 50, 40) + "]}]}}";
+}
+
+inline std::string cellsJson(int count, float gap) {
+  std::string s;
+  for (int i = 0; i < count; ++i) {
+    if (i) s += ",";
+    s += R"({"type":"ImageView","name":")" + std::to_string(i + 1) + R"(","position":[)" +
+         std::to_string(kCardW / 2 + static_cast<float>(i) * (gap + kCardW)) + "," + std::to_string(kCardH / 2) +
+         R"(],"image":{"file":"cell.png","kind":"plist"}})";
+  }
+  return s;
+}
+
+inline std::string tableLayout() {
+  // Deliberately wrong initial places: the table must move everything.
+  auto container = [](const char* name, int count) {
+    return std::string(R"({"type":"Node","name":")") + name + R"(","position":[3,3],"size":[)" +
+           std::to_string(count * 100 + (count - 1) * 5) + "," + std::to_string(static_cast<int>(kCardH)) +
+           R"(],"children":[)" + cellsJson(count, 5) + "]}";
+  };
+  return R"({"version":1,"root":{"type":"Node","name":"table","children":[)"
+         R"({"type":"ImageView","name":"back","position":[10,10],"touchEnabled":true,)"
+         R"("image":{"file":"desk/desk_1.png"},"children":[)" +
+         container("help", 4) + "," + container("down", 4) + "," + container("move", 8) + "]}]}}";
+}
+
+inline std::string menuLayout() {
+  std::string buttons;
+  const char* names[] = {"back", "tip", "prop", "start", "theme", "seting"};
+  for (int i = 0; i < 6; ++i) {
+    if (i) buttons += ",";
+    buttons += std::string(R"({"type":"Button","name":")") + names[i] + R"(","position":[)" +
+               std::to_string(100 + i * 100) + R"(,42],"normal":{"file":"btn.png","kind":"plist"},"children":[)"
+               R"({"type":"Text","name":"Label","text":"x","fontSize":15,"position":[40,17]})";
+    if (std::string(names[i]) == "prop") {
+      buttons += R"(,{"type":"ImageView","name":"red","visible":false,"position":[70,70],)"
+                 R"("image":{"file":"badge.png","kind":"plist"},"children":[)"
+                 R"({"type":"Text","name":"num","text":"0","fontSize":17,"position":[17,17]}]})";
+    }
+    buttons += "]}";
+  }
+  return R"({"version":1,"root":{"type":"Node","name":"menuRoot","children":[)"
+         R"({"type":"Layout","name":"menu","anchor":[0.5,0],"position":[0,0],"size":[1280,84],"children":[)" +
+         buttons + "]}]}}";
+}
+
+inline std::string headLayout() {
+  return R"({"version":1,"root":{"type":"Node","name":"headRoot","children":[)"
+         R"({"type":"ImageView","name":"head","position":[0,0],"size":[1280,46],)"
+         R"("image":{"file":"head.png","kind":"plist"},"scale9":{"capInsets":[4,4,4,4]},"children":[)"
+         R"({"type":"Text","name":"score","text":"s","fontSize":24,"position":[200,24]},)"
+         R"({"type":"Text","name":"time","text":"t","fontSize":24,"position":[640,24]},)"
+         R"({"type":"Text","name":"step","text":"m","fontSize":24,"position":[1000,24]}]}]}})";
+}
+
+inline void writeAssets(const std::filesystem::path& root) {
+  const std::string head = "id,note,a,b,c\nint,string,string,string,string\n";
+  writeText(root / "csv/language.csv", head +
+                                           "1,score,CScore,Score,TScore\n"
+                                           "2,time,CTime,Time,TTime\n"
+                                           "3,steps,CMoves,Moves,TMoves\n"
+                                           "4,undo,CUndo,Undo,TUndo\n"
+                                           "5,hint,CHint,Hint,THint\n"
+                                           "6,prop,CArrange,Arrange,TArrange\n"
+                                           "7,new,CNew,New Game,TNew\n"
+                                           "8,theme,CThemes,Themes,TThemes\n"
+                                           "9,settings,CSettings,Settings,TSettings\n");
+  writeText(root / "csv/cardstyle.csv", head +
+                                            "1,0,p1.png,poker/face_a.csb,\n"
+                                            "2,0,p2.png,poker/face_a.csb,s2_\n"
+                                            "4,0,p4.png,poker/face_b.csb,s4_\n");
+  writeText(root / "csv/cardbackstyle.csv", head +
+                                                "1,0,back_1.png,pb1.png,0\n"
+                                                "2,0,back_2.png,pb2.png,3\n"
+                                                "3,0,,pb3.png,5\n");
+  writeText(root / "csv/desktopstyle.csv", head + "1,0,desk/desk_1.png,pd1.png,0\n");
+  writeText(root / "poker/face_a.csb", faceLayout(""));
+  writeText(root / "poker/face_b.csb", faceLayout("s4_"));
+  writeText(root / "poker/poker_back.csb",
+            R"({"version":1,"root":{"type":"Node","name":"poker","children":[)"
+            R"({"type":"ImageView","name":"back","position":[0,0],"image":{"file":"layout_back.png","kind":"plist"}}]}})");
+  for (const char* file : {"GameScene/GameScene_H.csb", "GameScene/GameScene_H_R.csb", "GameScene/GameScene_V.csb",
+                           "GameScene/GameScene_V_R.csb"}) {
+    writeText(root / file, tableLayout());
+  }
+  for (const char* file : {"GameScene/Menu_H.csb", "GameScene/Menu_H_R.csb", "GameScene/Menu_V.csb",
+                           "GameScene/Menu_V_R.csb"}) {
+    writeText(root / file, menuLayout());
+  }
+  for (const char* file : {"GameScene/Head_H.csb", "GameScene/Head_V.csb"}) writeText(root / file, headLayout());
+
+  std::vector<uint8_t> px(static_cast<size_t>(kDeskW * 2 * kDeskH * 2) * 4, 90);
+  std::filesystem::create_directories(root / "desk");
+  engine::Image::savePng((root / "desk/desk_1.png").string(), static_cast<int>(kDeskW * 2),
+                         static_cast<int>(kDeskH * 2), px);
+}
+
+// Every frame the fixture's layouts and the card faces ask for, on one
+// plain texture, each of a size chosen here.
+inline void addFrames(const std::vector<std::string>& extra = {}) {
+  engine::RefPtr<engine::Texture2D> texture(
+      engine::Texture2D::create(256, 256, std::vector<uint8_t>(256 * 256 * 4, 200)));
+  auto add = [&](const std::string& name, float w, float h) {
+    engine::SpriteFrameCache::getInstance().addSpriteFrame(
+        engine::SpriteFrame::create(texture.get(), engine::Rect(0, 0, w, h)), name);
+  };
+  add("cell.png", kCardW, kCardH);
+  add("layout_back.png", kCardW, kCardH);
+  add("card_front.png", kCardW, kCardH);
+  add("s4_card_front.png", kCardW, kCardH);
+  add("back_1.png", kCardW, kCardH);
+  add("back_2.png", kCardW, kCardH);
+  add("btn.png", 80, 80);
+  add("undo_button.png", 80, 80);
+  add("undo_button_grey.png", 80, 80);
+  add("badge.png", 34, 34);
+  add("head.png", 40, 40);
+  for (const std::string& name : extra) add(name, 20, 20);
+}
+
+// The face frames for every rank and suit of the given prefixes.
+inline std::vector<std::string> faceFrames(const std::vector<std::string>& prefixes) {
+  std::vector<std::string> names;
+  for (const std::string& p : prefixes) {
+    for (int s = 1; s <= 4; ++s) {
+      names.push_back(p + "card_type_" + std::to_string(s) + ".png");
+      names.push_back(p + "card_middle_" + std::to_string(s) + ".png");
+      names.push_back(p + "card_type_big_" + std::to_string(s) + ".png");
+      for (int f = 1; f <= 13; ++f) {
+        names.push_back(p + (s % 2 ? "black_" : "red_") + std::to_string(f) + ".png");
+        if (f > 10) names.push_back(p + "people_" + std::to_string(s) + "_" + std::to_string(f) + ".png");
+      }
+    }
+  }
+  return names;
+}
+
+struct HostCalls {
+  std::vector<std::string> log;
+  int banners = 0;
+};
+
+// A running headless engine on our asset folder, with the game's singletons
+// fresh for every test and the host's log and banner calls recorded.
+class TableTest : public ::testing::Test {
+ protected:
+  explicit TableTest(int width = 1280, int height = 720) : dir_(makeDir()), width_(width), height_(height) {
+    writeAssets(dir_);
+  }
+
+  void SetUp() override {
+    harness::TestApp::Options options;
+    options.width = width_;
+    options.height = height_;
+    options.assetDir = dir_;
+    app_ = std::make_unique<harness::TestApp>(nullptr, options);
+    setDesign(width_, height_);
+    addFrames(faceFrames({"", "s2_", "s4_"}));
+    host::HostBridge& bridge = host::HostBridge::getInstance();
+    bridge.registerMethod(host::kActivityClass, "cclog", "(Ljava/lang/String;)I",
+                          [this](const std::vector<host::HostValue>& args) -> host::HostValue {
+                            if (!args.empty()) {
+                              if (auto* s = std::get_if<std::string>(&args[0])) calls_.log.push_back(*s);
+                            }
+                            return 0;
+                          });
+    bridge.registerMethod(host::kActivityClass, "_showBanner", "()V",
+                          [this](const std::vector<host::HostValue>&) -> host::HostValue {
+                            ++calls_.banners;
+                            return {};
+                          });
+    UserData::getInstance()->init();
+    scene_ = engine::Scene::create();
+    app_->manager().runWithScene(scene_);
+  }
+
+  void TearDown() override {
+    app_.reset();
+    UserData::destroyInstance();
+    swCsvMgr::destroyInstance();
+    host::HostBridge::destroyInstance();
+  }
+
+  ~TableTest() override {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+
+  // The game's fixed-width policy: 1280 wide in landscape, 720 in portrait.
+  void setDesign(int w, int h) {
+    if (w > h) {
+      app_->manager().setDesignResolutionSize(1280, 720.0f * static_cast<float>(w) / 1280.0f);
+    } else {
+      app_->manager().setDesignResolutionSize(720, 1280.0f * static_cast<float>(w) / 1280.0f);
+    }
+  }
+
+  void resizeWindow(int w, int h) {
+    app_->manager().setFrameSize(static_cast<float>(w), static_cast<float>(h));
+    setDesign(w, h);
+  }
+
+  harness::TestApp& app() { return *app_; }
+  engine::Scene* scene() { return scene_; }
+  engine::SettingsStore& store() { return engine::SettingsStore::getInstance(); }
+  // Waits for the saved-game writer.
+  void drainWrites() { engine::TaskPool::getInstance().drain(); }
+
+  std::filesystem::path dir_;
+  int width_;
+  int height_;
+  std::unique_ptr<harness::TestApp> app_;
+  engine::Scene* scene_ = nullptr;
+  HostCalls calls_;
+};
+
+}  // namespace tabletest
