@@ -262,9 +262,16 @@ TEST_P(GameSceneGiveUpTest, NewDealRecordsAStartedUnfinishedGameAsALoss) {
   t->gameScore = 30;
   t->operationList.push_back({4, 3, 7, 0, 0, 0, 2, 0, 0, 10});
   if (c.won) {
-    // Every card on the down cells, as the data of a won game has it.
+    // Every card on its down cell, as a won game leaves the table.
     for (auto& cell : t->moveCells) {
-      for (Poker* card : cell) t->downCells[static_cast<size_t>(4 - card->suit)].push_back(card);
+      for (auto it = cell.rbegin(); it != cell.rend(); ++it) {
+        engine::RefPtr<Poker> card(*it);
+        const int down = 5 - card->suit;
+        card->removeFromParent();
+        GameScene::cellNode(t->downNode, down)->addChild(card.get());
+        card->setType(Poker::IN_DOWN_CELL);
+        t->downCells[static_cast<size_t>(down - 1)].push_back(card.get());
+      }
       cell.clear();
     }
   }
@@ -288,7 +295,7 @@ INSTANTIATE_TEST_SUITE_P(Games, GameSceneGiveUpTest,
                          ::testing::Values(GiveUpCase{"afterAMove", true, false, true},
                                            GiveUpCase{"beforeAnyMove", false, false, false},
                                            GiveUpCase{"afterAWin", true, true, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(GameSceneDealTest, GivingUpKeepsTheBestScoreWhenItIsHigher) {
   GameScene* t = table();

@@ -211,6 +211,10 @@ class TableTest : public ::testing::Test {
   }
 
   void SetUp() override {
+    // Whatever an earlier test left in the game's singletons goes first.
+    UserData::destroyInstance();
+    swCsvMgr::destroyInstance();
+    host::HostBridge::destroyInstance();
     harness::TestApp::Options options;
     options.width = width_;
     options.height = height_;

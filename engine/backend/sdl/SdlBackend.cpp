@@ -1,0 +1,294 @@
+#include "engine/backend/sdl/SdlBackend.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_opengles2.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+
+#include "engine/base/Log.h"
+
+#ifndef GL_DEPTH24_STENCIL8_OES
+#define GL_DEPTH24_STENCIL8_OES 0x88F0
+#endif
+
+namespace engine {
+namespace {
+
+std::atomic<bool> instanceAlive{false};
+
+constexpr Uint32 kSubsystems = SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER;
+
+bool hasExtension(const char* name) {
+  const auto* list = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+  if (list == nullptr) return false;
+  const size_t n = std::strlen(name);
+  for (const char* p = std::strstr(list, name); p != nullptr; p = std::strstr(p + n, name)) {
+    if ((p == list || p[-1] == ' ') && (p[n] == ' ' || p[n] == '\0')) return true;
+  }
+  return false;
+}
+
+const char* glString(GLenum which) {
+  const auto* s = reinterpret_cast<const char*>(glGetString(which));
+  return s ? s : "";
+}
+
+}  // namespace
+
+std::unique_ptr<SdlBackend> SdlBackend::create(const SdlBackendConfig& config) {
+  bool expected = false;
+  if (!instanceAlive.compare_exchange_strong(expected, true)) {
+    logError("SdlBackend: a backend already exists; SDL allows one window and context here");
+    return nullptr;
+  }
+  std::unique_ptr<SdlBackend> b(new SdlBackend());
+  if (!b->init(config)) return nullptr;
+  return b;
+}
+
+bool SdlBackend::init(const SdlBackendConfig& config) {
+  if (config.offscreen) {
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
+    forcedOffscreen_ = true;
+  }
+  if (SDL_InitSubSystem(kSubsystems) != 0) {
+    logError("SdlBackend: SDL video does not start: %s", SDL_GetError());
+    return false;
+  }
+  videoStarted_ = true;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  offscreen_ = driver != nullptr && std::strcmp(driver, "offscreen") == 0;
+
+  SDL_GL_ResetAttributes();
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (config.resizable) flags |= SDL_WINDOW_RESIZABLE;
+  window_ = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, config.width,
+                             config.height, flags);
+  if (window_ == nullptr) {
+    logError("SdlBackend: no window (%s driver): %s", driver ? driver : "no", SDL_GetError());
+    return false;
+  }
+  context_ = SDL_GL_CreateContext(window_);
+  if (context_ == nullptr) {
+    logError("SdlBackend: no OpenGL ES 2 context (%s driver): %s", driver ? driver : "no", SDL_GetError());
+    return false;
+  }
+  SDL_GL_MakeCurrent(window_, context_);
+
+  SDL_GL_GetAttribute(SDL_GL_RED_SIZE, &surface_.red);
+  SDL_GL_GetAttribute(SDL_GL_GREEN_SIZE, &surface_.green);
+  SDL_GL_GetAttribute(SDL_GL_BLUE_SIZE, &surface_.blue);
+  SDL_GL_GetAttribute(SDL_GL_ALPHA_SIZE, &surface_.alpha);
+  SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &surface_.depth);
+  SDL_GL_GetAttribute(SDL_GL_STENCIL_SIZE, &surface_.stencil);
+  SDL_GL_GetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, &surface_.majorVersion);
+  SDL_GL_GetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, &surface_.minorVersion);
+  surface_.glVersion = glString(GL_VERSION);
+  surface_.glRenderer = glString(GL_RENDERER);
+  if (!offscreen_ && surface_.stencil < 8) {
+    logWarning("SdlBackend: the window has %d stencil bits; clipping shapes need 8", surface_.stencil);
+  }
+  surface_.vsync = !offscreen_ && config.vsync && SDL_GL_SetSwapInterval(1) == 0;
+  if (!offscreen_ && !config.vsync) SDL_GL_SetSwapInterval(0);
+
+  if (config.minWidth > 0 || config.minHeight > 0) {
+    SDL_SetWindowMinimumSize(window_, std::max(1, config.minWidth), std::max(1, config.minHeight));
+  }
+
+  renderer_ = GlRenderer::create();
+  if (!renderer_) return false;
+
+  clockStart_ = SDL_GetPerformanceCounter();
+  clockFrequency_ = static_cast<double>(SDL_GetPerformanceFrequency());
+  frameInterval_ = config.frameInterval;
+  syncTarget();
+  if (offscreen_ && fbo_ == 0) return false;
+
+  audio_ = std::make_unique<SdlAudioPlayer>(config.audio);
+  logInfo("SdlBackend: %s on %s, %dx%d px, stencil %d, depth %d%s", surface_.glVersion.c_str(),
+          surface_.glRenderer.c_str(), static_cast<int>(getFrameSize().width),
+          static_cast<int>(getFrameSize().height), offscreen_ ? 8 : surface_.stencil,
+          offscreen_ ? 24 : surface_.depth, offscreen_ ? ", offscreen" : "");
+  return true;
+}
+
+SdlBackend::~SdlBackend() {
+  audio_.reset();
+  if (context_ != nullptr) {
+    SDL_GL_MakeCurrent(window_, context_);
+    renderer_.reset();
+    destroyOffscreenTarget();
+    SDL_GL_DeleteContext(context_);
+  }
+  if (window_ != nullptr) SDL_DestroyWindow(window_);
+  if (videoStarted_) SDL_QuitSubSystem(kSubsystems);
+  if (forcedOffscreen_) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+  instanceAlive = false;
+}
+
+bool SdlBackend::createOffscreenTarget(int width, int height) {
+  destroyOffscreenTarget();
+  width = std::max(1, width);
+  height = std::max(1, height);
+  glGenFramebuffers(1, &fbo_);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+  // An RGBA / unsigned-byte texture is 8 bits a channel in every ES 2.
+  glGenTextures(1, &fboColor_);
+  glBindTexture(GL_TEXTURE_2D, fboColor_);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, fboColor_, 0);
+  glGenRenderbuffers(1, &fboDepthStencil_);
+  glBindRenderbuffer(GL_RENDERBUFFER, fboDepthStencil_);
+  if (hasExtension("GL_OES_packed_depth_stencil") || surface_.glVersion.find("OpenGL ES 3") == 0) {
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8_OES, width, height);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, fboDepthStencil_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, fboDepthStencil_);
+  } else {
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, width, height);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, fboDepthStencil_);
+    glGenRenderbuffers(1, &fboStencil_);
+    glBindRenderbuffer(GL_RENDERBUFFER, fboStencil_);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_STENCIL_INDEX8, width, height);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, fboStencil_);
+  }
+  const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+  if (status != GL_FRAMEBUFFER_COMPLETE) {
+    logError("SdlBackend: offscreen framebuffer %dx%d incomplete (0x%x)", width, height, status);
+    destroyOffscreenTarget();
+    return false;
+  }
+  GLint stencilBits = 0;
+  glGetIntegerv(GL_STENCIL_BITS, &stencilBits);
+  if (stencilBits < 8) logWarning("SdlBackend: offscreen framebuffer has %d stencil bits", stencilBits);
+  fboWidth_ = width;
+  fboHeight_ = height;
+  return true;
+}
+
+void SdlBackend::destroyOffscreenTarget() {
+  if (fbo_ == 0 && fboColor_ == 0 && fboDepthStencil_ == 0 && fboStencil_ == 0) return;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (fbo_) glDeleteFramebuffers(1, &fbo_);
+  if (fboColor_) glDeleteTextures(1, &fboColor_);
+  if (fboDepthStencil_) glDeleteRenderbuffers(1, &fboDepthStencil_);
+  if (fboStencil_) glDeleteRenderbuffers(1, &fboStencil_);
+  fbo_ = fboColor_ = fboDepthStencil_ = fboStencil_ = 0;
+  fboWidth_ = fboHeight_ = 0;
+}
+
+Size SdlBackend::getFrameSize() const {
+  int w = 0, h = 0;
+  SDL_GL_GetDrawableSize(window_, &w, &h);
+  return {static_cast<float>(w), static_cast<float>(h)};
+}
+
+void SdlBackend::syncTarget() {
+  int ww = 0, wh = 0, pw = 0, ph = 0;
+  SDL_GetWindowSize(window_, &ww, &wh);
+  SDL_GL_GetDrawableSize(window_, &pw, &ph);
+  mapper_.setWindowSize(ww, wh);
+  mapper_.setPixelRatio(ww > 0 ? static_cast<float>(pw) / static_cast<float>(ww) : 1.0f);
+  if (offscreen_) {
+    if ((fbo_ == 0 || pw != fboWidth_ || ph != fboHeight_) && !createOffscreenTarget(pw, ph)) return;
+    renderer_->setTarget(fbo_, fboWidth_, fboHeight_);
+  } else {
+    renderer_->setTarget(0, pw, ph);
+  }
+}
+
+void SdlBackend::setFrameSize(int width, int height) {
+  int ww = 0, wh = 0, pw = 0, ph = 0;
+  SDL_GetWindowSize(window_, &ww, &wh);
+  SDL_GL_GetDrawableSize(window_, &pw, &ph);
+  if (pw == width && ph == height) return;
+  // The request is in pixels; SDL sizes windows in window coordinates.
+  const double ratio = ww > 0 && pw > 0 ? static_cast<double>(pw) / ww : 1.0;
+  SDL_SetWindowSize(window_, static_cast<int>(std::lround(width / ratio)),
+                    static_cast<int>(std::lround(height / ratio)));
+  syncTarget();
+}
+
+void SdlBackend::handleEvent(const SDL_Event& e, std::vector<InputEvent>& out) {
+  const bool redraw = mapper_.translate(e, out);
+  if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) syncTarget();
+  if (redraw) renderer_->invalidate();
+}
+
+void SdlBackend::pollInput(std::vector<InputEvent>& out) {
+  SDL_Event e;
+  while (SDL_PollEvent(&e) != 0) handleEvent(e, out);
+}
+
+double SdlBackend::now() const {
+  return static_cast<double>(SDL_GetPerformanceCounter() - clockStart_) / clockFrequency_;
+}
+
+void SdlBackend::present() {
+  bool vsyncSwapped = false;
+  renderer_->redrawIfInvalidated();
+  if (renderer_->hasUnpresentedFrame()) {
+    if (!offscreen_) {
+      SDL_GL_SwapWindow(window_);
+      vsyncSwapped = surface_.vsync;
+    }
+    renderer_->markPresented();
+  }
+  pace(vsyncSwapped);
+}
+
+void SdlBackend::pace(bool vsyncSwapped) {
+  const double t = now();
+  if (frameInterval_ <= 0 || vsyncSwapped) {
+    nextFrameAt_ = t + frameInterval_;
+    return;
+  }
+  if (t < nextFrameAt_) {
+    const auto ms = static_cast<Uint32>((nextFrameAt_ - t) * 1000.0);
+    if (ms > 0) SDL_Delay(ms);
+    nextFrameAt_ += frameInterval_;
+  } else {
+    // Behind by a frame or more: start the cadence again rather than
+    // running several frames back to back to catch up.
+    nextFrameAt_ = t + frameInterval_;
+  }
+}
+
+bool SdlBackend::saveScreenshot(const std::string& pngPath) {
+  int w = 0, h = 0;
+  std::vector<unsigned char> rgba;
+  if (!renderer_->readPixels(w, h, rgba)) {
+    logError("SdlBackend: no frame to save as %s", pngPath.c_str());
+    return false;
+  }
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(rgba.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32);
+  if (s == nullptr) {
+    logError("SdlBackend: screenshot %s: %s", pngPath.c_str(), SDL_GetError());
+    return false;
+  }
+  const int rc = IMG_SavePNG(s, pngPath.c_str());
+  SDL_FreeSurface(s);
+  if (rc != 0) {
+    logError("SdlBackend: cannot write screenshot %s: %s", pngPath.c_str(), IMG_GetError());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,123 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/backend/Backend.h"
+#include "engine/backend/sdl/GlRenderer.h"
+#include "engine/backend/sdl/SdlAudioPlayer.h"
+#include "engine/backend/sdl/SdlInputMapper.h"
+
+struct SDL_Window;
+union SDL_Event;
+
+namespace engine {
+
+struct SdlBackendConfig {
+  std::string title = "FreeCell";
+  // Window size in window coordinates (pixels except on high-density screens).
+  int width = 360;
+  int height = 640;
+  // Below this the table's cards and buttons get too small to hit; 360 on
+  // both sides allows the narrowest portrait and the flattest landscape.
+  int minWidth = 360;
+  int minHeight = 360;
+  bool resizable = true;
+  // Draw with no display through SDL's offscreen video driver (EGL). Also
+  // chosen when SDL_VIDEODRIVER=offscreen is set in the environment.
+  bool offscreen = false;
+  bool vsync = true;
+  bool audio = true;
+  // present() keeps the loop at this pace when no vsync swap did: while
+  // nothing changes it sleeps instead of spinning. 0 turns pacing off.
+  double frameInterval = 1.0 / 60.0;
+};
+
+// What the GL context was granted (the app asks for RGBA 8-8-8-8, depth 24,
+// stencil 8 on OpenGL ES 2).
+struct SurfaceInfo {
+  int red = 0, green = 0, blue = 0, alpha = 0, depth = 0, stencil = 0;
+  int majorVersion = 0, minorVersion = 0;
+  bool vsync = false;
+  std::string glVersion;
+  std::string glRenderer;
+};
+
+// The desktop platform: one SDL2 window with an OpenGL ES 2 context, the GL
+// renderer, SDL input, SDL2_mixer audio (silent where no device opens) and
+// SDL's performance counter as the clock.
+//
+// Offscreen (no display), frames are drawn into a framebuffer object of the
+// frame size, which follows setFrameSize(); the window's pbuffer only hosts
+// the context. Windowed, frames go to the window and present() swaps.
+//
+// One instance at a time: SDL and the GL context are process-wide.
+class SdlBackend : public Backend {
+ public:
+  // Null plus one log line when no window or GL ES 2 context can be made.
+  // Audio never makes this fail.
+  static std::unique_ptr<SdlBackend> create(const SdlBackendConfig& config = {});
+  ~SdlBackend() override;
+  SdlBackend(const SdlBackend&) = delete;
+  SdlBackend& operator=(const SdlBackend&) = delete;
+
+  Size getFrameSize() const override;
+  // Pixels; the window resizes (offscreen: the framebuffer object).
+  void setFrameSize(int width, int height) override;
+  Renderer* getRenderer() override { return renderer_.get(); }
+  AudioPlayer& getAudioPlayer() override { return *audio_; }
+  void pollInput(std::vector<InputEvent>& out) override;
+  double now() const override;
+  // Swaps only when a new frame was drawn, then waits out the rest of the
+  // frame interval unless a vsync swap already did.
+  void present() override;
+  std::string name() const override { return offscreen_ ? "sdl-offscreen" : "sdl"; }
+
+  GlRenderer& getGlRenderer() { return *renderer_; }
+  SdlAudioPlayer& getSdlAudioPlayer() { return *audio_; }
+  // Writes the last rendered frame as a PNG (SDL2_image). False plus one log
+  // line when there is no frame or the file cannot be written.
+  bool saveScreenshot(const std::string& pngPath);
+  bool isOffscreen() const { return offscreen_; }
+  SDL_Window* getWindow() const { return window_; }
+  const SurfaceInfo& getSurfaceInfo() const { return surface_; }
+  void setFrameInterval(double seconds) { frameInterval_ = seconds; }
+
+  // What pollInput does with each queued SDL event; public so tests can
+  // feed synthetic events without the queue.
+  void handleEvent(const SDL_Event& e, std::vector<InputEvent>& out);
+
+ private:
+  SdlBackend() = default;
+  bool init(const SdlBackendConfig& config);
+  bool createOffscreenTarget(int width, int height);
+  void destroyOffscreenTarget();
+  void syncTarget();
+  void pace(bool vsyncSwapped);
+
+  SDL_Window* window_ = nullptr;
+  void* context_ = nullptr;  // SDL_GLContext
+  bool videoStarted_ = false;
+  bool forcedOffscreen_ = false;
+  bool offscreen_ = false;
+  SurfaceInfo surface_;
+
+  unsigned fbo_ = 0;
+  unsigned fboColor_ = 0;
+  unsigned fboDepthStencil_ = 0;
+  unsigned fboStencil_ = 0;  // only without packed depth-stencil
+  int fboWidth_ = 0;
+  int fboHeight_ = 0;
+
+  std::unique_ptr<GlRenderer> renderer_;
+  std::unique_ptr<SdlAudioPlayer> audio_;
+  SdlInputMapper mapper_;
+
+  unsigned long long clockStart_ = 0;
+  double clockFrequency_ = 1;
+  double frameInterval_ = 1.0 / 60.0;
+  double nextFrameAt_ = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,128 @@
+#include "engine/backend/sdl/SdlInputMapper.h"
+
+#include <SDL.h>
+
+#include <cmath>
+
+namespace engine {
+
+Vec2 SdlInputMapper::toPixels(int x, int y) const {
+  return {static_cast<float>(x) * pixelRatio_, static_cast<float>(y) * pixelRatio_};
+}
+
+bool SdlInputMapper::inside(int x, int y) const {
+  return x >= 0 && y >= 0 && x < windowWidth_ && y < windowHeight_;
+}
+
+void SdlInputMapper::updateBackground(bool wasBackground, std::vector<InputEvent>& out) const {
+  const bool now = isInBackground();
+  if (now == wasBackground) return;
+  out.push_back(LifecycleInput{now ? LifecycleKind::EnterBackground : LifecycleKind::EnterForeground});
+}
+
+bool SdlInputMapper::translate(const SDL_Event& e, std::vector<InputEvent>& out) {
+  switch (e.type) {
+    case SDL_MOUSEBUTTONDOWN:
+      if (e.button.button != SDL_BUTTON_LEFT || touching_) return false;
+      touching_ = true;
+      lastPointer_ = toPixels(e.button.x, e.button.y);
+      out.push_back(TouchInput{TouchPhase::Began, 0, lastPointer_});
+      return false;
+    case SDL_MOUSEMOTION:
+      lastPointer_ = toPixels(e.motion.x, e.motion.y);
+      // A motion that arrives after the button was released elsewhere (the
+      // up event lost to another window) must not revive the drag.
+      if (touching_ && (e.motion.state & SDL_BUTTON_LMASK) != 0) {
+        out.push_back(TouchInput{TouchPhase::Moved, 0, lastPointer_});
+      }
+      return false;
+    case SDL_MOUSEBUTTONUP: {
+      if (e.button.button != SDL_BUTTON_LEFT || !touching_) return false;
+      touching_ = false;
+      lastPointer_ = toPixels(e.button.x, e.button.y);
+      // SDL captures the mouse during a drag, so a release outside the
+      // window still arrives, with coordinates outside it.
+      const TouchPhase phase = inside(e.button.x, e.button.y) ? TouchPhase::Ended : TouchPhase::Cancelled;
+      out.push_back(TouchInput{phase, 0, lastPointer_});
+      return false;
+    }
+    case SDL_MOUSEWHEEL: {
+      float dx = e.wheel.preciseX;
+      float dy = e.wheel.preciseY;
+      if (dx == 0 && dy == 0) {
+        dx = static_cast<float>(e.wheel.x);
+        dy = static_cast<float>(e.wheel.y);
+      }
+      if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) {
+        dx = -dx;
+        dy = -dy;
+      }
+      if (dx == 0 && dy == 0) return false;
+      const Vec2 at = toPixels(e.wheel.mouseX, e.wheel.mouseY);
+      // SDL's y is positive when the wheel turns away from the user.
+      out.push_back(ScrollInput{at, dx * kWheelStep, -dy * kWheelStep});
+      return false;
+    }
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+      const bool pressed = e.type == SDL_KEYDOWN;
+      if (pressed && e.key.repeat != 0) return false;
+      const SDL_Keycode k = e.key.keysym.sym;
+      if (k == SDLK_ESCAPE || k == SDLK_BACKSPACE || k == SDLK_AC_BACK) {
+        out.push_back(KeyInput{KeyCode::Back, pressed});
+      } else if (k == SDLK_MENU || k == SDLK_APPLICATION) {
+        out.push_back(KeyInput{KeyCode::Menu, pressed});
+      }
+      return false;
+    }
+    case SDL_QUIT:
+      out.push_back(LifecycleInput{LifecycleKind::QuitRequested});
+      return false;
+    case SDL_WINDOWEVENT: {
+      const bool wasBackground = isInBackground();
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_SIZE_CHANGED: {
+          if (e.window.data1 == windowWidth_ && e.window.data2 == windowHeight_) return true;
+          windowWidth_ = e.window.data1;
+          windowHeight_ = e.window.data2;
+          const Vec2 px = toPixels(windowWidth_, windowHeight_);
+          out.push_back(WindowSizeInput{static_cast<int>(std::lround(px.x)), static_cast<int>(std::lround(px.y))});
+          return true;
+        }
+        case SDL_WINDOWEVENT_EXPOSED:
+          return true;
+        case SDL_WINDOWEVENT_MINIMIZED:
+          minimized_ = true;
+          if (touching_) {
+            touching_ = false;
+            out.push_back(TouchInput{TouchPhase::Cancelled, 0, lastPointer_});
+          }
+          updateBackground(wasBackground, out);
+          return false;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+          minimized_ = false;
+          updateBackground(wasBackground, out);
+          return true;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          focused_ = false;
+          if (touching_) {
+            touching_ = false;
+            out.push_back(TouchInput{TouchPhase::Cancelled, 0, lastPointer_});
+          }
+          updateBackground(wasBackground, out);
+          return false;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          focused_ = true;
+          updateBackground(wasBackground, out);
+          return true;
+        default:
+          return false;
+      }
+    }
+    default:
+      return false;
+  }
+}
+
+}  // namespace engine

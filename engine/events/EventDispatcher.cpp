@@ -1,0 +1,368 @@
+#include "engine/events/EventDispatcher.h"
+
+#include <algorithm>
+#include <cassert>
+#include <unordered_map>
+
+#include "engine/base/Log.h"
+#include "engine/scene/Node.h"
+#include "engine/ui/ListView.h"
+#include "engine/ui/Widget.h"
+
+namespace engine {
+namespace {
+
+EventDispatcher* gInstance = nullptr;
+
+// Mouse-wheel step in design units.
+constexpr float kWheelStep = 40.0f;
+
+// Children in draw order, copied: a walk may run handlers that change the tree.
+std::vector<Node*> childrenInDrawOrder(const Node* node) { return node->getChildren(); }
+
+// Clip rectangles in force while walking down a tree.
+struct ClipState {
+  bool clipped = false;
+  Rect rect;
+  bool contains(Vec2 p) const { return !clipped || rect.containsPoint(p); }
+  ClipState enter(const ui::Widget* w) const {
+    Rect r;
+    if (!w->getClippingRectInWorld(r)) return *this;
+    ClipState next;
+    next.clipped = true;
+    next.rect = clipped ? rect.intersection(r) : r;
+    return next;
+  }
+};
+
+// Walks the tree topmost first (the reverse of the draw order) and calls
+// `visitWidget` for every visible widget whose clip area holds the point;
+// stops when it returns true.
+template <typename F>
+bool walkTopmostFirst(Node* node, Vec2 point, const ClipState& clip, F& visitWidget) {
+  if (!node->isVisible()) return false;
+  auto* widget = dynamic_cast<ui::Widget*>(node);
+  if (auto* list = dynamic_cast<ui::ListView*>(node)) list->refreshLayout();
+  const ClipState inner = widget ? clip.enter(widget) : clip;
+  const std::vector<Node*> kids = childrenInDrawOrder(node);
+  // Children with z >= 0 draw after (above) their parent.
+  size_t i = kids.size();
+  for (; i > 0 && kids[i - 1]->getLocalZOrder() >= 0; --i) {
+    if (walkTopmostFirst(kids[i - 1], point, inner, visitWidget)) return true;
+  }
+  if (widget && clip.contains(point) && visitWidget(widget)) return true;
+  for (; i > 0; --i) {
+    if (walkTopmostFirst(kids[i - 1], point, inner, visitWidget)) return true;
+  }
+  return false;
+}
+
+bool takesTouches(const ui::Widget* w) { return w->isTouchEnabled() && w->isEnabled(); }
+
+}  // namespace
+
+EventDispatcher& EventDispatcher::getInstance() {
+  if (!gInstance) gInstance = new EventDispatcher();
+  return *gInstance;
+}
+
+EventDispatcher* EventDispatcher::existingInstance() { return gInstance; }
+
+void EventDispatcher::destroyInstance() {
+  delete gInstance;
+  gInstance = nullptr;
+}
+
+EventDispatcher::~EventDispatcher() = default;
+
+// --- stage bookkeeping --------------------------------------------------------
+
+void EventDispatcher::widgetEntered(ui::Widget* widget) {
+  if (std::find(liveWidgets_.begin(), liveWidgets_.end(), widget) == liveWidgets_.end()) {
+    liveWidgets_.push_back(widget);
+  }
+}
+
+void EventDispatcher::widgetExited(ui::Widget* widget) {
+  liveWidgets_.erase(std::remove(liveWidgets_.begin(), liveWidgets_.end(), widget), liveWidgets_.end());
+}
+
+std::vector<Node*> EventDispatcher::liveRoots() const {
+  std::vector<Node*> roots;
+  for (ui::Widget* w : liveWidgets_) {
+    Node* n = w;
+    while (n->getParent()) n = n->getParent();
+    if (std::find(roots.begin(), roots.end(), n) == roots.end()) roots.push_back(n);
+  }
+  return roots;
+}
+
+// --- touches --------------------------------------------------------------------
+
+EventDispatcher::ActiveTouch* EventDispatcher::findTouch(int id) {
+  for (ActiveTouch& t : touches_) {
+    if (t.id == id) return &t;
+  }
+  return nullptr;
+}
+
+ui::Widget* EventDispatcher::findTouchTarget(Vec2 point) const {
+  ui::Widget* found = nullptr;
+  auto pick = [&](ui::Widget* w) {
+    if (!takesTouches(w) || !w->hitTest(point)) return false;
+    found = w;
+    return true;
+  };
+  for (Node* root : liveRoots()) {
+    if (walkTopmostFirst(root, point, ClipState{}, pick)) break;
+  }
+  return found;
+}
+
+void EventDispatcher::dispatchTouch(TouchPhase phase, int id, Vec2 point) {
+  switch (phase) {
+    case TouchPhase::Began:
+      touchBegan(id, point);
+      break;
+    case TouchPhase::Moved:
+      if (ActiveTouch* t = findTouch(id)) touchMoved(*t, point);
+      break;
+    case TouchPhase::Ended:
+      touchFinished(id, point, false);
+      break;
+    case TouchPhase::Cancelled:
+      touchFinished(id, point, true);
+      break;
+  }
+}
+
+void EventDispatcher::touchBegan(int id, Vec2 point) {
+  // A touch id that never ended (a lost release) is closed first, so its
+  // targets do not stay pressed.
+  if (findTouch(id)) touchFinished(id, point, true);
+
+  ActiveTouch touch;
+  touch.id = id;
+  touch.start = point;
+  auto collect = [&](ui::Widget* w) {
+    if (!takesTouches(w) || !w->hitTest(point)) return false;
+    touch.targets.emplace_back(w);
+    return w->isSwallowTouches();
+  };
+  for (Node* root : liveRoots()) {
+    if (walkTopmostFirst(root, point, ClipState{}, collect)) break;
+  }
+  if (touch.targets.empty()) return;
+
+  // The list views from the first target up may take the touch over once
+  // it becomes a drag (a list that is the target itself scrolls on its own).
+  for (Node* n = touch.targets.front().get(); n; n = n->getParent()) {
+    if (auto* list = dynamic_cast<ui::ListView*>(n)) touch.scrollers.emplace_back(list);
+  }
+
+  // Copy the targets out before calling anyone: a handler may start another
+  // touch or end this one.
+  const std::vector<RefPtr<ui::Widget>> targets = touch.targets;
+  touches_.push_back(std::move(touch));
+  for (const RefPtr<ui::Widget>& w : targets) {
+    if (w->isRunning()) w->onTouchBegan(point);
+  }
+}
+
+void EventDispatcher::touchMoved(ActiveTouch& touchRef, Vec2 point) {
+  const int id = touchRef.id;
+  if (!touchRef.scrolling && !touchRef.scrollers.empty() &&
+      point.distance(touchRef.start) > kScrollThreshold) {
+    // The innermost list that scrolls along the drag takes it; if none
+    // does, the innermost one.
+    const Vec2 d = point - touchRef.start;
+    const bool alongX = std::abs(d.x) > std::abs(d.y);
+    RefPtr<ui::ListView> chosen = touchRef.scrollers.front();
+    for (const RefPtr<ui::ListView>& list : touchRef.scrollers) {
+      if (list->isRunning() && (list->getDirection() == ui::ListView::Direction::HORIZONTAL) == alongX) {
+        chosen = list;
+        break;
+      }
+    }
+    touchRef.scrolling = chosen;
+    const bool chosenIsTarget =
+        std::any_of(touchRef.targets.begin(), touchRef.targets.end(),
+                    [&](const RefPtr<ui::Widget>& w) { return w.get() == chosen.get(); });
+    if (!chosenIsTarget && chosen->isRunning()) {
+      std::vector<RefPtr<ui::Widget>> cancelled;
+      cancelled.swap(touchRef.targets);
+      touchRef.targets.emplace_back(chosen.get());
+      const Vec2 start = touchRef.start;
+      for (const RefPtr<ui::Widget>& w : cancelled) {
+        if (w->isRunning()) w->onTouchCancelled(point);
+      }
+      // The list drags from where the touch began, so the content follows
+      // the finger without a jump.
+      chosen->beginDrag(start);
+    }
+  }
+  ActiveTouch* touch = findTouch(id);
+  if (!touch) return;  // a handler ended it
+  const std::vector<RefPtr<ui::Widget>> targets = touch->targets;
+  for (const RefPtr<ui::Widget>& w : targets) {
+    if (w->isRunning()) w->onTouchMoved(point);
+  }
+}
+
+void EventDispatcher::touchFinished(int id, Vec2 point, bool cancelled) {
+  auto it = std::find_if(touches_.begin(), touches_.end(), [id](const ActiveTouch& t) { return t.id == id; });
+  if (it == touches_.end()) return;
+  // Take the touch out first: the handlers may begin a new one.
+  ActiveTouch touch = std::move(*it);
+  touches_.erase(it);
+  for (const RefPtr<ui::Widget>& w : touch.targets) {
+    if (!w->isRunning()) continue;
+    if (cancelled) {
+      w->onTouchCancelled(point);
+    } else {
+      w->onTouchEnded(point);
+    }
+  }
+}
+
+void EventDispatcher::cancelAllTouches() {
+  while (!touches_.empty()) {
+    const ActiveTouch& t = touches_.front();
+    const Vec2 last = t.targets.empty() ? t.start : t.targets.front()->getTouchMovePosition();
+    touchFinished(t.id, last, true);
+  }
+}
+
+bool EventDispatcher::dispatchScroll(Vec2 point, float dx, float dy) {
+  ui::ListView* found = nullptr;
+  auto pick = [&](ui::Widget* w) {
+    auto* list = dynamic_cast<ui::ListView*>(w);
+    if (!list || !list->isEnabled() || !list->hitTest(point)) return false;
+    found = list;
+    return true;
+  };
+  for (Node* root : liveRoots()) {
+    if (walkTopmostFirst(root, point, ClipState{}, pick)) break;
+  }
+  if (!found) return false;
+  found->scrollBy(dx * kWheelStep, dy * kWheelStep);
+  return true;
+}
+
+// --- keyboard -------------------------------------------------------------------
+
+EventDispatcher::ListenerId EventDispatcher::addKeyboardListener(Node* owner, KeyCallback callback) {
+  assert(owner);
+  const ListenerId id = nextId_++;
+  keyListeners_.push_back({id, owner, std::move(callback)});
+  return id;
+}
+
+void EventDispatcher::removeKeyboardListener(ListenerId id) {
+  for (KeyListener& l : keyListeners_) {
+    if (l.id == id) l.owner = nullptr;  // swept after any dispatch in progress
+  }
+  if (keyDispatchDepth_ == 0) sweepKeyListeners();
+}
+
+void EventDispatcher::removeListenersForTarget(Node* owner) {
+  for (KeyListener& l : keyListeners_) {
+    if (l.owner == owner) l.owner = nullptr;
+  }
+  if (keyDispatchDepth_ == 0) sweepKeyListeners();
+}
+
+void EventDispatcher::sweepKeyListeners() {
+  keyListeners_.erase(std::remove_if(keyListeners_.begin(), keyListeners_.end(),
+                                     [](const KeyListener& l) { return l.owner == nullptr; }),
+                      keyListeners_.end());
+}
+
+size_t EventDispatcher::keyboardListenerCount() const {
+  return static_cast<size_t>(std::count_if(keyListeners_.begin(), keyListeners_.end(),
+                                            [](const KeyListener& l) { return l.owner != nullptr; }));
+}
+
+void EventDispatcher::dispatchKey(KeyCode key, bool released) {
+  // Rank the running owners by draw order: one walk of each live tree
+  // numbers its nodes; later-drawn owners hear the key first.
+  std::unordered_map<const Node*, size_t> drawIndex;
+  size_t counter = 0;
+  std::vector<Node*> roots;
+  for (const KeyListener& l : keyListeners_) {
+    if (!l.owner || !l.owner->isRunning()) continue;
+    Node* n = l.owner;
+    while (n->getParent()) n = n->getParent();
+    if (std::find(roots.begin(), roots.end(), n) == roots.end()) roots.push_back(n);
+  }
+  std::function<void(Node*)> number = [&](Node* n) {
+    const std::vector<Node*> kids = childrenInDrawOrder(n);
+    size_t i = 0;
+    for (; i < kids.size() && kids[i]->getLocalZOrder() < 0; ++i) number(kids[i]);
+    drawIndex[n] = counter++;
+    for (; i < kids.size(); ++i) number(kids[i]);
+  };
+  for (Node* r : roots) number(r);
+
+  struct Pending {
+    ListenerId id;
+    size_t order;
+  };
+  std::vector<Pending> pending;
+  for (const KeyListener& l : keyListeners_) {
+    if (!l.owner || !l.owner->isRunning()) continue;
+    pending.push_back({l.id, drawIndex[l.owner]});
+  }
+  std::stable_sort(pending.begin(), pending.end(),
+                   [](const Pending& a, const Pending& b) { return a.order > b.order; });
+
+  ++keyDispatchDepth_;
+  for (const Pending& p : pending) {
+    // Look the listener up again: an earlier one may have removed it or its owner.
+    auto it = std::find_if(keyListeners_.begin(), keyListeners_.end(),
+                           [&](const KeyListener& l) { return l.id == p.id; });
+    if (it == keyListeners_.end() || !it->owner || !it->owner->isRunning()) continue;
+    RefPtr<Node> keep(it->owner);
+    KeyCallback cb = it->callback;  // the listener may go while it runs
+    cb(key, released);
+  }
+  --keyDispatchDepth_;
+  if (keyDispatchDepth_ == 0) sweepKeyListeners();
+}
+
+// --- custom events ----------------------------------------------------------------
+
+EventDispatcher::ListenerId EventDispatcher::addCustomEventListener(const std::string& name,
+                                                                   CustomCallback callback) {
+  const ListenerId id = nextId_++;
+  customListeners_.push_back({id, name, std::move(callback)});
+  return id;
+}
+
+void EventDispatcher::removeCustomEventListener(ListenerId id) {
+  customListeners_.erase(std::remove_if(customListeners_.begin(), customListeners_.end(),
+                                        [id](const CustomListener& l) { return l.id == id; }),
+                         customListeners_.end());
+}
+
+void EventDispatcher::removeCustomEventListeners(const std::string& name) {
+  customListeners_.erase(std::remove_if(customListeners_.begin(), customListeners_.end(),
+                                        [&](const CustomListener& l) { return l.name == name; }),
+                         customListeners_.end());
+}
+
+void EventDispatcher::dispatchCustomEvent(const std::string& name, void* userData) {
+  std::vector<ListenerId> ids;
+  for (const CustomListener& l : customListeners_) {
+    if (l.name == name) ids.push_back(l.id);
+  }
+  for (ListenerId id : ids) {
+    auto it = std::find_if(customListeners_.begin(), customListeners_.end(),
+                           [id](const CustomListener& l) { return l.id == id; });
+    if (it == customListeners_.end()) continue;
+    CustomCallback cb = it->callback;
+    cb(userData);
+  }
+}
+
+}  // namespace engine

@@ -1,0 +1,127 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/base/RefPtr.h"
+#include "engine/base/Vec2.h"
+#include "engine/events/InputEvent.h"
+
+namespace engine {
+
+class Node;
+namespace ui {
+class Widget;
+class ListView;
+}  // namespace ui
+
+// Routes input to the scene graph. Touches go to widgets (the topmost
+// touch-enabled one under the point takes the touch and keeps it until it
+// ends), keys to keyboard listeners in scene-graph order, custom events to
+// named listeners. Everything runs on the main thread.
+class EventDispatcher {
+ public:
+  using ListenerId = uint64_t;  // 0 is never a valid id
+  using KeyCallback = std::function<void(KeyCode, bool released)>;
+  using CustomCallback = std::function<void(void* userData)>;
+
+  // A drag of more than this many design units inside a list view scrolls
+  // the list instead of pressing the item under the finger.
+  static constexpr float kScrollThreshold = 8.0f;
+
+  static EventDispatcher& getInstance();
+  // The instance if one exists (no creation): for destructors running late.
+  static EventDispatcher* existingInstance();
+  static void destroyInstance();
+
+  EventDispatcher(const EventDispatcher&) = delete;
+  EventDispatcher& operator=(const EventDispatcher&) = delete;
+
+  // --- touches (design units, origin bottom-left) --------------------------
+  // Began picks the targets: the topmost touch-enabled, enabled, visible
+  // widget under the point (reverse draw order), then, while the widgets hit
+  // so far do not swallow, the next ones below. Moved/Ended/Cancelled go to
+  // the targets of that touch id only. A target that has left the stage gets
+  // nothing more.
+  void dispatchTouch(TouchPhase phase, int id, Vec2 designPoint);
+  // Ends every touch in progress as cancelled (scene change, background).
+  void cancelAllTouches();
+  bool hasActiveTouches() const { return !touches_.empty(); }
+
+  // Mouse wheel: scrolls the topmost visible list view under the point.
+  // Returns false when there is none.
+  bool dispatchScroll(Vec2 designPoint, float dx, float dy);
+
+  // The widget a hit test at `designPoint` would give the touch to first
+  // (null if none). Tests and the automation mode use it to aim.
+  ui::Widget* findTouchTarget(Vec2 designPoint) const;
+
+  // --- keyboard --------------------------------------------------------------
+  // The listener fires only while `owner` is running; listeners of owners
+  // drawn later (on top) fire first. The owner is not retained: its
+  // listeners go when it is cleaned up or destroyed (Node::cleanup and
+  // ~Node call removeListenersForTarget). `released` is false for a press.
+  ListenerId addKeyboardListener(Node* owner, KeyCallback callback);
+  void removeKeyboardListener(ListenerId id);
+  void removeListenersForTarget(Node* owner);
+  void dispatchKey(KeyCode key, bool released);
+  size_t keyboardListenerCount() const;
+
+  // --- custom events -----------------------------------------------------------
+  // The user data is the sender's to define; "ImagePickerEvent" passes a
+  // std::string* holding the picture's path.
+  ListenerId addCustomEventListener(const std::string& name, CustomCallback callback);
+  void removeCustomEventListener(ListenerId id);
+  void removeCustomEventListeners(const std::string& name);
+  // Listeners added during the dispatch wait for the next one; listeners
+  // removed during it do not fire.
+  void dispatchCustomEvent(const std::string& name, void* userData = nullptr);
+
+  // --- bookkeeping the widgets do --------------------------------------------
+  // Widgets report entering and leaving the stage, so the dispatcher knows
+  // which trees are live without depending on the scene manager.
+  void widgetEntered(ui::Widget* widget);
+  void widgetExited(ui::Widget* widget);
+
+ private:
+  EventDispatcher() = default;
+  ~EventDispatcher();
+
+  struct ActiveTouch {
+    int id = 0;
+    Vec2 start;
+    std::vector<RefPtr<ui::Widget>> targets;
+    // List views above the first target, innermost first: one of them may
+    // take the touch over once it turns into a drag.
+    std::vector<RefPtr<ui::ListView>> scrollers;
+    RefPtr<ui::ListView> scrolling;  // the list that took the touch over
+  };
+  struct KeyListener {
+    ListenerId id;
+    Node* owner;
+    KeyCallback callback;
+  };
+  struct CustomListener {
+    ListenerId id;
+    std::string name;
+    CustomCallback callback;
+  };
+
+  void touchBegan(int id, Vec2 point);
+  void touchMoved(ActiveTouch& touch, Vec2 point);
+  void touchFinished(int id, Vec2 point, bool cancelled);
+  std::vector<Node*> liveRoots() const;
+  ActiveTouch* findTouch(int id);
+  void sweepKeyListeners();
+
+  std::vector<ActiveTouch> touches_;
+  std::vector<KeyListener> keyListeners_;
+  std::vector<CustomListener> customListeners_;
+  std::vector<ui::Widget*> liveWidgets_;
+  ListenerId nextId_ = 1;
+  int keyDispatchDepth_ = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,120 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace engine {
+
+// Runs time-driven call-backs on the frame loop. The scene manager calls
+// update(dt) once per frame; it steps the ActionManager first, then the
+// per-frame updates (by priority, then in order of scheduling), then the
+// interval call-backs (in order of scheduling).
+//
+// Call-backs belong to a target (any object address, usually a Node) under a
+// key. Scheduling, unscheduling, pausing and resuming are all allowed from
+// inside a call-back, including a call-back unscheduling itself: removals take
+// effect at once (a removed call-back is not called again, not even later in
+// the same frame), additions wait for the next frame.
+//
+// Time: interval 0 means every frame. A call-back with a longer interval
+// fires once per elapsed interval (at most kMaxCatchUp times in one frame,
+// after a stall), and each call receives the time it accounts for: the time
+// since the previous call. Times within kTimeEpsilon of a deadline count as
+// reached, so sixty 1/60 s frames make exactly one second despite float
+// rounding.
+class Scheduler {
+ public:
+  using Callback = std::function<void(float)>;
+  static constexpr unsigned kRepeatForever = ~0u;
+  static constexpr int kMaxCatchUp = 5;
+  static constexpr double kTimeEpsilon = 1e-5;
+
+  static Scheduler& getInstance();
+  // The instance if one exists (no creation): for destructors running late.
+  static Scheduler* existingInstance();
+  static void destroyInstance();
+
+  Scheduler(const Scheduler&) = delete;
+  Scheduler& operator=(const Scheduler&) = delete;
+
+  void update(float dt);
+
+  // repeat: further calls after the first (kRepeatForever: no end); delay:
+  // time before the first call (0: the first call comes after one interval).
+  // When `target`/`key` is already scheduled, only its interval changes.
+  // `paused` applies when the target has no pause state yet.
+  void schedule(Callback callback, void* target, float interval, unsigned repeat, float delay, bool paused,
+                const std::string& key);
+  void schedule(Callback callback, void* target, float interval, bool paused, const std::string& key) {
+    schedule(std::move(callback), target, interval, kRepeatForever, 0.0f, paused, key);
+  }
+  void unschedule(const std::string& key, const void* target);
+  bool isScheduled(const std::string& key, const void* target) const;
+  // Interval of a scheduled call-back (negative when there is none).
+  float getInterval(const std::string& key, const void* target) const;
+
+  // The per-frame update of a target (one per target; a second call changes
+  // nothing but the priority).
+  void scheduleUpdate(Callback callback, void* target, int priority, bool paused);
+  void unscheduleUpdate(const void* target);
+  bool isUpdateScheduled(const void* target) const;
+
+  // Removes everything the target has scheduled and forgets its pause state.
+  void unscheduleAllForTarget(const void* target);
+  void unscheduleAll();
+
+  void pauseTarget(const void* target);
+  void resumeTarget(const void* target);
+  bool isTargetPaused(const void* target) const;
+
+  // Multiplies every dt (1 = real time).
+  void setTimeScale(float scale) { timeScale_ = scale; }
+  float getTimeScale() const { return timeScale_; }
+
+  size_t getScheduledCount() const;
+
+ private:
+  Scheduler() = default;
+  ~Scheduler();
+
+  struct Timer {
+    void* target = nullptr;
+    std::string key;
+    Callback callback;
+    double interval = 0;
+    double elapsed = 0;
+    double delay = 0;
+    bool waitingForDelay = false;
+    unsigned repeat = kRepeatForever;
+    unsigned timesExecuted = 0;
+    bool dead = false;
+  };
+  struct UpdateEntry {
+    void* target = nullptr;
+    Callback callback;
+    int priority = 0;
+    uint64_t order = 0;
+    bool dead = false;
+  };
+
+  Timer* findTimer(const std::string& key, const void* target) const;
+  UpdateEntry* findUpdate(const void* target) const;
+  void fireTimer(Timer& timer, double dt);
+  void purge();
+
+  std::vector<std::unique_ptr<Timer>> timers_;
+  std::vector<std::unique_ptr<Timer>> pendingTimers_;  // scheduled during update
+  std::vector<std::unique_ptr<UpdateEntry>> updates_;  // sorted by (priority, order)
+  std::vector<std::unique_ptr<UpdateEntry>> pendingUpdates_;
+  std::unordered_set<const void*> pausedTargets_;
+  uint64_t nextOrder_ = 0;
+  float timeScale_ = 1.0f;
+  int updating_ = 0;
+  bool needsPurge_ = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,750 @@
+#include "engine/storage/SettingsStore.h"
+
+#include <sqlite3.h>
+
+#include <cassert>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <ctime>
+#include <filesystem>
+#include <limits>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "engine/base/Log.h"
+#include "engine/resources/FileUtils.h"
+
+namespace engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kSchemaVersion = 1;
+constexpr const char* kFileName = "settings.sqlite";
+// Long enough to ride out a tool holding the file for a moment; a store
+// that stays locked is treated as unavailable, never as damaged.
+constexpr int kBusyTimeoutMs = 2000;
+
+constexpr const char* kCreateSchema =
+    "CREATE TABLE settings("
+    "key TEXT PRIMARY KEY NOT NULL, "
+    "type INTEGER NOT NULL CHECK(type BETWEEN 1 AND 4), "
+    "value"
+    ") WITHOUT ROWID";
+
+struct Statement {
+  sqlite3_stmt* stmt = nullptr;
+  ~Statement() { sqlite3_finalize(stmt); }
+};
+
+std::string columnText(sqlite3_stmt* stmt, int column) {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+  if (text == nullptr) return {};
+  return std::string(text, static_cast<size_t>(sqlite3_column_bytes(stmt, column)));
+}
+
+// Runs a statement that returns text rows and collects the first column.
+int queryTexts(sqlite3* db, const char* sql, std::vector<std::string>& rows) {
+  Statement s;
+  int rc = sqlite3_prepare_v2(db, sql, -1, &s.stmt, nullptr);
+  if (rc != SQLITE_OK) return rc;
+  while ((rc = sqlite3_step(s.stmt)) == SQLITE_ROW) rows.push_back(columnText(s.stmt, 0));
+  return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+int queryInt(sqlite3* db, const char* sql, int64_t& out) {
+  Statement s;
+  int rc = sqlite3_prepare_v2(db, sql, -1, &s.stmt, nullptr);
+  if (rc != SQLITE_OK) return rc;
+  rc = sqlite3_step(s.stmt);
+  if (rc != SQLITE_ROW) return rc == SQLITE_DONE ? SQLITE_CORRUPT : rc;
+  out = sqlite3_column_int64(s.stmt, 0);
+  return SQLITE_OK;
+}
+
+std::string errorText(sqlite3* db, int rc) {
+  const char* message = db != nullptr ? sqlite3_errmsg(db) : nullptr;
+  return message != nullptr && *message != '\0' ? message : sqlite3_errstr(rc);
+}
+
+int clampToInt(int64_t v) {
+  if (v > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+  if (v < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
+  return static_cast<int>(v);
+}
+
+int truncateToInt(double v) {
+  if (std::isnan(v)) return 0;
+  if (v >= static_cast<double>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
+  if (v <= static_cast<double>(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
+  return static_cast<int>(v);
+}
+
+// atoi without its undefined overflow: blanks, an optional sign, digits.
+int64_t parseLeadingInteger(const std::string& s) {
+  size_t i = 0;
+  while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
+  bool negative = false;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+  constexpr int64_t kLimit = int64_t{1} << 40;  // far past int; stops growth
+  int64_t value = 0;
+  for (; i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])); ++i) {
+    if (value < kLimit) value = value * 10 + (s[i] - '0');
+  }
+  return negative ? -value : value;
+}
+
+// atof's reading, but independent of the C locale's decimal point.
+double parseLeadingReal(const std::string& s) {
+  size_t i = 0;
+  while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
+  if (i < s.size() && s[i] == '+') ++i;
+  double value = 0.0;
+  const auto result = std::from_chars(s.data() + i, s.data() + s.size(), value);
+  if (result.ec == std::errc::result_out_of_range) {
+    return s[i] == '-' ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+  }
+  return result.ec == std::errc() ? value : 0.0;
+}
+
+bool equalsIgnoringCase(const std::string& a, const char* b) {
+  size_t i = 0;
+  for (; i < a.size() && b[i] != '\0'; ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  }
+  return i == a.size() && b[i] == '\0';
+}
+
+std::string floatToText(double v) {
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(v));
+  return std::string(buffer, result.ptr);
+}
+
+bool pathExists(const std::string& path) {
+  std::error_code ec;
+  return fs::symlink_status(path, ec).type() != fs::file_type::not_found && !ec;
+}
+
+std::string timestampNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char buffer[32];
+  const size_t n = std::strftime(buffer, sizeof buffer, "%Y%m%d-%H%M%S", &local);
+  return std::string(buffer, n);
+}
+
+const char* const kCompanions[] = {"-wal", "-shm", "-journal"};
+
+// Renames `path` and its journal files to the first free
+// "<path>.corrupt-<stamp>[-N]". Returns the new name, or "" with `fault` set.
+std::string moveAside(const std::string& path, std::string& fault) {
+  const std::string base = path + ".corrupt-" + timestampNow();
+  std::string target = base;
+  for (int n = 1;; ++n) {
+    bool taken = pathExists(target);
+    for (const char* suffix : kCompanions) taken = taken || pathExists(target + suffix);
+    if (!taken) break;
+    target = base + "-" + std::to_string(n);
+  }
+  std::error_code ec;
+  fs::rename(path, target, ec);
+  if (ec) {
+    fault = ec.message();
+    return {};
+  }
+  // The journals carry committed pages of the damaged file; keeping them
+  // beside it keeps the pair openable for whoever examines it.
+  for (const char* suffix : kCompanions) {
+    if (pathExists(path + suffix)) fs::rename(path + suffix, target + suffix, ec);
+  }
+  return target;
+}
+
+std::mutex& instanceMutex() {
+  static std::mutex m;
+  return m;
+}
+
+std::unique_ptr<SettingsStore>& instanceSlot() {
+  static std::unique_ptr<SettingsStore> store;
+  return store;
+}
+
+}  // namespace
+
+SettingsStore::Outcome SettingsStore::classify(int sqliteCode) {
+  switch (sqliteCode & 0xff) {
+    case SQLITE_OK:
+    case SQLITE_ROW:
+    case SQLITE_DONE:
+      return Outcome::Ok;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_NOMEM:
+    case SQLITE_IOERR:
+    case SQLITE_READONLY:
+    case SQLITE_FULL:
+    case SQLITE_PERM:
+    case SQLITE_INTERRUPT:
+      return Outcome::Unavailable;
+    default:
+      return Outcome::Damaged;
+  }
+}
+
+SettingsStore& SettingsStore::getInstance() {
+  std::lock_guard lock(instanceMutex());
+  auto& slot = instanceSlot();
+  if (!slot) {
+    const std::string dir = FileUtils::getInstance().getWritablePath();
+    if (dir.empty()) {
+      logError("SettingsStore: no writable directory for %s; keeping settings in memory for this session",
+               kFileName);
+      slot = openInMemory();
+    } else {
+      slot = open(dir + kFileName);
+    }
+  }
+  return *slot;
+}
+
+void SettingsStore::destroyInstance() {
+  std::unique_ptr<SettingsStore> doomed;
+  {
+    std::lock_guard lock(instanceMutex());
+    doomed = std::move(instanceSlot());
+  }
+}
+
+std::unique_ptr<SettingsStore> SettingsStore::openInMemory() {
+  return std::unique_ptr<SettingsStore>(new SettingsStore());
+}
+
+std::unique_ptr<SettingsStore> SettingsStore::open(const std::string& path) {
+  std::unique_ptr<SettingsStore> store(new SettingsStore());
+  store->openFile(path);
+  return store;
+}
+
+SettingsStore::~SettingsStore() { closeDatabase(); }
+
+// Tries the file as it is; on damage moves it aside and starts a fresh one;
+// on anything else keeps what could be read and carries on in memory. Every
+// path ends in at most one log line.
+bool SettingsStore::openFile(const std::string& path) {
+  std::error_code ec;
+  const auto status = fs::status(path, ec);
+  if (status.type() != fs::file_type::not_found && status.type() != fs::file_type::regular && !ec) {
+    logError("SettingsStore: %s is not a regular file; keeping settings in memory for this session", path.c_str());
+    return false;
+  }
+  const fs::path parent = fs::path(path).parent_path();
+  if (!parent.empty()) fs::create_directories(parent, ec);
+
+  std::string fault;
+  Outcome outcome = tryOpen(path, fault);
+  if (outcome == Outcome::Ok) {
+    path_ = path;
+    return true;
+  }
+
+  if (outcome == Outcome::Unavailable) {
+    closeDatabase();
+    logError("SettingsStore: cannot use %s (%s); keeping settings in memory for this session", path.c_str(),
+             fault.c_str());
+    return false;
+  }
+
+  closeDatabase();
+  {
+    std::unique_lock lock(cacheMutex_);
+    cache_.clear();
+  }
+  std::string moveFault;
+  const std::string aside = moveAside(path, moveFault);
+  if (aside.empty()) {
+    logError("SettingsStore: %s is damaged (%s) and could not be moved aside (%s); keeping settings in memory "
+             "for this session",
+             path.c_str(), fault.c_str(), moveFault.c_str());
+    return false;
+  }
+  std::string freshFault;
+  if (tryOpen(path, freshFault) != Outcome::Ok) {
+    closeDatabase();
+    {
+      std::unique_lock lock(cacheMutex_);
+      cache_.clear();
+    }
+    logError("SettingsStore: %s is damaged (%s); moved it aside to %s, but a new one cannot be created (%s); "
+             "keeping settings in memory for this session",
+             path.c_str(), fault.c_str(), aside.c_str(), freshFault.c_str());
+    return false;
+  }
+  path_ = path;
+  logError("SettingsStore: %s is damaged (%s); moved it aside to %s and started with empty settings",
+           path.c_str(), fault.c_str(), aside.c_str());
+  return true;
+}
+
+// Looks at an existing file's contents: its quick check and its schema.
+// `fresh` says the file holds no schema yet (an empty database); `code` is
+// SQLite's answer when a query itself failed.
+SettingsStore::Outcome SettingsStore::inspect(sqlite3* db, bool& fresh, std::string& fault, int& code) {
+  code = SQLITE_OK;
+  auto fail = [&](int rc) {
+    fault = errorText(db, rc);
+    code = rc;
+    const Outcome o = classify(rc);
+    return o == Outcome::Ok ? Outcome::Damaged : o;
+  };
+
+  std::vector<std::string> check;
+  int rc = queryTexts(db, "PRAGMA quick_check", check);
+  if (rc != SQLITE_OK) return fail(rc);
+  if (check.size() != 1 || check[0] != "ok") {
+    fault = "quick check: " + (check.empty() ? std::string("no answer") : check[0]);
+    return Outcome::Damaged;
+  }
+
+  int64_t version = 0;
+  int64_t objects = 0;
+  rc = queryInt(db, "PRAGMA user_version", version);
+  if (rc != SQLITE_OK) return fail(rc);
+  rc = queryInt(db, "SELECT count(*) FROM sqlite_master", objects);
+  if (rc != SQLITE_OK) return fail(rc);
+  fresh = objects == 0 && version == 0;
+  if (fresh) return Outcome::Ok;
+  if (version != kSchemaVersion) {
+    fault = "schema version " + std::to_string(version) + ", expected " + std::to_string(kSchemaVersion);
+    return Outcome::Damaged;
+  }
+  std::vector<std::string> columns;
+  rc = queryTexts(db,
+                  "SELECT name || ':' || type || ':' || \"notnull\" || ':' || pk FROM pragma_table_info('settings')",
+                  columns);
+  if (rc != SQLITE_OK) return fail(rc);
+  const std::vector<std::string> expected = {"key:TEXT:1:1", "type:INTEGER:1:0", "value::0:0"};
+  if (columns != expected) {
+    fault = columns.empty() ? "no settings table" : "unexpected settings table";
+    return Outcome::Damaged;
+  }
+  return Outcome::Ok;
+}
+
+SettingsStore::Outcome SettingsStore::tryOpen(const std::string& path, std::string& fault) {
+  std::error_code ec;
+  const bool existed = pathExists(path);
+  const bool hasContents = existed && fs::file_size(path, ec) > 0 && !ec;
+
+  // An existing file is judged through a read-only connection first: a
+  // read-write one would replay or delete a -wal it finds and checkpoint into
+  // the main file on close, rewriting the very bytes we mean to keep aside.
+  bool fresh = !hasContents;
+  bool checked = false;
+  if (hasContents) {
+    sqlite3* probe = nullptr;
+    int code = sqlite3_open_v2(path.c_str(), &probe, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    Outcome o = Outcome::Ok;
+    if (code != SQLITE_OK) {
+      fault = errorText(probe, code);
+      o = classify(code) == Outcome::Ok ? Outcome::Damaged : classify(code);
+    } else {
+      sqlite3_busy_timeout(probe, kBusyTimeoutMs);
+      o = inspect(probe, fresh, fault, code);
+    }
+    sqlite3_close(probe);
+    // A hot journal, or a -shm a reader may not create, needs a writer before
+    // anyone can read: leave the judgement to the read-write connection.
+    const int primary = code & 0xff;
+    const bool needsWriter = o != Outcome::Ok && (primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN);
+    if (o != Outcome::Ok && !needsWriter) return o;
+    checked = o == Outcome::Ok;
+  }
+
+  // One connection guarded by writeMutex_, so SQLite's own locking is not
+  // needed on top.
+  int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                           nullptr);
+  if (rc != SQLITE_OK) {
+    fault = errorText(db_, rc);
+    // Not being able to create a file says nothing about its contents.
+    if (!existed) return Outcome::Unavailable;
+    const Outcome o = classify(rc);
+    return o == Outcome::Ok ? Outcome::Damaged : o;
+  }
+  sqlite3_extended_result_codes(db_, 1);
+  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+
+  auto fail = [&](int code) {
+    fault = errorText(db_, code);
+    const Outcome o = classify(code);
+    return o == Outcome::Ok ? Outcome::Damaged : o;
+  };
+
+  if (hasContents && !checked) {
+    int code = SQLITE_OK;
+    const Outcome o = inspect(db_, fresh, fault, code);
+    if (o != Outcome::Ok) return o;
+  }
+
+  // WAL with synchronous=NORMAL: a commit has been written (write(2)) to the
+  // -wal file before sqlite3_step returns; the fsync waits for the next
+  // checkpoint. A killed process leaves those bytes in the kernel's page
+  // cache, and the next open replays the log, so every returned set survives
+  // a process kill. Only an OS crash or power cut could drop the last few
+  // commits, and sparing the fsync per move keeps sets short. Without WAL
+  // (a file system that cannot map the -shm), a rollback journal with FULL
+  // gives the same guarantee at the cost of the fsyncs.
+  std::vector<std::string> mode;
+  rc = queryTexts(db_, "PRAGMA journal_mode=WAL", mode);
+  if (rc != SQLITE_OK) return fail(rc);
+  const bool wal = mode.size() == 1 && mode[0] == "wal";
+  rc = sqlite3_exec(db_, wal ? "PRAGMA synchronous=NORMAL" : "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) return fail(rc);
+
+  if (fresh) {
+    const std::string create = std::string("BEGIN IMMEDIATE; ") + kCreateSchema + "; PRAGMA user_version=" +
+                               std::to_string(kSchemaVersion) + "; COMMIT";
+    rc = sqlite3_exec(db_, create.c_str(), nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+      const Outcome o = fail(rc);
+      if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+      return o == Outcome::Damaged && !existed ? Outcome::Unavailable : o;
+    }
+  }
+
+  rc = prepareStatements();
+  if (rc != SQLITE_OK) return fail(rc);
+  rc = loadAll();
+  if (rc != SQLITE_OK) return fail(rc);
+
+  // A file we may read but not write (read-only mount, or a lock held
+  // elsewhere) is not damaged: keep what was read and run in memory.
+  if (sqlite3_db_readonly(db_, "main") == 1) {
+    fault = "the file is read-only";
+    return Outcome::Unavailable;
+  }
+  rc = sqlite3_step(begin_);
+  sqlite3_reset(begin_);
+  if (rc != SQLITE_DONE) return fail(rc);
+  sqlite3_step(rollback_);
+  sqlite3_reset(rollback_);
+  return Outcome::Ok;
+}
+
+int SettingsStore::prepareStatements() {
+  const std::pair<sqlite3_stmt**, const char*> statements[] = {
+      {&upsert_,
+       "INSERT INTO settings(key, type, value) VALUES(?1, ?2, ?3) "
+       "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value"},
+      {&erase_, "DELETE FROM settings WHERE key = ?1"},
+      {&begin_, "BEGIN IMMEDIATE"},
+      {&commit_, "COMMIT"},
+      {&rollback_, "ROLLBACK"},
+  };
+  for (const auto& [slot, sql] : statements) {
+    const int rc = sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, slot, nullptr);
+    if (rc != SQLITE_OK) return rc;
+  }
+  return SQLITE_OK;
+}
+
+int SettingsStore::loadAll() {
+  Statement s;
+  int rc = sqlite3_prepare_v2(db_, "SELECT key, type, value FROM settings", -1, &s.stmt, nullptr);
+  if (rc != SQLITE_OK) return rc;
+  std::unordered_map<std::string, Value> loaded;
+  while ((rc = sqlite3_step(s.stmt)) == SQLITE_ROW) {
+    Value v;
+    const int type = sqlite3_column_int(s.stmt, 1);
+    switch (type) {
+      case static_cast<int>(ValueType::Bool):
+        v.type = ValueType::Bool;
+        v.integer = sqlite3_column_int64(s.stmt, 2) != 0 ? 1 : 0;
+        break;
+      case static_cast<int>(ValueType::Integer):
+        v.type = ValueType::Integer;
+        v.integer = sqlite3_column_int64(s.stmt, 2);
+        break;
+      case static_cast<int>(ValueType::Float):
+        v.type = ValueType::Float;
+        // SQLite keeps a NaN as NULL.
+        v.real = sqlite3_column_type(s.stmt, 2) == SQLITE_NULL ? std::numeric_limits<double>::quiet_NaN()
+                                                                : sqlite3_column_double(s.stmt, 2);
+        break;
+      default:
+        v.type = ValueType::String;
+        v.text = columnText(s.stmt, 2);
+        break;
+    }
+    loaded.insert_or_assign(columnText(s.stmt, 0), std::move(v));
+  }
+  if (rc != SQLITE_DONE) return rc;
+  std::unique_lock lock(cacheMutex_);
+  cache_ = std::move(loaded);
+  return SQLITE_OK;
+}
+
+void SettingsStore::closeDatabase() {
+  for (sqlite3_stmt** stmt : {&upsert_, &erase_, &begin_, &commit_, &rollback_}) {
+    sqlite3_finalize(*stmt);
+    *stmt = nullptr;
+  }
+  if (db_ != nullptr) {
+    sqlite3_close(db_);
+    db_ = nullptr;
+  }
+}
+
+SettingsStore::Value SettingsStore::fromOperation(const SettingsBatch::Operation& op) {
+  Value v;
+  switch (op.kind) {
+    case SettingsBatch::Kind::SetBool:
+      v.type = ValueType::Bool;
+      v.integer = op.integer != 0 ? 1 : 0;
+      break;
+    case SettingsBatch::Kind::SetInteger:
+      v.type = ValueType::Integer;
+      v.integer = op.integer;
+      break;
+    case SettingsBatch::Kind::SetFloat:
+      v.type = ValueType::Float;
+      v.real = op.real;
+      break;
+    case SettingsBatch::Kind::SetString:
+      v.type = ValueType::String;
+      v.text = op.text;
+      break;
+    case SettingsBatch::Kind::Remove:
+      assert(false && "a removal carries no value");
+      break;
+  }
+  return v;
+}
+
+const SettingsStore::Value* SettingsStore::find(const std::string& key) const {
+  const auto it = cache_.find(key);
+  return it == cache_.end() ? nullptr : &it->second;
+}
+
+bool SettingsStore::getBoolForKey(const std::string& key, bool defaultValue) const {
+  std::shared_lock lock(cacheMutex_);
+  const Value* v = find(key);
+  if (v == nullptr) return defaultValue;
+  switch (v->type) {
+    case ValueType::Bool:
+    case ValueType::Integer:
+      return v->integer != 0;
+    case ValueType::Float:
+      return v->real != 0.0;
+    case ValueType::String:
+      return equalsIgnoringCase(v->text, "true") || parseLeadingInteger(v->text) != 0;
+  }
+  return defaultValue;
+}
+
+int SettingsStore::getIntegerForKey(const std::string& key, int defaultValue) const {
+  std::shared_lock lock(cacheMutex_);
+  const Value* v = find(key);
+  if (v == nullptr) return defaultValue;
+  switch (v->type) {
+    case ValueType::Bool:
+    case ValueType::Integer:
+      return clampToInt(v->integer);
+    case ValueType::Float:
+      return truncateToInt(v->real);
+    case ValueType::String:
+      return clampToInt(parseLeadingInteger(v->text));
+  }
+  return defaultValue;
+}
+
+float SettingsStore::getFloatForKey(const std::string& key, float defaultValue) const {
+  std::shared_lock lock(cacheMutex_);
+  const Value* v = find(key);
+  if (v == nullptr) return defaultValue;
+  switch (v->type) {
+    case ValueType::Bool:
+    case ValueType::Integer:
+      return static_cast<float>(v->integer);
+    case ValueType::Float:
+      return static_cast<float>(v->real);
+    case ValueType::String:
+      return static_cast<float>(parseLeadingReal(v->text));
+  }
+  return defaultValue;
+}
+
+std::string SettingsStore::getStringForKey(const std::string& key, const std::string& defaultValue) const {
+  std::shared_lock lock(cacheMutex_);
+  const Value* v = find(key);
+  if (v == nullptr) return defaultValue;
+  switch (v->type) {
+    case ValueType::Bool:
+      return v->integer != 0 ? "true" : "false";
+    case ValueType::Integer:
+      return std::to_string(v->integer);
+    case ValueType::Float:
+      return floatToText(v->real);
+    case ValueType::String:
+      return v->text;
+  }
+  return defaultValue;
+}
+
+bool SettingsStore::hasKey(const std::string& key) const {
+  std::shared_lock lock(cacheMutex_);
+  return find(key) != nullptr;
+}
+
+size_t SettingsStore::keyCount() const {
+  std::shared_lock lock(cacheMutex_);
+  return cache_.size();
+}
+
+bool SettingsStore::setBoolForKey(const std::string& key, bool value) {
+  SettingsBatch::Operation op{SettingsBatch::Kind::SetBool, key, value ? 1 : 0, 0.0, {}};
+  return writeOne(op);
+}
+
+bool SettingsStore::setIntegerForKey(const std::string& key, int value) {
+  SettingsBatch::Operation op{SettingsBatch::Kind::SetInteger, key, value, 0.0, {}};
+  return writeOne(op);
+}
+
+bool SettingsStore::setFloatForKey(const std::string& key, float value) {
+  SettingsBatch::Operation op{SettingsBatch::Kind::SetFloat, key, 0, static_cast<double>(value), {}};
+  return writeOne(op);
+}
+
+bool SettingsStore::setStringForKey(const std::string& key, const std::string& value) {
+  SettingsBatch::Operation op{SettingsBatch::Kind::SetString, key, 0, 0.0, value};
+  return writeOne(op);
+}
+
+bool SettingsStore::removeKey(const std::string& key) {
+  if (key.empty()) return true;  // the empty key is never stored
+  SettingsBatch::Operation op{SettingsBatch::Kind::Remove, key, 0, 0.0, {}};
+  return writeOne(op);
+}
+
+const char* SettingsStore::describe() const { return db_ != nullptr ? path_.c_str() : "in-memory settings"; }
+
+// A lone statement outside BEGIN is its own transaction in SQLite, so a
+// single set commits (or rolls back) by itself.
+bool SettingsStore::writeOne(const SettingsBatch::Operation& op) {
+  if (op.key.empty()) {
+    logError("SettingsStore: %s: refused a change with an empty key", describe());
+    return false;
+  }
+  std::lock_guard writeLock(writeMutex_);
+  if (db_ != nullptr) {
+    std::string fault;
+    if (!apply(op, fault)) {
+      logError("SettingsStore: %s: could not write key '%s': %s", describe(), op.key.c_str(), fault.c_str());
+      return false;
+    }
+  }
+  publish(op);
+  return true;
+}
+
+bool SettingsStore::commit(const SettingsBatch& batch) {
+  const auto& ops = batch.operations();
+  if (ops.empty()) return true;
+  for (size_t i = 0; i < ops.size(); ++i) {
+    if (ops[i].key.empty()) {
+      logError("SettingsStore: %s: refused a batch of %zu changes: change %zu has an empty key", describe(),
+               ops.size(), i + 1);
+      return false;
+    }
+  }
+
+  std::lock_guard writeLock(writeMutex_);
+  if (db_ != nullptr) {
+    std::string fault;
+    size_t failedAt = 0;  // 0: BEGIN or COMMIT, else the 1-based change
+    bool ok = execSimple(begin_, fault);
+    for (size_t i = 0; ok && i < ops.size(); ++i) {
+      if (!apply(ops[i], fault)) {
+        ok = false;
+        failedAt = i + 1;
+      }
+    }
+    if (ok) ok = execSimple(commit_, fault);
+    if (!ok) {
+      // A failed COMMIT (e.g. busy) leaves the transaction open; some I/O
+      // errors have already rolled it back.
+      if (!sqlite3_get_autocommit(db_)) {
+        sqlite3_step(rollback_);
+        sqlite3_reset(rollback_);
+      }
+      if (failedAt > 0) {
+        logError("SettingsStore: %s: a batch of %zu changes failed at change %zu (key '%s'): %s; none was written",
+                 describe(), ops.size(), failedAt, ops[failedAt - 1].key.c_str(), fault.c_str());
+      } else {
+        logError("SettingsStore: %s: a batch of %zu changes could not be committed: %s; none was written",
+                 describe(), ops.size(), fault.c_str());
+      }
+      return false;
+    }
+  }
+  for (const auto& op : ops) publish(op);
+  return true;
+}
+
+// Called with writeMutex_ held, so cache updates happen in commit order.
+void SettingsStore::publish(const SettingsBatch::Operation& op) {
+  std::unique_lock lock(cacheMutex_);
+  if (op.kind == SettingsBatch::Kind::Remove) {
+    cache_.erase(op.key);
+  } else {
+    cache_.insert_or_assign(op.key, fromOperation(op));
+  }
+}
+
+bool SettingsStore::execSimple(sqlite3_stmt* stmt, std::string& fault) {
+  const int rc = sqlite3_step(stmt);
+  sqlite3_reset(stmt);
+  if (rc == SQLITE_DONE) return true;
+  fault = errorText(db_, rc);
+  return false;
+}
+
+// Keys and values are always bound, never spliced into SQL. Bound buffers
+// stay ours (no copy: the destructor argument is SQLITE_STATIC) and are
+// cleared before this returns.
+bool SettingsStore::apply(const SettingsBatch::Operation& op, std::string& fault) {
+  sqlite3_stmt* stmt = op.kind == SettingsBatch::Kind::Remove ? erase_ : upsert_;
+  int rc = sqlite3_bind_text64(stmt, 1, op.key.data(), op.key.size(), nullptr, SQLITE_UTF8);
+  if (rc == SQLITE_OK && op.kind != SettingsBatch::Kind::Remove) {
+    const Value v = fromOperation(op);
+    rc = sqlite3_bind_int(stmt, 2, static_cast<int>(v.type));
+    if (rc == SQLITE_OK) {
+      switch (v.type) {
+        case ValueType::Bool:
+        case ValueType::Integer:
+          rc = sqlite3_bind_int64(stmt, 3, v.integer);
+          break;
+        case ValueType::Float:
+          rc = sqlite3_bind_double(stmt, 3, v.real);
+          break;
+        case ValueType::String:
+          rc = sqlite3_bind_text64(stmt, 3, op.text.data(), op.text.size(), nullptr, SQLITE_UTF8);
+          break;
+      }
+    }
+  }
+  if (rc == SQLITE_OK) rc = sqlite3_step(stmt);
+  sqlite3_reset(stmt);
+  sqlite3_clear_bindings(stmt);
+  if (rc == SQLITE_DONE) return true;
+  fault = errorText(db_, rc);
+  return false;
+}
+
+}  // namespace engine

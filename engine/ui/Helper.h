@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+
+#include "engine/scene/Node.h"
+
+namespace engine::ui {
+
+// Depth-first search of `root`'s subtree (root included) for the first node
+// with that name, in draw order. List views are searched through their items.
+Node* seekNodeByName(Node* root, const std::string& name);
+Node* seekNodeByTag(Node* root, int tag);
+
+// The same, as type T (null when the node found is not a T).
+template <class T>
+T* seekByName(Node* root, const std::string& name) {
+  return dynamic_cast<T*>(seekNodeByName(root, name));
+}
+
+// A direct child by name as type T: layout lookups go one level at a time.
+template <class T>
+T* childByName(Node* parent, const std::string& name) {
+  return parent ? dynamic_cast<T*>(parent->getChildByName(name)) : nullptr;
+}
+
+}  // namespace engine::ui

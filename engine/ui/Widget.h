@@ -1,0 +1,125 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "engine/base/Vec2.h"
+#include "engine/scene/Node.h"
+
+namespace engine {
+class EventDispatcher;
+}
+
+namespace engine::ui {
+
+enum class TouchEventType { BEGAN, MOVED, ENDED, CANCELED };
+
+// Base of the UI widgets: a node that can take touches. The event dispatcher
+// gives a touch to the topmost touch-enabled widget under the finger; the
+// widget reports BEGAN, MOVED and, on release, ENDED when the finger is still
+// on it, else CANCELED. Widgets anchor at their centre.
+class Widget : public Node {
+ public:
+  using TouchEventType = ui::TouchEventType;
+  enum class TextureResType { LOCAL, PLIST };
+  using TouchCallback = std::function<void(Ref* sender, TouchEventType type)>;
+  using ClickCallback = std::function<void(Ref* sender)>;
+
+  static Widget* create();
+  bool init() override;
+
+  // One touch listener and one click listener (a click is an ENDED); adding
+  // replaces. An empty function removes.
+  void addTouchEventListener(TouchCallback callback);
+  void addClickEventListener(ClickCallback callback);
+
+  void setTouchEnabled(bool enabled);
+  bool isTouchEnabled() const { return touchEnabled_; }
+  // On by default: a touch this widget takes reaches nothing below it.
+  void setSwallowTouches(bool swallow) { swallowTouches_ = swallow; }
+  bool isSwallowTouches() const { return swallowTouches_; }
+  // A disabled widget takes no touches (they reach what lies below).
+  void setEnabled(bool enabled);
+  bool isEnabled() const { return enabled_; }
+  // The bright look is the normal one; not bright shows the disabled look.
+  void setBright(bool bright);
+  bool isBright() const { return bright_; }
+  // Pressed look, set while a touch is on the widget.
+  void setHighlighted(bool highlighted);
+  bool isHighlighted() const { return highlighted_; }
+
+  // World (design) coordinates of the current or last touch.
+  Vec2 getTouchBeganPosition() const { return touchBegan_; }
+  Vec2 getTouchMovePosition() const { return touchMove_; }
+  Vec2 getTouchEndPosition() const { return touchEnd_; }
+
+  // Whether a world point lies in the widget's content rectangle.
+  virtual bool hitTest(const Vec2& worldPoint) const;
+  // Widgets that clip their children (list views, clipping panels) give the
+  // visible area in world space; hit tests of their descendants respect it.
+  virtual bool getClippingRectInWorld(Rect& out) const;
+
+  // With true the widget takes the natural size of what it shows (an image
+  // widget its picture's); with false its content size stays and the
+  // picture is stretched to it.
+  virtual void ignoreContentAdaptWithSize(bool ignore);
+  bool isIgnoreContentAdaptWithSize() const { return ignoreSize_; }
+
+  void setFlippedX(bool flipped);
+  bool isFlippedX() const { return flippedX_; }
+  void setFlippedY(bool flipped);
+  bool isFlippedY() const { return flippedY_; }
+
+  // A deep copy of the visual properties, name, tag and widget children; not
+  // the touch or click listeners. Autoreleased. Subclasses that the engine
+  // does not know clone as a plain Widget with their widget children.
+  Widget* clone() const;
+
+  void onEnter() override;
+  void onExit() override;
+
+ protected:
+  Widget();
+  ~Widget() override;
+
+  friend class engine::EventDispatcher;
+  // Touch protocol driven by the event dispatcher; points are world space.
+  virtual void onTouchBegan(Vec2 point);
+  virtual void onTouchMoved(Vec2 point);
+  virtual void onTouchEnded(Vec2 point);
+  virtual void onTouchCancelled(Vec2 point);
+  // Called after ENDED inside the widget (check boxes toggle here).
+  virtual void onReleasedInside() {}
+  // Whether, at release, the finger is still on the widget (inside every
+  // clipping ancestor as well).
+  bool touchStillInside(Vec2 point) const;
+
+  void fireTouchEvent(TouchEventType type);
+
+  virtual Widget* createCloneInstance() const;
+  // Copies what is particular to the subclass (pictures, text...).
+  virtual void copySpecialProperties(const Widget* model);
+  // Copies the children of `model` into this clone; a list view copies its items.
+  virtual void copyClonedWidgetChildren(const Widget* model);
+  void copyProperties(const Widget* model);
+
+  // The size of what the widget shows (its picture, its text); plain
+  // widgets have none of their own and keep their content size.
+  virtual Size getNaturalSize() const;
+  // Takes the natural size when adapting to the content (ignoreSize true).
+  void adaptContentSize();
+
+  bool touchEnabled_ = false;
+  bool swallowTouches_ = true;
+  bool enabled_ = true;
+  bool bright_ = true;
+  bool highlighted_ = false;
+  bool ignoreSize_ = false;
+  bool flippedX_ = false;
+  bool flippedY_ = false;
+  Vec2 touchBegan_, touchMove_, touchEnd_;
+  TouchCallback touchCallback_;
+  ClickCallback clickCallback_;
+};
+
+}  // namespace engine::ui

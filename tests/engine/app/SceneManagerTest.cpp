@@ -1,0 +1,383 @@
+#include "engine/app/SceneManager.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <vector>
+
+#include "engine/actions/ActionManager.h"
+#include "engine/actions/MoveBy.h"
+#include "engine/events/EventDispatcher.h"
+#include "engine/scene/Scene.h"
+#include "engine/scheduler/Scheduler.h"
+#include "engine/tasks/TaskPool.h"
+#include "support/TestApp.h"
+#include "AppTestNodes.h"
+
+using engine::SceneManager;
+using engine::Size;
+using engine::Vec2;
+using harness::TestApp;
+
+namespace {
+
+TestApp::Options frame(int w, int h) {
+  TestApp::Options o;
+  o.width = w;
+  o.height = h;
+  o.failOnError = true;
+  return o;
+}
+
+engine::Scene* runEmptyScene(TestApp& t) {
+  engine::Scene* scene = engine::Scene::create();
+  t.manager().runWithScene(scene);
+  return scene;
+}
+
+struct PolicyCase {
+  int frameW, frameH;
+  float designW, designH;
+  Size win;
+  float scale;
+};
+
+class FixedWidthPolicy : public ::testing::TestWithParam<PolicyCase> {};
+
+TEST_P(FixedWidthPolicy, WindowKeepsDesignWidthAndFollowsFrameAspect) {
+  const PolicyCase c = GetParam();
+  TestApp t(nullptr, frame(c.frameW, c.frameH));
+  SceneManager& m = t.manager();
+  m.setDesignResolutionSize(c.designW, c.designH);
+
+  EXPECT_FLOAT_EQ(m.getWinSize().width, c.win.width);
+  EXPECT_FLOAT_EQ(m.getWinSize().height, c.win.height);
+  EXPECT_EQ(m.getVisibleSize(), m.getWinSize());
+  EXPECT_EQ(m.getVisibleOrigin(), Vec2(0, 0));
+  EXPECT_EQ(m.getFrameSize(), Size(static_cast<float>(c.frameW), static_cast<float>(c.frameH)));
+  EXPECT_FLOAT_EQ(m.getScale(), c.scale);
+  // New scenes take the window size.
+  EXPECT_EQ(engine::Scene::create()->getContentSize(), m.getWinSize());
+
+  // The frame's corners land on the window's corners (y flips).
+  const Vec2 topLeft = m.convertToGL(Vec2(0, 0));
+  const Vec2 bottomRight = m.convertToGL(Vec2(static_cast<float>(c.frameW), static_cast<float>(c.frameH)));
+  EXPECT_FLOAT_EQ(topLeft.x, 0);
+  EXPECT_FLOAT_EQ(topLeft.y, c.win.height);
+  EXPECT_FLOAT_EQ(bottomRight.x, c.win.width);
+  EXPECT_NEAR(bottomRight.y, 0, 1e-3);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, FixedWidthPolicy,
+    ::testing::Values(PolicyCase{720, 1280, 720, 1280, {720, 1280}, 1.0f},      // same size
+                      PolicyCase{1080, 1920, 720, 1280, {720, 1280}, 1.5f},     // same aspect, denser
+                      PolicyCase{1080, 2340, 720, 1280, {720, 1560}, 1.5f},     // taller phone
+                      PolicyCase{768, 1024, 720, 1280, {720, 960}, 768.0f / 720},  // tablet: shorter
+                      PolicyCase{1280, 720, 720, 1280, {720, 405}, 1280.0f / 720},  // landscape
+                      PolicyCase{360, 640, 720, 1280, {720, 1280}, 0.5f}));    // smaller than design
+
+TEST(SceneManagerView, OnePixelIsOneUnitUntilADesignResolutionIsSet) {
+  TestApp t(nullptr, frame(500, 300));
+  EXPECT_EQ(t.manager().getWinSize(), Size(500, 300));
+  EXPECT_EQ(t.manager().convertToGL(Vec2(10, 20)), Vec2(10, 280));
+}
+
+TEST(SceneManagerView, ConvertToGLAndBackRoundTrip) {
+  TestApp t(nullptr, frame(1080, 2340));
+  SceneManager& m = t.manager();
+  m.setDesignResolutionSize(720, 1280);
+  // Pixel (540, 1170) is the frame's centre, so the window's centre.
+  const Vec2 centre = m.convertToGL(Vec2(540, 1170));
+  EXPECT_FLOAT_EQ(centre.x, 360);
+  EXPECT_FLOAT_EQ(centre.y, 780);
+  for (Vec2 design : {Vec2(0, 0), Vec2(720, 1560), Vec2(13.5f, 1000.25f), Vec2(-20, 1600)}) {
+    const Vec2 back = m.convertToGL(m.convertToUI(design));
+    EXPECT_NEAR(back.x, design.x, 1e-3) << design.x << "," << design.y;
+    EXPECT_NEAR(back.y, design.y, 1e-3) << design.x << "," << design.y;
+  }
+}
+
+TEST(SceneManagerView, SetFrameSizeReappliesThePolicyToTheRunningSceneAndTheBackend) {
+  TestApp t(nullptr, frame(720, 1280));
+  SceneManager& m = t.manager();
+  m.setDesignResolutionSize(720, 1280);
+  engine::Scene* scene = runEmptyScene(t);
+
+  m.setFrameSize(1280, 720);
+  EXPECT_EQ(m.getWinSize(), Size(720, 405));
+  EXPECT_EQ(scene->getContentSize(), Size(720, 405));
+  EXPECT_EQ(t.backend().getFrameSize(), Size(1280, 720));
+}
+
+TEST(SceneManagerView, NonPositiveSizesAreRefusedWithOneLogLine) {
+  TestApp t(nullptr, frame(720, 1280));
+  SceneManager& m = t.manager();
+  m.setDesignResolutionSize(720, 1280);
+  t.log().setFailOnError(false);
+  m.setDesignResolutionSize(0, 1280);
+  m.setFrameSize(720, -1);
+  EXPECT_EQ(m.getWinSize(), Size(720, 1280));
+  EXPECT_EQ(t.log().errors().size(), 2u);
+}
+
+// The frame's order: input first (it sees the state the last frame left),
+// then the scheduler; objects autoreleased during the frame live to its end.
+TEST(SceneManagerLoop, InputIsDeliveredBeforeTheSchedulerStepAndAutoreleasedObjectsLiveToTheFrameEnd) {
+  TestApp t(nullptr, frame(720, 1280));
+  engine::Scene* scene = runEmptyScene(t);
+
+  int ticks = 0;
+  float lastDt = 0;
+  scene->schedule(
+      [&](float dt) {
+        ++ticks;
+        lastDt = dt;
+      },
+      "tick");
+
+  int ticksSeenByInput = -1;
+  bool probeGone = false;
+  bool probeGoneDuringStep = true;
+  engine::EventDispatcher::getInstance().addKeyboardListener(scene, [&](engine::KeyCode, bool released) {
+    if (!released) return;
+    ticksSeenByInput = ticks;
+    (new apptest::Probe(&probeGone))->autorelease();
+  });
+  scene->schedule([&](float) { probeGoneDuringStep = probeGone; }, "watch");
+
+  t.manager().postInput(engine::KeyInput{engine::KeyCode::Back, false});
+  t.manager().mainLoop(0.25f);
+
+  EXPECT_EQ(ticksSeenByInput, 0);
+  EXPECT_EQ(ticks, 1);
+  EXPECT_FLOAT_EQ(lastDt, 0.25f);
+  EXPECT_FALSE(probeGoneDuringStep);
+  EXPECT_TRUE(probeGone);
+  EXPECT_EQ(t.manager().getTotalFrames(), 1u);
+}
+
+TEST(SceneManagerLoop, InputPostedByAHandlerWaitsForTheNextFrame) {
+  TestApp t(nullptr, frame(720, 1280));
+  engine::Scene* scene = runEmptyScene(t);
+  int keys = 0;
+  engine::EventDispatcher::getInstance().addKeyboardListener(scene, [&](engine::KeyCode, bool released) {
+    if (released && ++keys == 1) t.manager().postInput(engine::KeyInput{engine::KeyCode::Back, false});
+  });
+  t.manager().postInput(engine::KeyInput{engine::KeyCode::Back, false});
+  t.manager().mainLoop(0);
+  EXPECT_EQ(keys, 1);
+  t.manager().mainLoop(0);
+  EXPECT_EQ(keys, 2);
+}
+
+TEST(SceneManagerLoop, MainThreadCallbacksOfTheTaskPoolRunInTheFrame) {
+  TestApp t(nullptr, frame(720, 1280));
+  runEmptyScene(t);
+  std::atomic<bool> worked{false};
+  bool delivered = false;
+  engine::TaskPool::getInstance().enqueue([&] { worked = true; }, [&] { delivered = worked.load(); });
+  engine::TaskPool::getInstance().drain();
+  EXPECT_FALSE(delivered);
+  t.frames(1);
+  EXPECT_TRUE(delivered);
+}
+
+TEST(SceneManagerLoop, StoppedAnimationFreezesActionsAndSchedulesButStillTakesInput) {
+  TestApp t(nullptr, frame(720, 1280));
+  engine::Scene* scene = runEmptyScene(t);
+  engine::Node* mover = engine::Node::create();
+  scene->addChild(mover);
+  mover->runAction(engine::MoveBy::create(1.0f, Vec2(100, 0)));
+  int ticks = 0;
+  scene->schedule([&](float) { ++ticks; }, "tick");
+  int keys = 0;
+  engine::EventDispatcher::getInstance().addKeyboardListener(scene, [&](engine::KeyCode, bool) { ++keys; });
+
+  t.frames(3);
+  const float x = mover->getPositionX();
+  const uint64_t framesBefore = t.manager().getTotalFrames();
+  ASSERT_GT(x, 0);
+
+  t.manager().stopAnimation();
+  EXPECT_FALSE(t.manager().isAnimating());
+  t.backKey();
+  t.advance(0.5f);
+  EXPECT_EQ(mover->getPositionX(), x);
+  EXPECT_EQ(ticks, 3);
+  EXPECT_EQ(keys, 2);
+  EXPECT_EQ(t.manager().getTotalFrames(), framesBefore);
+
+  t.manager().startAnimation();
+  t.frames(1);
+  EXPECT_GT(mover->getPositionX(), x);
+  EXPECT_EQ(ticks, 4);
+}
+
+TEST(SceneManagerScenes, RunWithSceneEntersAtOnceAndReplaceSceneSwapsAfterTheNextSchedulerStep) {
+  std::vector<std::string> journal;
+  {
+    TestApp t(nullptr, frame(720, 1280));
+    SceneManager& m = t.manager();
+    auto* first = apptest::JournalScene::create("first", &journal);
+    m.runWithScene(first);
+    EXPECT_EQ(journal, (std::vector<std::string>{"first.onEnter"}));
+    EXPECT_TRUE(first->isRunning());
+
+    int firstTicks = 0;
+    first->schedule([&](float) { ++firstTicks; }, "tick");
+    auto* second = apptest::JournalScene::create("second", &journal);
+    m.replaceScene(second);
+    EXPECT_EQ(m.getRunningScene(), first);
+    EXPECT_EQ(m.getNextScene(), second);
+
+    t.frames(1);
+    // The old scene still got this frame's step, then left before drawing.
+    EXPECT_EQ(firstTicks, 1);
+    EXPECT_EQ(m.getRunningScene(), second);
+    EXPECT_EQ(m.getNextScene(), nullptr);
+    EXPECT_EQ(journal, (std::vector<std::string>{"first.onEnter", "first.onExit", "first.cleanup",
+                                                 "second.onEnter", "first.destroyed"}));
+    t.frames(2);
+    EXPECT_EQ(firstTicks, 1);
+    journal.clear();
+  }
+  EXPECT_EQ(journal, (std::vector<std::string>{"second.onExit", "second.cleanup", "second.destroyed"}));
+}
+
+TEST(SceneManagerScenes, ReplaceSceneWithNothingRunningRunsItAtOnce) {
+  std::vector<std::string> journal;
+  TestApp t(nullptr, frame(720, 1280));
+  auto* only = apptest::JournalScene::create("only", &journal);
+  t.manager().replaceScene(only);
+  EXPECT_EQ(t.manager().getRunningScene(), only);
+  EXPECT_EQ(journal, (std::vector<std::string>{"only.onEnter"}));
+}
+
+TEST(SceneManagerEnd, EndInsideAFrameFinishesTheFrameThenTearsEverythingDown) {
+  std::vector<std::string> journal;
+  TestApp t(nullptr, frame(720, 1280));
+  SceneManager& m = t.manager();
+  auto* scene = apptest::JournalScene::create("scene", &journal);
+  m.runWithScene(scene);
+  engine::Node* mover = engine::Node::create();
+  scene->addChild(mover);
+  mover->runAction(engine::MoveBy::create(1.0f, Vec2(100, 0)));
+
+  bool stepAfterEnd = false;
+  engine::EventDispatcher::getInstance().addKeyboardListener(scene, [&](engine::KeyCode, bool released) {
+    if (released) m.end();
+  });
+  scene->schedule([&](float) { stepAfterEnd = m.isEndPending(); }, "tick");
+  std::atomic<bool> saved{false};
+  engine::TaskPool::getInstance().enqueue([&] { saved = true; });
+
+  m.postInput(engine::KeyInput{engine::KeyCode::Back, false});
+  m.mainLoop(TestApp::kFrame);
+
+  EXPECT_TRUE(stepAfterEnd) << "the frame that asked to end still runs its scheduler step";
+  EXPECT_TRUE(m.isEnded());
+  EXPECT_TRUE(saved) << "queued tasks finish before the pool goes";
+  EXPECT_EQ(journal, (std::vector<std::string>{"scene.onEnter", "scene.onExit", "scene.cleanup",
+                                               "scene.destroyed"}));
+  EXPECT_EQ(m.getRunningScene(), nullptr);
+  EXPECT_EQ(engine::Scheduler::existingInstance(), nullptr);
+  EXPECT_EQ(engine::ActionManager::existingInstance(), nullptr);
+  EXPECT_EQ(engine::EventDispatcher::existingInstance(), nullptr);
+  EXPECT_EQ(engine::AutoreleasePool::instance().size(), 0u);
+
+  // An ended manager runs no more frames (nothing comes back to life).
+  m.mainLoop(TestApp::kFrame);
+  EXPECT_EQ(engine::Scheduler::existingInstance(), nullptr);
+}
+
+TEST(SceneManagerEnd, QuitRequestEndsByDefaultOrCallsTheHandler) {
+  {
+    TestApp t(nullptr, frame(720, 1280));
+    runEmptyScene(t);
+    t.quitRequest();
+    EXPECT_TRUE(t.manager().isEnded());
+  }
+  {
+    TestApp t(nullptr, frame(720, 1280));
+    runEmptyScene(t);
+    int asked = 0;
+    t.manager().setQuitRequestHandler([&] { ++asked; });
+    t.quitRequest();
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(t.manager().isEnded());
+  }
+}
+
+class CountingRenderer : public engine::Renderer {
+ public:
+  void render(const engine::DrawList& list, Size designSize) override {
+    ++renders;
+    lastCommands = list.commands.size();
+    lastSize = designSize;
+  }
+  bool readPixels(int& w, int& h, std::vector<unsigned char>& rgba) override {
+    w = 2, h = 1;
+    rgba.assign(8, 7);
+    return true;
+  }
+  int renders = 0;
+  size_t lastCommands = 0;
+  Size lastSize;
+};
+
+TEST(SceneManagerDraw, RendersOnlyFramesThatChangedOrWereAskedFor) {
+  TestApp t(nullptr, frame(1080, 1920));
+  SceneManager& m = t.manager();
+  m.setDesignResolutionSize(720, 1280);
+  CountingRenderer renderer;
+  m.setRenderer(&renderer);
+  engine::Scene* scene = runEmptyScene(t);
+  apptest::Block* block = apptest::Block::create(Size(10, 10));
+  scene->addChild(block);
+
+  t.frames(1);
+  EXPECT_TRUE(m.frameChanged());
+  EXPECT_EQ(renderer.renders, 1);
+  EXPECT_EQ(renderer.lastCommands, 1u);
+  EXPECT_EQ(renderer.lastSize, Size(720, 1280));
+  ASSERT_EQ(m.getLastDrawList().commands.size(), 1u);
+
+  t.frames(2);
+  EXPECT_FALSE(m.frameChanged());
+  EXPECT_EQ(renderer.renders, 1);
+
+  block->setPosition(5, 0);
+  t.frames(1);
+  EXPECT_TRUE(m.frameChanged());
+  EXPECT_EQ(renderer.renders, 2);
+  const auto& quad = std::get<engine::QuadCommand>(m.getLastDrawList().commands[0]);
+  EXPECT_EQ(quad.corners[0], Vec2(5, 0));
+
+  m.requestRedraw();
+  t.frames(1);
+  EXPECT_FALSE(m.frameChanged());
+  EXPECT_EQ(renderer.renders, 3);
+  // The backend presents every frame, drawn or not (it paces the loop).
+  EXPECT_EQ(t.backend().presentCount(), 5u);
+
+  int w = 0, h = 0;
+  std::vector<unsigned char> rgba;
+  EXPECT_TRUE(m.capturePixels(w, h, rgba));
+  EXPECT_EQ(renderer.renders, 4);
+  EXPECT_EQ(rgba.size(), 8u);
+}
+
+TEST(SceneManagerDraw, CaptureWithoutARendererFailsWithOneLogLine) {
+  TestApp t(nullptr, frame(720, 1280));
+  t.log().setFailOnError(false);
+  runEmptyScene(t);
+  t.frames(1);
+  int w = 0, h = 0;
+  std::vector<unsigned char> rgba;
+  EXPECT_FALSE(t.manager().capturePixels(w, h, rgba));
+  ASSERT_EQ(t.log().errors().size(), 1u);
+  EXPECT_NE(t.log().errors()[0].find("headless"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,421 @@
+#include "engine/events/EventDispatcher.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/base/RefPtr.h"
+#include "engine/scene/Node.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Layout.h"
+#include "engine/ui/ListView.h"
+#include "engine/ui/Widget.h"
+#include "engine/ui/UiTestStage.h"
+
+namespace {
+
+using engine::EventDispatcher;
+using engine::KeyCode;
+using engine::Node;
+using engine::Rect;
+using engine::RefPtr;
+using engine::Size;
+using engine::TouchPhase;
+using engine::Vec2;
+using engine::ui::Widget;
+
+// A touch-enabled widget covering `r` in its parent's space.
+Widget* box(Node* parent, const std::string& name, Rect r, int z = 0) {
+  Widget* w = Widget::create();
+  w->setName(name);
+  w->setContentSize(r.size);
+  w->setPosition(Vec2(r.getMidX(), r.getMidY()));
+  w->setTouchEnabled(true);
+  parent->addChild(w, z);
+  return w;
+}
+
+class EventDispatcherTest : public uitest::Stage {};
+
+// --- which widget takes a touch ------------------------------------------------------
+
+struct RoutingCase {
+  const char* what;
+  std::function<void(Widget* bottom, Widget* middle, Widget* top, Widget* topHolder)> arrange;
+  std::vector<std::string> expected;  // events of one tap, in order
+};
+
+TEST_F(EventDispatcherTest, TopmostEligibleWidgetTakesTheTouch) {
+  const RoutingCase cases[] = {
+      {"all eligible: the last drawn wins", [](Widget*, Widget*, Widget*, Widget*) {},
+       {"top:BEGAN", "top:ENDED"}},
+      {"invisible top is skipped", [](Widget*, Widget*, Widget* t, Widget*) { t->setVisible(false); },
+       {"middle:BEGAN", "middle:ENDED"}},
+      {"top under an invisible parent is skipped",
+       [](Widget*, Widget*, Widget*, Widget* holder) { holder->setVisible(false); },
+       {"middle:BEGAN", "middle:ENDED"}},
+      {"disabled top is skipped", [](Widget*, Widget*, Widget* t, Widget*) { t->setEnabled(false); },
+       {"middle:BEGAN", "middle:ENDED"}},
+      {"touch-disabled top is skipped", [](Widget*, Widget*, Widget* t, Widget*) { t->setTouchEnabled(false); },
+       {"middle:BEGAN", "middle:ENDED"}},
+      {"a top that does not swallow lets the next one have it too",
+       [](Widget*, Widget*, Widget* t, Widget*) { t->setSwallowTouches(false); },
+       {"top:BEGAN", "middle:BEGAN", "top:ENDED", "middle:ENDED"}},
+      {"z-order beats arrival",
+       [](Widget* b, Widget*, Widget*, Widget*) { b->getParent()->reorderChild(b, 5); },
+       {"bottom:BEGAN", "bottom:ENDED"}},
+      {"a child draws above its touch-enabled parent",
+       [](Widget*, Widget*, Widget*, Widget* holder) {
+         holder->setTouchEnabled(true);
+         holder->setName("holder");
+         holder->setContentSize(Size(200, 200));
+       },
+       {"top:BEGAN", "top:ENDED"}},
+  };
+  for (const RoutingCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Widget* root = Widget::create();
+    root->setAnchorPoint(Vec2(0, 0));
+    scene()->addChild(root);
+    Widget* bottom = box(root, "bottom", Rect(0, 0, 100, 100));
+    Widget* middle = box(root, "middle", Rect(20, 20, 100, 100));
+    // The top widget hangs in a plain holder so its ancestors can be tested.
+    Widget* holder = Widget::create();
+    holder->setAnchorPoint(Vec2(0, 0));
+    root->addChild(holder);
+    Widget* top = box(holder, "top", Rect(40, 40, 100, 100));
+    uitest::EventLog log;
+    for (Widget* w : {bottom, middle, top, holder}) log.watch(w);
+    c.arrange(bottom, middle, top, holder);
+    tap(Vec2(60, 60));
+    EXPECT_EQ(log.events, c.expected);
+    root->removeFromParent();
+  }
+}
+
+TEST_F(EventDispatcherTest, NegativeZChildIsHitOnlyWhereItsParentIsNot) {
+  Widget* parent = box(scene(), "parent", Rect(100, 100, 100, 100));
+  // The child sticks out of the parent to the left and draws below it.
+  Widget* child = box(parent, "child", Rect(-50, 0, 100, 100), -1);
+  uitest::EventLog log;
+  log.watch(parent);
+  log.watch(child);
+  tap(Vec2(150, 150));  // both cover it: the parent is on top
+  tap(Vec2(75, 150));   // only the child
+  EXPECT_EQ(log.events, (std::vector<std::string>{"parent:BEGAN", "parent:ENDED", "child:BEGAN", "child:ENDED"}));
+}
+
+TEST_F(EventDispatcherTest, TouchOutsideEveryWidgetReachesNoOne) {
+  Widget* w = box(scene(), "w", Rect(0, 0, 50, 50));
+  uitest::EventLog log;
+  log.watch(w);
+  tap(Vec2(300, 300));
+  EXPECT_TRUE(log.events.empty());
+  EXPECT_FALSE(EventDispatcher::getInstance().hasActiveTouches());
+}
+
+TEST_F(EventDispatcherTest, WidgetOffStageTakesNoTouch) {
+  RefPtr<Widget> offStage(Widget::create());
+  offStage->setTouchEnabled(true);
+  offStage->setContentSize(Size(800, 600));
+  offStage->setPosition(Vec2(400, 300));
+  uitest::EventLog log;
+  log.watch(offStage.get());
+  tap(Vec2(10, 10));
+  EXPECT_TRUE(log.events.empty());
+}
+
+// --- one touch, one target -----------------------------------------------------------
+
+TEST_F(EventDispatcherTest, ReleaseOutsideArrivesAsCancelledAndBackInsideAsEnded) {
+  Widget* w = box(scene(), "w", Rect(0, 0, 100, 100));
+  uitest::EventLog log;
+  log.watch(w);
+  int clicks = 0;
+  w->addClickEventListener([&](engine::Ref*) { ++clicks; });
+
+  touch(TouchPhase::Began, Vec2(50, 50));
+  touch(TouchPhase::Moved, Vec2(150, 50));
+  EXPECT_FALSE(w->isHighlighted());
+  touch(TouchPhase::Ended, Vec2(150, 50));
+  EXPECT_EQ(log.events, (std::vector<std::string>{"w:BEGAN", "w:MOVED", "w:CANCELED"}));
+  EXPECT_EQ(clicks, 0);
+
+  log.events.clear();
+  touch(TouchPhase::Began, Vec2(50, 50));
+  touch(TouchPhase::Moved, Vec2(150, 50));
+  touch(TouchPhase::Moved, Vec2(60, 60));
+  EXPECT_TRUE(w->isHighlighted());
+  touch(TouchPhase::Ended, Vec2(60, 60));
+  EXPECT_EQ(log.withoutMoves(), (std::vector<std::string>{"w:BEGAN", "w:ENDED"}));
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(w->getTouchBeganPosition(), Vec2(50, 50));
+  EXPECT_EQ(w->getTouchEndPosition(), Vec2(60, 60));
+}
+
+TEST_F(EventDispatcherTest, MovesAndReleaseStayWithTheWidgetThatTookTheTouch) {
+  Widget* a = box(scene(), "a", Rect(0, 0, 100, 100));
+  Widget* b = box(scene(), "b", Rect(200, 0, 100, 100));
+  uitest::EventLog log;
+  log.watch(a);
+  log.watch(b);
+  drag(Vec2(50, 50), Vec2(250, 50), 4);
+  EXPECT_EQ(log.withoutMoves(), (std::vector<std::string>{"a:BEGAN", "a:CANCELED"}));
+  EXPECT_EQ(a->getTouchMovePosition(), Vec2(250, 50));
+}
+
+TEST_F(EventDispatcherTest, TwoFingersHaveTwoTargets) {
+  Widget* a = box(scene(), "a", Rect(0, 0, 100, 100));
+  Widget* b = box(scene(), "b", Rect(200, 0, 100, 100));
+  uitest::EventLog log;
+  log.watch(a);
+  log.watch(b);
+  touch(TouchPhase::Began, Vec2(50, 50), 1);
+  touch(TouchPhase::Began, Vec2(250, 50), 2);
+  touch(TouchPhase::Ended, Vec2(250, 50), 2);
+  touch(TouchPhase::Cancelled, Vec2(50, 50), 1);
+  EXPECT_EQ(log.events, (std::vector<std::string>{"a:BEGAN", "b:BEGAN", "b:ENDED", "a:CANCELED"}));
+}
+
+TEST_F(EventDispatcherTest, BeganTwiceWithoutReleaseCancelsTheFirstTouch) {
+  Widget* w = box(scene(), "w", Rect(0, 0, 100, 100));
+  uitest::EventLog log;
+  log.watch(w);
+  touch(TouchPhase::Began, Vec2(50, 50));
+  touch(TouchPhase::Began, Vec2(60, 60));
+  touch(TouchPhase::Ended, Vec2(60, 60));
+  EXPECT_EQ(log.events, (std::vector<std::string>{"w:BEGAN", "w:CANCELED", "w:BEGAN", "w:ENDED"}));
+}
+
+// --- handlers that change the tree ------------------------------------------------------
+
+// A panel that reports its destruction.
+class DialogPanel : public engine::ui::Layout {
+ public:
+  static DialogPanel* create(bool* destroyed) {
+    auto* d = new DialogPanel(destroyed);
+    d->init();
+    d->autorelease();
+    return d;
+  }
+  ~DialogPanel() override { *destroyed_ = true; }
+
+ private:
+  explicit DialogPanel(bool* destroyed) : destroyed_(destroyed) {}
+  bool* destroyed_;
+};
+
+TEST_F(EventDispatcherTest, HandlerRemovingItsOwnDialogOnEndedIsSafe) {
+  bool destroyed = false;
+  DialogPanel* dialog = DialogPanel::create(&destroyed);
+  dialog->setContentSize(Size(800, 600));
+  scene()->addChild(dialog);
+  Widget* close = box(dialog, "close", Rect(0, 0, 100, 100));
+  bool closed = false;
+  close->addTouchEventListener([&](engine::Ref* sender, engine::ui::TouchEventType type) {
+    if (type != engine::ui::TouchEventType::ENDED) return;
+    // The dialog removes itself while its button is still being called.
+    auto* button = dynamic_cast<Widget*>(sender);
+    button->getParent()->removeFromParent();
+    closed = true;
+  });
+  int clicks = 0;
+  close->addClickEventListener([&](engine::Ref*) { ++clicks; });
+  tap(Vec2(50, 50));
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(clicks, 1);  // the click listener of the same release still runs
+  EXPECT_EQ(scene()->getChildrenCount(), 0u);
+  engine::AutoreleasePool::instance().drain();
+  EXPECT_TRUE(destroyed);
+  // Nothing of it is left in the dispatcher: a new touch there finds nothing.
+  EXPECT_EQ(EventDispatcher::getInstance().findTouchTarget(Vec2(50, 50)), nullptr);
+}
+
+TEST_F(EventDispatcherTest, WidgetRemovedOnBeganGetsNothingMore) {
+  Widget* w = box(scene(), "w", Rect(0, 0, 100, 100));
+  uitest::EventLog log;
+  log.watch(w);
+  w->addTouchEventListener([&](engine::Ref* sender, engine::ui::TouchEventType type) {
+    log.events.push_back(std::string("w:") + uitest::EventLog::name(type));
+    if (type == engine::ui::TouchEventType::BEGAN) dynamic_cast<Widget*>(sender)->removeFromParent();
+  });
+  touch(TouchPhase::Began, Vec2(50, 50));
+  engine::AutoreleasePool::instance().drain();  // the widget is gone now
+  touch(TouchPhase::Moved, Vec2(55, 50));
+  touch(TouchPhase::Ended, Vec2(55, 50));
+  EXPECT_EQ(log.events, (std::vector<std::string>{"w:BEGAN"}));
+}
+
+TEST_F(EventDispatcherTest, WidgetMovedToAnotherParentDuringBeganKeepsTheTouch) {
+  // A card lifts itself onto the table when touched and is dragged there.
+  Widget* column = box(scene(), "column", Rect(0, 0, 200, 200));
+  column->setTouchEnabled(false);
+  Widget* table = Widget::create();
+  table->setAnchorPoint(Vec2(0, 0));
+  scene()->addChild(table);
+  Widget* card = box(column, "card", Rect(0, 0, 50, 50));
+  uitest::EventLog log;
+  card->addTouchEventListener([&](engine::Ref* sender, engine::ui::TouchEventType type) {
+    log.events.push_back(std::string("card:") + uitest::EventLog::name(type));
+    if (type != engine::ui::TouchEventType::BEGAN) return;
+    auto* self = dynamic_cast<Widget*>(sender);
+    RefPtr<Widget> keep(self);
+    self->removeFromParent();
+    table->addChild(self);
+  });
+  drag(Vec2(25, 25), Vec2(30, 30), 2);
+  EXPECT_EQ(log.events, (std::vector<std::string>{"card:BEGAN", "card:MOVED", "card:MOVED", "card:ENDED"}));
+}
+
+// --- clipping ---------------------------------------------------------------------------
+
+TEST_F(EventDispatcherTest, ClippingAncestorHidesTheCutOffPartFromHits) {
+  Widget* below = box(scene(), "below", Rect(0, 0, 400, 400));
+  engine::ui::Layout* clip = engine::ui::Layout::create();
+  clip->setClippingEnabled(true);
+  clip->setContentSize(Size(100, 100));
+  clip->setPosition(Vec2(100, 100));  // panels anchor at their corner
+  scene()->addChild(clip);
+  Widget* item = box(clip, "item", Rect(50, 0, 100, 100));  // half of it sticks out to the right
+  uitest::EventLog log;
+  log.watch(below);
+  log.watch(item);
+  tap(Vec2(175, 150));  // on the visible half
+  tap(Vec2(225, 150));  // on the clipped half: reaches the widget below
+  EXPECT_EQ(log.events,
+            (std::vector<std::string>{"item:BEGAN", "item:ENDED", "below:BEGAN", "below:ENDED"}));
+}
+
+TEST_F(EventDispatcherTest, ReleaseOnTheClippedPartOfTheTargetIsCancelled) {
+  engine::ui::Layout* clip = engine::ui::Layout::create();
+  clip->setClippingEnabled(true);
+  clip->setContentSize(Size(100, 100));
+  scene()->addChild(clip);
+  Widget* item = box(clip, "item", Rect(0, 0, 200, 100));
+  uitest::EventLog log;
+  log.watch(item);
+  touch(TouchPhase::Began, Vec2(50, 50));
+  touch(TouchPhase::Ended, Vec2(150, 50));  // still on the item, but where it cannot be seen
+  EXPECT_EQ(log.events, (std::vector<std::string>{"item:BEGAN", "item:CANCELED"}));
+}
+
+// --- mouse wheel ------------------------------------------------------------------------
+
+TEST_F(EventDispatcherTest, WheelScrollsTheTopmostListUnderThePoint) {
+  auto* list = engine::ui::ListView::create();
+  list->setContentSize(Size(100, 100));
+  list->setPosition(Vec2(0, 0));
+  scene()->addChild(list);
+  for (int i = 0; i < 5; ++i) {
+    Widget* row = Widget::create();
+    row->setContentSize(Size(100, 50));
+    list->pushBackCustomItem(row);
+  }
+  list->jumpToTop();
+  const float top = list->getInnerContainerPosition().y;
+  EXPECT_TRUE(EventDispatcher::getInstance().dispatchScroll(Vec2(50, 50), 0, 1));
+  EXPECT_GT(list->getInnerContainerPosition().y, top);
+  EXPECT_FALSE(EventDispatcher::getInstance().dispatchScroll(Vec2(300, 300), 0, 1));
+}
+
+// --- keyboard ---------------------------------------------------------------------------
+
+TEST_F(EventDispatcherTest, KeyListenersOfNodesDrawnOnTopHearTheKeyFirst) {
+  Node* table = Node::create();
+  Node* dialog = Node::create();
+  Node* dialogChild = Node::create();
+  Node* underTable = Node::create();
+  scene()->addChild(table);
+  scene()->addChild(dialog);
+  dialog->addChild(dialogChild);
+  table->addChild(underTable, -1);
+  std::vector<std::string> heard;
+  auto& d = EventDispatcher::getInstance();
+  // Registered in an order unrelated to the drawing order.
+  d.addKeyboardListener(underTable, [&](KeyCode, bool) { heard.push_back("underTable"); });
+  d.addKeyboardListener(dialog, [&](KeyCode, bool) { heard.push_back("dialog"); });
+  d.addKeyboardListener(table, [&](KeyCode, bool) { heard.push_back("table"); });
+  d.addKeyboardListener(dialogChild, [&](KeyCode, bool) { heard.push_back("dialogChild"); });
+  d.dispatchKey(KeyCode::Back, true);
+  EXPECT_EQ(heard, (std::vector<std::string>{"dialogChild", "dialog", "table", "underTable"}));
+}
+
+TEST_F(EventDispatcherTest, KeyListenerFiresOnlyWhileItsOwnerRuns) {
+  RefPtr<Node> owner(Node::create());
+  auto& d = EventDispatcher::getInstance();
+  std::vector<std::pair<KeyCode, bool>> heard;
+  d.addKeyboardListener(owner.get(), [&](KeyCode k, bool released) { heard.emplace_back(k, released); });
+  d.dispatchKey(KeyCode::Back, true);  // not on stage yet
+  scene()->addChild(owner.get());
+  d.dispatchKey(KeyCode::Back, false);
+  owner->removeFromParentAndCleanup(false);  // kept: comes back with the node
+  d.dispatchKey(KeyCode::Menu, true);
+  scene()->addChild(owner.get());
+  d.dispatchKey(KeyCode::Back, true);
+  EXPECT_EQ(heard, (std::vector<std::pair<KeyCode, bool>>{{KeyCode::Back, false}, {KeyCode::Back, true}}));
+
+  owner->removeFromParent();  // with cleanup: its listeners go
+  EXPECT_EQ(d.keyboardListenerCount(), 0u);
+}
+
+TEST_F(EventDispatcherTest, DestroyedOwnerTakesItsListenersAlong) {
+  auto& d = EventDispatcher::getInstance();
+  {
+    Node* owner = Node::create();
+    d.addKeyboardListener(owner, [](KeyCode, bool) { ADD_FAILURE() << "listener of a dead node fired"; });
+    EXPECT_EQ(d.keyboardListenerCount(), 1u);
+    engine::AutoreleasePool::instance().drain();
+  }
+  EXPECT_EQ(d.keyboardListenerCount(), 0u);
+  d.dispatchKey(KeyCode::Back, true);
+}
+
+TEST_F(EventDispatcherTest, KeyListenerRemovingALaterOneDuringDispatchStopsIt) {
+  Node* top = Node::create();
+  Node* bottom = Node::create();
+  scene()->addChild(bottom);
+  scene()->addChild(top);
+  auto& d = EventDispatcher::getInstance();
+  int bottomCalls = 0;
+  d.addKeyboardListener(bottom, [&](KeyCode, bool) { ++bottomCalls; });
+  // The top listener closes the bottom node, as the back key closes a dialog.
+  d.addKeyboardListener(top, [&](KeyCode, bool) { bottom->removeFromParent(); });
+  d.dispatchKey(KeyCode::Back, true);
+  EXPECT_EQ(bottomCalls, 0);
+  EXPECT_EQ(d.keyboardListenerCount(), 1u);
+}
+
+// --- custom events ---------------------------------------------------------------------
+
+TEST_F(EventDispatcherTest, CustomEventReachesListenersOfItsNameWithTheUserData) {
+  auto& d = EventDispatcher::getInstance();
+  std::vector<std::string> got;
+  d.addCustomEventListener("ImagePickerEvent",
+                           [&](void* data) { got.push_back(*static_cast<std::string*>(data)); });
+  d.addCustomEventListener("Other", [&](void*) { got.push_back("other"); });
+  std::string path = "/tmp/custom_back_1.jpg";
+  d.dispatchCustomEvent("ImagePickerEvent", &path);
+  EXPECT_EQ(got, (std::vector<std::string>{"/tmp/custom_back_1.jpg"}));
+}
+
+TEST_F(EventDispatcherTest, CustomListenersChangedDuringDispatch) {
+  auto& d = EventDispatcher::getInstance();
+  std::vector<std::string> got;
+  EventDispatcher::ListenerId second = 0;
+  d.addCustomEventListener("e", [&](void*) {
+    got.push_back("first");
+    d.removeCustomEventListener(second);  // removed: must not fire
+    d.addCustomEventListener("e", [&](void*) { got.push_back("added"); });  // waits for the next dispatch
+  });
+  second = d.addCustomEventListener("e", [&](void*) { got.push_back("second"); });
+  d.dispatchCustomEvent("e");
+  EXPECT_EQ(got, (std::vector<std::string>{"first"}));
+  got.clear();
+  d.removeCustomEventListeners("e");
+  d.dispatchCustomEvent("e");
+  EXPECT_TRUE(got.empty());
+}
+
+}  // namespace

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/base/Log.h"
+#include "engine/base/Ref.h"
+
+namespace restest {
+
+// A fresh directory per test, removed afterwards.
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "fc-resources-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) ADD_FAILURE() << "mkdtemp failed";
+    path_ = pattern;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  std::string str() const { return path_.string(); }
+  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Records log lines for the lifetime of the object.
+class LogCapture {
+ public:
+  LogCapture() {
+    previous_ = engine::setLogSink([this](engine::LogLevel level, const std::string& line) {
+      lines_.emplace_back(level, line);
+    });
+  }
+  ~LogCapture() { engine::setLogSink(std::move(previous_)); }
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
+
+  size_t count() const { return lines_.size(); }
+  size_t countAtLeast(engine::LogLevel level) const {
+    size_t n = 0;
+    for (const auto& l : lines_) n += static_cast<int>(l.first) >= static_cast<int>(level);
+    return n;
+  }
+  bool anyContains(const std::string& text) const {
+    for (const auto& l : lines_) {
+      if (l.second.find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+  std::string all() const {
+    std::string s;
+    for (const auto& l : lines_) s += l.second + "\n";
+    return s;
+  }
+  void clear() { lines_.clear(); }
+
+ private:
+  engine::LogSink previous_;
+  std::vector<std::pair<engine::LogLevel, std::string>> lines_;
+};
+
+// Tests run no frame loop, so they drain what create() autoreleased.
+inline void drainAutoreleasePool() { engine::AutoreleasePool::instance().drain(); }
+
+inline void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline void writeText(const std::string& path, const std::string& text) {
+  writeFile(path, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+inline std::vector<uint8_t> readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A picture whose every pixel differs from its neighbours, so swapped rows,
+// channels or a lost alpha show up.
+inline std::vector<uint8_t> patternRgba(int w, int h) {
+  std::vector<uint8_t> px(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      uint8_t* p = &px[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4];
+      p[0] = static_cast<uint8_t>(x * 7 + y);
+      p[1] = static_cast<uint8_t>(y * 13);
+      p[2] = static_cast<uint8_t>(255 - x * 3);
+      p[3] = static_cast<uint8_t>(x * 11 + y * 5 + 1);
+    }
+  }
+  return px;
+}
+
+}  // namespace restest

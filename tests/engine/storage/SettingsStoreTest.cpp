@@ -1,0 +1,637 @@
+#include "engine/storage/SettingsStore.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <climits>
+#include <cmath>
+#include <csignal>
+#include <ctime>
+#include <filesystem>
+#include <limits>
+#include <random>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/resources/FileUtils.h"
+#include "engine/storage/SettingsBatch.h"
+#include "engine/tasks/TaskPool.h"
+#include "tests/engine/storage/StorageTestSupport.h"
+
+namespace {
+
+using engine::SettingsBatch;
+using engine::SettingsStore;
+using storagetest::LogCapture;
+using storagetest::TempDir;
+
+// Runs SQL on the file through a connection of its own, the way a tool (or
+// an older build of the game) would.
+void execOnFile(const std::string& path, const std::string& sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  char* error = nullptr;
+  const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
+  EXPECT_EQ(rc, SQLITE_OK) << (error != nullptr ? error : "");
+  sqlite3_free(error);
+  sqlite3_close(db);
+}
+
+class SettingsStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override { store = SettingsStore::open(path()); }
+
+  std::string path() const { return dir / "settings.sqlite"; }
+
+  // Closes and opens the file again, as the next start of the game would.
+  void reopen() {
+    store.reset();
+    store = SettingsStore::open(path());
+  }
+
+  TempDir dir;
+  std::unique_ptr<SettingsStore> store;
+};
+
+// --- typed values -----------------------------------------------------------
+
+struct RoundTrip {
+  const char* name;
+  bool reopen;
+};
+
+class SettingsStoreRoundTripTest : public SettingsStoreTest, public ::testing::WithParamInterface<RoundTrip> {};
+
+TEST_P(SettingsStoreRoundTripTest, everyTypeReadsBackAsStored) {
+  const std::string big(2048, 'x');
+  const std::string withNul("a\0b", 3);
+  const std::string hostile = "'); DROP TABLE settings; --";
+  const std::vector<std::pair<std::string, int>> ints = {
+      {"zero", 0}, {"negative", -17}, {"int_max", INT_MAX}, {"int_min", INT_MIN}};
+  const std::vector<std::pair<std::string, std::string>> strings = {
+      {"empty", ""}, {"big", big}, {"utf8", "纸牌 ♠♥"}, {"nul", withNul}, {hostile, hostile}};
+  const std::vector<std::pair<std::string, float>> floats = {
+      {"tenth", 0.1f}, {"huge", -1e30f}, {"inf", std::numeric_limits<float>::infinity()}};
+
+  ASSERT_TRUE(store->setBoolForKey("on", true));
+  ASSERT_TRUE(store->setBoolForKey("off", false));
+  for (const auto& [k, v] : ints) ASSERT_TRUE(store->setIntegerForKey(k, v));
+  for (const auto& [k, v] : strings) ASSERT_TRUE(store->setStringForKey(k, v));
+  for (const auto& [k, v] : floats) ASSERT_TRUE(store->setFloatForKey(k, v));
+  if (GetParam().reopen) reopen();
+
+  ASSERT_TRUE(store->isPersistent());
+  EXPECT_TRUE(store->getBoolForKey("on", false));
+  EXPECT_FALSE(store->getBoolForKey("off", true));
+  for (const auto& [k, v] : ints) EXPECT_EQ(store->getIntegerForKey(k, 99), v) << k;
+  for (const auto& [k, v] : strings) EXPECT_EQ(store->getStringForKey(k, "default"), v) << k;
+  for (const auto& [k, v] : floats) EXPECT_EQ(store->getFloatForKey(k, 99.0f), v) << k;
+  EXPECT_EQ(store->keyCount(), 2 + ints.size() + strings.size() + floats.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sessions, SettingsStoreRoundTripTest,
+                         ::testing::Values(RoundTrip{"sameSession", false}, RoundTrip{"afterReopen", true}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(SettingsStoreTest, missingKeysGiveTheCallersDefault) {
+  EXPECT_TRUE(store->getBoolForKey("music_switch", true));
+  EXPECT_FALSE(store->getBoolForKey("music_switch"));
+  EXPECT_EQ(store->getIntegerForKey("prop_num", 5), 5);
+  EXPECT_EQ(store->getIntegerForKey("prop_num"), 0);
+  EXPECT_EQ(store->getFloatForKey("volume", 0.5f), 0.5f);
+  EXPECT_EQ(store->getStringForKey("card_list", "fallback"), "fallback");
+  EXPECT_EQ(store->getStringForKey("card_list"), "");
+  EXPECT_FALSE(store->hasKey("prop_num"));
+}
+
+TEST_F(SettingsStoreTest, storedZeroAndEmptyAreNotMistakenForMissing) {
+  store->setIntegerForKey("best_step", 0);
+  store->setStringForKey("save_help0", "");
+  store->setBoolForKey("first_time", false);
+  reopen();
+  EXPECT_EQ(store->getIntegerForKey("best_step", 7), 0);
+  EXPECT_EQ(store->getStringForKey("save_help0", "x"), "");
+  EXPECT_FALSE(store->getBoolForKey("first_time", true));
+}
+
+TEST_F(SettingsStoreTest, removeKeyBringsTheDefaultBackAndPersists) {
+  store->setIntegerForKey("a", 1);
+  store->setIntegerForKey("b", 2);
+  EXPECT_TRUE(store->removeKey("a"));
+  EXPECT_TRUE(store->removeKey("never_there"));
+  EXPECT_FALSE(store->hasKey("a"));
+  reopen();
+  EXPECT_FALSE(store->hasKey("a"));
+  EXPECT_EQ(store->getIntegerForKey("a", -1), -1);
+  EXPECT_EQ(store->getIntegerForKey("b", -1), 2);
+  EXPECT_EQ(store->keyCount(), 1u);
+}
+
+TEST_F(SettingsStoreTest, overwritingWithAnotherTypeKeepsTheNewType) {
+  store->setStringForKey("k", "12 apples");
+  store->setFloatForKey("k", 2.5f);
+  reopen();
+  EXPECT_EQ(store->getStringForKey("k"), "2.5");
+  EXPECT_EQ(store->getIntegerForKey("k"), 2);
+}
+
+TEST_F(SettingsStoreTest, emptyKeyIsRefusedWithOneLogLine) {
+  LogCapture log;
+  EXPECT_FALSE(store->setIntegerForKey("", 3));
+  EXPECT_EQ(log.count(), 1u);
+  EXPECT_FALSE(store->hasKey(""));
+  EXPECT_EQ(store->keyCount(), 0u);
+}
+
+// --- conversions between types ----------------------------------------------
+
+enum class Stored { Bool, Int, Float, String };
+
+struct Conversion {
+  const char* name;
+  Stored type;
+  int intValue;
+  float floatValue;
+  const char* stringValue;
+  bool asBool;
+  int asInt;
+  float asFloat;
+  const char* asString;
+};
+
+class SettingsStoreConversionTest : public SettingsStoreTest, public ::testing::WithParamInterface<Conversion> {};
+
+TEST_P(SettingsStoreConversionTest, readsUnderAnotherTypeConvert) {
+  const Conversion& c = GetParam();
+  switch (c.type) {
+    case Stored::Bool: store->setBoolForKey("k", c.intValue != 0); break;
+    case Stored::Int: store->setIntegerForKey("k", c.intValue); break;
+    case Stored::Float: store->setFloatForKey("k", c.floatValue); break;
+    case Stored::String: store->setStringForKey("k", c.stringValue); break;
+  }
+  // Defaults that no conversion produces, so a fallback to them shows.
+  EXPECT_EQ(store->getBoolForKey("k", !c.asBool), c.asBool);
+  EXPECT_EQ(store->getIntegerForKey("k", 12345), c.asInt);
+  EXPECT_EQ(store->getFloatForKey("k", 12345.0f), c.asFloat);
+  EXPECT_EQ(store->getStringForKey("k", "default"), c.asString);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, SettingsStoreConversionTest,
+    ::testing::Values(
+        Conversion{"boolTrue", Stored::Bool, 1, 0, "", true, 1, 1.0f, "true"},
+        Conversion{"boolFalse", Stored::Bool, 0, 0, "", false, 0, 0.0f, "false"},
+        Conversion{"intNonzeroIsTrue", Stored::Int, -3, 0, "", true, -3, -3.0f, "-3"},
+        Conversion{"intZeroIsFalse", Stored::Int, 0, 0, "", false, 0, 0.0f, "0"},
+        Conversion{"floatTruncatesTowardZero", Stored::Float, 0, -2.75f, "", true, -2, -2.75f, "-2.75"},
+        Conversion{"floatBelowOneIsTrueButIntZero", Stored::Float, 0, 0.5f, "", true, 0, 0.5f, "0.5"},
+        Conversion{"floatBeyondIntClamps", Stored::Float, 0, 1e20f, "", true, INT_MAX, 1e20f, "1e+20"},
+        Conversion{"stringNumberPrefix", Stored::String, 0, 0, "  42abc", true, 42, 42.0f, "  42abc"},
+        Conversion{"stringNegative", Stored::String, 0, 0, "-7", true, -7, -7.0f, "-7"},
+        Conversion{"stringWithoutNumberIsZero", Stored::String, 0, 0, "abc", false, 0, 0.0f, "abc"},
+        Conversion{"stringTrueWord", Stored::String, 0, 0, "TRUE", true, 0, 0.0f, "TRUE"},
+        Conversion{"stringFraction", Stored::String, 0, 0, "3.9", true, 3, 3.9f, "3.9"},
+        Conversion{"stringOverflowClamps", Stored::String, 0, 0, "99999999999999999999", true, INT_MAX, 1e20f,
+                   "99999999999999999999"},
+        Conversion{"stringSavedTextReadsLikeAtoi", Stored::String, 0, 0, "1,1,2|2,3,2", true, 1, 1.0f,
+                   "1,1,2|2,3,2"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// --- batches ----------------------------------------------------------------
+
+TEST_F(SettingsStoreTest, batchLandsWholeAndLaterChangesWin) {
+  store->setStringForKey("card_list", "old");
+  SettingsBatch batch;
+  batch.setIntegerForKey("save_game_state", 3)
+      .setIntegerForKey("save_step", 12)
+      .setStringForKey("save_move0", "1,1,2|2,3,2")
+      .setBoolForKey("first_time", false)
+      .setFloatForKey("volume", 0.25f)
+      .removeKey("card_list")
+      .setIntegerForKey("save_step", 13);
+  ASSERT_TRUE(store->commit(batch));
+  EXPECT_TRUE(store->commit(SettingsBatch{}));
+  reopen();
+  EXPECT_EQ(store->getIntegerForKey("save_game_state"), 3);
+  EXPECT_EQ(store->getIntegerForKey("save_step"), 13);
+  EXPECT_EQ(store->getStringForKey("save_move0"), "1,1,2|2,3,2");
+  EXPECT_FALSE(store->getBoolForKey("first_time", true));
+  EXPECT_EQ(store->getFloatForKey("volume"), 0.25f);
+  EXPECT_FALSE(store->hasKey("card_list"));
+  EXPECT_EQ(store->keyCount(), 5u);
+}
+
+// A trigger added from outside makes one statement of the batch fail the way
+// a full disk or an I/O error would: after earlier changes already ran.
+class SettingsStoreFaultTest : public SettingsStoreTest {
+ protected:
+  void SetUp() override {
+    SettingsStoreTest::SetUp();
+    store->setIntegerForKey("save_step", 5);
+    store->setStringForKey("save_move0", "old column");
+    execOnFile(path(),
+               "CREATE TRIGGER poison BEFORE INSERT ON settings WHEN NEW.key = 'poison' OR NEW.value = 'poison' "
+               "BEGIN SELECT RAISE(ABORT, 'injected write fault'); END");
+  }
+
+  void expectUntouched() {
+    EXPECT_EQ(store->getIntegerForKey("save_step"), 5);
+    EXPECT_EQ(store->getStringForKey("save_move0"), "old column");
+    EXPECT_FALSE(store->hasKey("save_time"));
+    EXPECT_FALSE(store->hasKey("poison"));
+    EXPECT_FALSE(store->hasKey("oprate_step"));
+    EXPECT_EQ(store->keyCount(), 2u);
+  }
+};
+
+TEST_F(SettingsStoreFaultTest, batchFailingPartWayLeavesNothingBehind) {
+  LogCapture log;
+  SettingsBatch batch;
+  batch.setIntegerForKey("save_step", 6)
+      .setIntegerForKey("save_time", 30)
+      .removeKey("save_move0")
+      .setStringForKey("poison", "x")
+      .setStringForKey("oprate_step", "1,2,3");
+  EXPECT_FALSE(store->commit(batch));
+  ASSERT_EQ(log.count(), 1u);
+  EXPECT_NE(log.all().find("poison"), std::string::npos) << log.all();
+  expectUntouched();
+  reopen();
+  expectUntouched();
+}
+
+TEST_F(SettingsStoreFaultTest, failedSingleSetKeepsTheOldValueAndTheStoreGoesOn) {
+  LogCapture log;
+  EXPECT_FALSE(store->setStringForKey("save_move0", "poison"));
+  EXPECT_EQ(log.count(), 1u);
+  EXPECT_EQ(store->getStringForKey("save_move0"), "old column");
+  EXPECT_TRUE(store->setIntegerForKey("save_step", 6));
+  reopen();
+  EXPECT_EQ(store->getStringForKey("save_move0"), "old column");
+  EXPECT_EQ(store->getIntegerForKey("save_step"), 6);
+}
+
+TEST_F(SettingsStoreTest, batchWithAnEmptyKeyIsRefusedWhole) {
+  LogCapture log;
+  SettingsBatch batch;
+  batch.setIntegerForKey("a", 1).setIntegerForKey("", 2);
+  EXPECT_FALSE(store->commit(batch));
+  EXPECT_EQ(log.count(), 1u);
+  EXPECT_FALSE(store->hasKey("a"));
+}
+
+// --- threads ----------------------------------------------------------------
+
+// The saved-game writer's pattern: the worker rewrites its keys in order
+// (singles and batches) while the main thread reads them and writes keys of
+// its own. Nothing may be lost or seen going backwards.
+TEST_F(SettingsStoreTest, workerWritesWhileMainThreadReadsAndWritesOtherKeys) {
+  constexpr int kRounds = 300;
+  constexpr int kSaveKeys = 6;
+  engine::TaskPool pool;
+  for (int round = 1; round <= kRounds; ++round) {
+    pool.enqueue([this, round] {
+      if (round % 2 == 0) {
+        SettingsBatch batch;
+        for (int k = 0; k < kSaveKeys; ++k) batch.setIntegerForKey("save_" + std::to_string(k), round);
+        EXPECT_TRUE(store->commit(batch));
+      } else {
+        for (int k = 0; k < kSaveKeys; ++k) EXPECT_TRUE(store->setIntegerForKey("save_" + std::to_string(k), round));
+      }
+      EXPECT_TRUE(store->setStringForKey("save_text", std::to_string(round)));
+    });
+  }
+  std::vector<int> lastSeen(kSaveKeys, 0);
+  int mainWrites = 0;
+  while (pool.pendingTaskCount() > 0 || mainWrites < 200) {
+    for (int k = 0; k < kSaveKeys; ++k) {
+      const int v = store->getIntegerForKey("save_" + std::to_string(k));
+      ASSERT_GE(v, lastSeen[static_cast<size_t>(k)]) << "key save_" << k << " went backwards";
+      lastSeen[static_cast<size_t>(k)] = v;
+    }
+    // Keys are written in order within a round, so a later key never runs
+    // ahead of an earlier one.
+    const int lastKey = store->getIntegerForKey("save_" + std::to_string(kSaveKeys - 1));
+    const int firstKey = store->getIntegerForKey("save_0");
+    ASSERT_LE(lastKey, firstKey);
+    ASSERT_TRUE(store->setIntegerForKey("main_" + std::to_string(mainWrites % 10), mainWrites));
+    ++mainWrites;
+  }
+  pool.drain();
+
+  auto expectFinal = [&] {
+    for (int k = 0; k < kSaveKeys; ++k) EXPECT_EQ(store->getIntegerForKey("save_" + std::to_string(k)), kRounds);
+    EXPECT_EQ(store->getStringForKey("save_text"), std::to_string(kRounds));
+    for (int m = 0; m < 10; ++m) {
+      const int last = ((mainWrites - 1 - m) / 10) * 10 + m;
+      EXPECT_EQ(store->getIntegerForKey("main_" + std::to_string(m), -1), last) << m;
+    }
+  };
+  expectFinal();
+  pool.shutdown();
+  reopen();
+  expectFinal();
+}
+
+// --- the shared instance --------------------------------------------------
+
+TEST(SettingsStoreInstanceTest, sharedStoreLivesInTheWritableDirectoryAndReopens) {
+  auto& files = engine::FileUtils::getInstance();
+  const std::string previous = files.getWritablePath();
+  TempDir first;
+  TempDir second;
+  SettingsStore::destroyInstance();
+
+  files.setWritablePath(first.str());
+  EXPECT_EQ(SettingsStore::getInstance().getPath(), first / "settings.sqlite");
+  EXPECT_TRUE(SettingsStore::getInstance().setIntegerForKey("win_times", 4));
+  SettingsStore::destroyInstance();
+  EXPECT_TRUE(std::filesystem::is_regular_file(first / "settings.sqlite"));
+  EXPECT_EQ(SettingsStore::getInstance().getIntegerForKey("win_times"), 4);
+  SettingsStore::destroyInstance();
+
+  files.setWritablePath(second.str());
+  EXPECT_FALSE(SettingsStore::getInstance().hasKey("win_times"));
+  SettingsStore::destroyInstance();
+  files.setWritablePath(previous);
+}
+
+// --- damaged files ----------------------------------------------------------
+
+std::vector<uint8_t> randomBytes(size_t n, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::vector<uint8_t> bytes(n);
+  for (auto& b : bytes) b = static_cast<uint8_t>(rng());
+  return bytes;
+}
+
+// A real settings file with enough rows to span many pages, cut in half.
+std::vector<uint8_t> truncatedDatabase(const TempDir& scratch) {
+  const std::string path = scratch / "whole.sqlite";
+  {
+    auto whole = SettingsStore::open(path);
+    SettingsBatch batch;
+    for (int i = 0; i < 200; ++i) batch.setStringForKey("key_" + std::to_string(i), std::string(1000, 'a' + i % 26));
+    EXPECT_TRUE(whole->commit(batch));
+  }
+  auto bytes = storagetest::readBytes(path);
+  EXPECT_GT(bytes.size(), 100'000u);
+  bytes.resize(bytes.size() / 2);
+  return bytes;
+}
+
+std::vector<uint8_t> databaseFromSql(const TempDir& scratch, const std::string& name, const std::string& sql) {
+  const std::string path = scratch / name;
+  execOnFile(path, sql);
+  return storagetest::readBytes(path);
+}
+
+struct Damage {
+  const char* name;
+  std::vector<uint8_t> (*make)(const TempDir& scratch);
+};
+
+class SettingsStoreDamageTest : public ::testing::TestWithParam<Damage> {};
+
+TEST_P(SettingsStoreDamageTest, damagedFileIsMovedAsideAndTheStoreStartsEmpty) {
+  TempDir dir;
+  TempDir scratch;
+  const std::string path = dir / "settings.sqlite";
+  const std::vector<uint8_t> damaged = GetParam().make(scratch);
+  storagetest::writeBytes(path, damaged);
+
+  LogCapture log;
+  auto store = SettingsStore::open(path);
+  ASSERT_EQ(log.count(), 1u) << log.all();
+  EXPECT_EQ(log.lines()[0].first, engine::LogLevel::Error);
+  EXPECT_NE(log.all().find(path), std::string::npos) << log.all();
+  EXPECT_TRUE(store->isPersistent());
+  EXPECT_EQ(store->getPath(), path);
+  EXPECT_EQ(store->keyCount(), 0u);
+
+  std::vector<std::string> aside;
+  const std::regex pattern(R"(settings\.sqlite\.corrupt-\d{8}-\d{6})");
+  for (const auto& name : dir.list()) {
+    if (std::regex_match(name, pattern)) aside.push_back(name);
+  }
+  ASSERT_EQ(aside.size(), 1u) << "entries: " << ::testing::PrintToString(dir.list());
+  EXPECT_EQ(storagetest::readBytes(dir / aside[0]), damaged) << "the damaged bytes must stay on disk";
+  EXPECT_NE(log.all().find(aside[0]), std::string::npos) << log.all();
+
+  // The fresh file is a working store.
+  EXPECT_TRUE(store->setIntegerForKey("prop_num", 5));
+  store.reset();
+  log.clear();
+  store = SettingsStore::open(path);
+  EXPECT_EQ(log.count(), 0u) << log.all();
+  EXPECT_EQ(store->getIntegerForKey("prop_num"), 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SettingsStoreDamageTest,
+    ::testing::Values(
+        Damage{"randomBytes", [](const TempDir&) { return randomBytes(8192, 7); }},
+        Damage{"headerThenNoise",
+               [](const TempDir&) {
+                 auto bytes = randomBytes(4096, 11);
+                 const char header[] = "SQLite format 3";
+                 std::copy(header, header + sizeof header, bytes.begin());
+                 return bytes;
+               }},
+        Damage{"truncatedDatabase", truncatedDatabase},
+        Damage{"foreignTable",
+               [](const TempDir& s) {
+                 return databaseFromSql(s, "foreign.sqlite",
+                                        "CREATE TABLE data(key TEXT PRIMARY KEY, value TEXT);"
+                                        "INSERT INTO data VALUES('music_switch', 'true');");
+               }},
+        Damage{"settingsTableOfAnotherShape",
+               [](const TempDir& s) {
+                 return databaseFromSql(s, "shape.sqlite",
+                                        "CREATE TABLE settings(key TEXT PRIMARY KEY, value TEXT);"
+                                        "PRAGMA user_version=1;");
+               }},
+        Damage{"newerSchemaVersion",
+               [](const TempDir& s) {
+                 return databaseFromSql(s, "newer.sqlite",
+                                        "CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL "
+                                        "CHECK(type BETWEEN 1 AND 4), value) WITHOUT ROWID;"
+                                        "PRAGMA user_version=2;");
+               }}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(SettingsStoreDamageEdgeTest, journalFilesFollowTheDamagedFile) {
+  TempDir dir;
+  const std::string path = dir / "settings.sqlite";
+  const auto mainBytes = randomBytes(4096, 1);
+  const auto walBytes = randomBytes(3000, 2);
+  storagetest::writeBytes(path, mainBytes);
+  storagetest::writeBytes(path + "-wal", walBytes);
+
+  LogCapture log;
+  auto store = SettingsStore::open(path);
+  EXPECT_EQ(log.count(), 1u) << log.all();
+  std::string aside;
+  for (const auto& name : dir.list()) {
+    if (std::regex_match(name, std::regex(R"(settings\.sqlite\.corrupt-\d{8}-\d{6})"))) aside = dir / name;
+  }
+  ASSERT_FALSE(aside.empty()) << ::testing::PrintToString(dir.list());
+  EXPECT_EQ(storagetest::readBytes(aside), mainBytes);
+  EXPECT_EQ(storagetest::readBytes(aside + "-wal"), walBytes);
+}
+
+TEST(SettingsStoreDamageEdgeTest, takenNameGetsACounterAndNothingIsOverwritten) {
+  TempDir dir;
+  const std::string path = dir / "settings.sqlite";
+  // Occupy the plain names for the next few seconds, whichever one the
+  // store's clock lands on.
+  std::vector<std::string> decoys;
+  const std::time_t now = std::time(nullptr);
+  for (int s = 0; s < 5; ++s) {
+    const std::time_t t = now + s;
+    std::tm local{};
+    localtime_r(&t, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    decoys.push_back(path + ".corrupt-" + stamp);
+    storagetest::writeBytes(decoys.back(), {static_cast<uint8_t>(s)});
+  }
+  const auto damaged = randomBytes(2048, 3);
+  storagetest::writeBytes(path, damaged);
+
+  LogCapture log;
+  auto store = SettingsStore::open(path);
+  EXPECT_EQ(log.count(), 1u);
+  for (int s = 0; s < 5; ++s) {
+    EXPECT_EQ(storagetest::readBytes(decoys[static_cast<size_t>(s)]), (std::vector<uint8_t>{static_cast<uint8_t>(s)}));
+  }
+  std::vector<std::string> countered;
+  for (const auto& name : dir.list()) {
+    if (std::regex_match(name, std::regex(R"(settings\.sqlite\.corrupt-\d{8}-\d{6}-1)"))) countered.push_back(name);
+  }
+  ASSERT_EQ(countered.size(), 1u) << ::testing::PrintToString(dir.list());
+  EXPECT_EQ(storagetest::readBytes(dir / countered[0]), damaged);
+}
+
+TEST(SettingsStoreDamageEdgeTest, emptyFileIsAFreshStoreNotDamage) {
+  TempDir dir;
+  const std::string path = dir / "settings.sqlite";
+  storagetest::writeBytes(path, {});
+  LogCapture log;
+  auto store = SettingsStore::open(path);
+  EXPECT_EQ(log.count(), 0u) << log.all();
+  EXPECT_TRUE(store->setBoolForKey("tips_switch", false));
+  EXPECT_EQ(dir.list(), (std::vector<std::string>{"settings.sqlite", "settings.sqlite-shm", "settings.sqlite-wal"}));
+}
+
+// --- no usable directory ----------------------------------------------------
+
+struct Unusable {
+  const char* name;
+  std::string (*prepare)(const TempDir& dir);  // returns the store's path
+};
+
+class SettingsStoreUnwritableTest : public ::testing::TestWithParam<Unusable> {};
+
+TEST_P(SettingsStoreUnwritableTest, fallsBackToMemoryForTheSession) {
+  TempDir dir;
+  const std::string path = GetParam().prepare(dir);
+  const auto before = dir.list();
+  LogCapture log;
+  auto store = SettingsStore::open(path);
+  EXPECT_EQ(log.count(), 1u) << log.all();
+  EXPECT_FALSE(store->isPersistent());
+  EXPECT_EQ(store->getPath(), "");
+
+  EXPECT_TRUE(store->setIntegerForKey("game_times", 3));
+  SettingsBatch batch;
+  batch.setStringForKey("save_move0", "1,1,2").setBoolForKey("first_time", false);
+  EXPECT_TRUE(store->commit(batch));
+  EXPECT_EQ(store->getIntegerForKey("game_times"), 3);
+  EXPECT_EQ(store->getStringForKey("save_move0"), "1,1,2");
+  EXPECT_FALSE(store->getBoolForKey("first_time", true));
+  EXPECT_EQ(log.count(), 1u) << "writes to the in-memory store must not log";
+  EXPECT_EQ(dir.list(), before) << "nothing is moved or created";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, SettingsStoreUnwritableTest,
+    ::testing::Values(
+        // A regular file where the directory should be: refused even to root.
+        Unusable{"parentIsAFile",
+                 [](const TempDir& d) {
+                   storagetest::writeBytes(d / "notadir", {1, 2, 3});
+                   return d / "notadir/settings.sqlite";
+                 }},
+        Unusable{"pathIsADirectory",
+                 [](const TempDir& d) {
+                   std::filesystem::create_directory(d / "settings.sqlite");
+                   return d / "settings.sqlite";
+                 }}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(SettingsStoreMemoryTest, inMemoryStoreNeverTouchesTheDisk) {
+  LogCapture log;
+  auto store = SettingsStore::openInMemory();
+  EXPECT_FALSE(store->isPersistent());
+  EXPECT_EQ(store->getPath(), "");
+  EXPECT_TRUE(store->setStringForKey("k", "v"));
+  EXPECT_EQ(store->getStringForKey("k"), "v");
+  EXPECT_EQ(log.count(), 0u);
+}
+
+// --- durability across a process kill -------------------------------------
+
+struct Death {
+  const char* name;
+  bool bySignal;
+};
+
+class SettingsStoreKillTest : public ::testing::TestWithParam<Death> {};
+
+TEST_P(SettingsStoreKillTest, valueReturnedBeforeTheKillIsThereAfterwards) {
+  TempDir dir;
+  const std::string path = dir / "settings.sqlite";
+  const std::string column(2048, '7');
+  const pid_t child = fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    // No gtest macros here: the child only reports through its exit.
+    auto store = SettingsStore::open(path);
+    SettingsBatch batch;
+    batch.setIntegerForKey("save_game_state", 3).setStringForKey("save_move0", column);
+    const bool ok = store->isPersistent() && store->setIntegerForKey("win_times", 9) && store->commit(batch);
+    if (!ok) _exit(2);
+    if (GetParam().bySignal) raise(SIGKILL);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  if (GetParam().bySignal) {
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+  } else {
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  // The child never closed the store, so the commits live only in the log:
+  // reading them back exercises recovery, not a clean checkpoint.
+  ASSERT_TRUE(std::filesystem::exists(path + "-wal"));
+  EXPECT_GT(std::filesystem::file_size(path + "-wal"), 0u);
+
+  LogCapture log;
+  auto store = SettingsStore::open(path);
+  EXPECT_EQ(log.count(), 0u) << log.all();
+  EXPECT_EQ(store->getIntegerForKey("win_times"), 9);
+  EXPECT_EQ(store->getIntegerForKey("save_game_state"), 3);
+  EXPECT_EQ(store->getStringForKey("save_move0"), column);
+}
+
+INSTANTIATE_TEST_SUITE_P(Deaths, SettingsStoreKillTest,
+                         ::testing::Values(Death{"sigkill", true}, Death{"exitWithoutCleanup", false}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+}  // namespace

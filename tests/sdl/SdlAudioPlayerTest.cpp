@@ -1,0 +1,181 @@
+#include "engine/backend/sdl/SdlAudioPlayer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/base/Log.h"
+
+using engine::SdlAudioPlayer;
+
+namespace {
+
+// A mono 16-bit PCM WAV of a sine tone.
+void writeWav(const std::string& path, double seconds, int rate = 22050) {
+  const auto frames = static_cast<uint32_t>(seconds * rate);
+  std::vector<int16_t> samples(frames);
+  for (uint32_t i = 0; i < frames; ++i) {
+    samples[i] = static_cast<int16_t>(8000 * std::sin(2 * 3.14159265 * 440 * i / rate));
+  }
+  auto put32 = [](std::ofstream& o, uint32_t v) { o.write(reinterpret_cast<const char*>(&v), 4); };
+  auto put16 = [](std::ofstream& o, uint16_t v) { o.write(reinterpret_cast<const char*>(&v), 2); };
+  std::ofstream o(path, std::ios::binary);
+  const uint32_t dataBytes = frames * 2;
+  o.write("RIFF", 4);
+  put32(o, 36 + dataBytes);
+  o.write("WAVEfmt ", 8);
+  put32(o, 16);
+  put16(o, 1);  // PCM
+  put16(o, 1);  // mono
+  put32(o, static_cast<uint32_t>(rate));
+  put32(o, static_cast<uint32_t>(rate) * 2);
+  put16(o, 2);
+  put16(o, 16);
+  o.write("data", 4);
+  put32(o, dataBytes);
+  o.write(reinterpret_cast<const char*>(samples.data()), dataBytes);
+}
+
+class LogRecorder {
+ public:
+  LogRecorder() {
+    previous_ = engine::setLogSink([this](engine::LogLevel level, const std::string& line) {
+      if (level != engine::LogLevel::Info) lines.push_back(line);
+    });
+  }
+  ~LogRecorder() { engine::setLogSink(previous_); }
+  std::vector<std::string> lines;
+
+ private:
+  engine::LogSink previous_;
+};
+
+class SdlAudioPlayerTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = std::filesystem::temp_directory_path() / ("sdl-audio-test-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir_);
+    writeWav((dir_ / "music.wav").string(), 2.0);
+    writeWav((dir_ / "click.wav").string(), 0.5);
+    std::ofstream((dir_ / "broken.wav").string()) << "not a sound";
+  }
+  static void TearDownTestSuite() { std::filesystem::remove_all(dir_); }
+  void SetUp() override { setenv("SDL_AUDIODRIVER", "dummy", 1); }
+
+  static std::string file(const char* name) { return (dir_ / name).string(); }
+  static std::filesystem::path dir_;
+};
+std::filesystem::path SdlAudioPlayerTest::dir_;
+
+TEST_F(SdlAudioPlayerTest, MusicPlaysPausesResumesAndStops) {
+  SdlAudioPlayer player;
+  ASSERT_TRUE(player.hasDevice()) << "the dummy driver always opens";
+  player.preloadBackgroundMusic(file("music.wav"));
+  EXPECT_FALSE(player.isBackgroundMusicPlaying());
+  player.playBackgroundMusic(file("music.wav"), true);
+  EXPECT_TRUE(player.isBackgroundMusicPlaying());
+  player.pauseBackgroundMusic();
+  EXPECT_FALSE(player.isBackgroundMusicPlaying());
+  player.resumeBackgroundMusic();
+  EXPECT_TRUE(player.isBackgroundMusicPlaying());
+  player.stopBackgroundMusic();
+  EXPECT_FALSE(player.isBackgroundMusicPlaying());
+  player.resumeBackgroundMusic();  // nothing to resume after a stop
+  EXPECT_FALSE(player.isBackgroundMusicPlaying());
+}
+
+TEST_F(SdlAudioPlayerTest, VolumesClampToTheUnitRange) {
+  SdlAudioPlayer player;
+  const struct {
+    float set, get;
+  } cases[] = {{0.5f, 0.5f}, {1.7f, 1.0f}, {-0.2f, 0.0f}, {0.0f, 0.0f}};
+  for (const auto& c : cases) {
+    player.setBackgroundMusicVolume(c.set);
+    EXPECT_FLOAT_EQ(player.getBackgroundMusicVolume(), c.get);
+    player.setEffectsVolume(c.set);
+    EXPECT_FLOAT_EQ(player.getEffectsVolume(), c.get);
+  }
+}
+
+TEST_F(SdlAudioPlayerTest, EffectsGetIdsAndStopByIdOnly) {
+  SdlAudioPlayer player;
+  ASSERT_TRUE(player.hasDevice());
+  player.preloadEffect(file("click.wav"));
+  EXPECT_EQ(player.getLoadedEffectCount(), 1u);
+  // Looped, so they are still sounding when checked.
+  const unsigned a = player.playEffect(file("click.wav"), true);
+  const unsigned b = player.playEffect(file("click.wav"), true, 1.5f, -1.0f, 0.5f);
+  const unsigned c = player.playEffect(file("click.wav"), true, 0.5f, 1.0f, 1.0f);
+  ASSERT_NE(a, 0u);
+  ASSERT_NE(b, 0u);
+  ASSERT_NE(c, 0u);
+  EXPECT_NE(a, b);
+  EXPECT_NE(b, c);
+  EXPECT_TRUE(player.isEffectPlaying(a));
+  EXPECT_TRUE(player.isEffectPlaying(b));
+  player.stopEffect(b);
+  EXPECT_TRUE(player.isEffectPlaying(a));
+  EXPECT_FALSE(player.isEffectPlaying(b));
+  EXPECT_TRUE(player.isEffectPlaying(c));
+  player.stopEffect(b);  // stopping twice is harmless
+  player.stopAllEffects();
+  EXPECT_FALSE(player.isEffectPlaying(a));
+  EXPECT_FALSE(player.isEffectPlaying(c));
+  EXPECT_EQ(player.getLoadedEffectCount(), 1u) << "play loads once";
+}
+
+TEST_F(SdlAudioPlayerTest, UnloadingAPlayingEffectStopsIt) {
+  SdlAudioPlayer player;
+  const unsigned plain = player.playEffect(file("click.wav"), true);
+  const unsigned pitched = player.playEffect(file("click.wav"), true, 2.0f);
+  ASSERT_TRUE(player.isEffectPlaying(plain));
+  ASSERT_TRUE(player.isEffectPlaying(pitched));
+  player.unloadEffect(file("click.wav"));
+  EXPECT_FALSE(player.isEffectPlaying(plain));
+  EXPECT_FALSE(player.isEffectPlaying(pitched));
+  EXPECT_EQ(player.getLoadedEffectCount(), 0u);
+  // And it loads again on demand.
+  EXPECT_NE(player.playEffect(file("click.wav")), 0u);
+}
+
+TEST_F(SdlAudioPlayerTest, MissingOrBrokenFilesLogOnceAndPlayNothing) {
+  SdlAudioPlayer player;
+  const struct {
+    const char* name;
+  } cases[] = {{"absent.wav"}, {"broken.wav"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LogRecorder log;
+    EXPECT_EQ(player.playEffect(file(c.name)), 0u);
+    player.playBackgroundMusic(file(c.name), true);
+    EXPECT_FALSE(player.isBackgroundMusicPlaying());
+    ASSERT_EQ(log.lines.size(), 2u);
+    EXPECT_NE(log.lines[0].find(c.name), std::string::npos) << log.lines[0];
+  }
+}
+
+TEST_F(SdlAudioPlayerTest, NoSoundDeviceRunsSilentlyWithOneLogLine) {
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  LogRecorder log;
+  SdlAudioPlayer player;
+  EXPECT_FALSE(player.hasDevice());
+  ASSERT_EQ(log.lines.size(), 1u);
+  EXPECT_NE(log.lines[0].find("silent"), std::string::npos) << log.lines[0];
+  // The game's view of the music stays consistent; nothing sounds.
+  player.playBackgroundMusic(file("music.wav"), true);
+  EXPECT_TRUE(player.isBackgroundMusicPlaying());
+  player.pauseBackgroundMusic();
+  EXPECT_FALSE(player.isBackgroundMusicPlaying());
+  EXPECT_EQ(player.playEffect(file("click.wav")), 0u);
+  player.setEffectsVolume(0.3f);
+  EXPECT_FLOAT_EQ(player.getEffectsVolume(), 0.3f);
+  EXPECT_EQ(log.lines.size(), 1u);
+}
+
+}  // namespace

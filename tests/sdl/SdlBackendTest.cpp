@@ -1,0 +1,167 @@
+#include "engine/backend/sdl/SdlBackend.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "OffscreenFrame.h"
+
+using engine::Color4B;
+using engine::DrawList;
+using engine::Vec2;
+using sdltest::quad;
+
+namespace {
+
+class SdlBackendTest : public sdltest::OffscreenTest {};
+
+TEST_F(SdlBackendTest, SurfaceRequestIsGranted) {
+  const engine::SurfaceInfo& s = backend_->getSurfaceInfo();
+  EXPECT_TRUE(backend_->isOffscreen());
+  EXPECT_EQ(backend_->name(), "sdl-offscreen");
+  EXPECT_EQ(s.red, 8);
+  EXPECT_EQ(s.green, 8);
+  EXPECT_EQ(s.blue, 8);
+  EXPECT_EQ(s.alpha, 8);
+  EXPECT_GE(s.depth, 24);
+  EXPECT_EQ(s.stencil, 8);
+  EXPECT_EQ(s.glVersion.rfind("OpenGL ES", 0), 0u) << s.glVersion;
+  EXPECT_GE(s.majorVersion, 2);
+}
+
+TEST_F(SdlBackendTest, FrameSizeChangesReachTheOffscreenFrame) {
+  EXPECT_EQ(backend_->getFrameSize(), engine::Size(kSize, kSize));
+  const struct {
+    int w, h;
+  } sizes[] = {{320, 180}, {90, 160}, {kSize, kSize}};
+  for (const auto& s : sizes) {
+    backend_->setFrameSize(s.w, s.h);
+    EXPECT_EQ(backend_->getFrameSize(), engine::Size(static_cast<float>(s.w), static_cast<float>(s.h)));
+    DrawList list;
+    list.commands.push_back(quad({0, 0, 50, 50}, {0, 255, 0, 255}));  // the top-right quarter
+    list.commands.push_back(quad({0, 0, 25, 25}, {255, 0, 0, 255}));  // the bottom-left quarter
+    const sdltest::Frame f = draw(list, {50, 50});
+    ASSERT_EQ(f.width, s.w);
+    ASSERT_EQ(f.height, s.h);
+    EXPECT_COLOR(f, Vec2(s.w / 4.0f, s.h / 4.0f), Color4B(255, 0, 0, 255));
+    EXPECT_COLOR(f, Vec2(s.w * 0.75f, s.h * 0.75f), Color4B(0, 255, 0, 255));
+  }
+}
+
+TEST_F(SdlBackendTest, SizeChangeEventResizesTheFrameAndReportsPixels) {
+  std::vector<engine::InputEvent> out;
+  backend_->pollInput(out);
+  out.clear();
+  SDL_SetWindowSize(backend_->getWindow(), 240, 120);  // as a window manager would
+  backend_->pollInput(out);
+  bool reported = false;
+  for (const auto& ev : out) {
+    if (const auto* w = std::get_if<engine::WindowSizeInput>(&ev)) reported = w->width == 240 && w->height == 120;
+  }
+  EXPECT_TRUE(reported);
+  DrawList list;
+  list.clearColor = {0, 0, 255, 255};
+  const sdltest::Frame f = draw(list, {240, 120});
+  EXPECT_EQ(f.width, 240);
+  EXPECT_EQ(f.height, 120);
+}
+
+TEST_F(SdlBackendTest, ScreenshotWritesThePngOfTheLastFrame) {
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("sdl-shot-" + std::to_string(::getpid()) + ".png")).string();
+  DrawList list;
+  list.clearColor = {0, 0, 0, 255};
+  list.commands.push_back(quad({0, 100, 100, 100}, {255, 128, 0, 255}));  // top-left
+  renderer().render(list, {kSize, kSize});
+  backend_->present();
+  ASSERT_TRUE(backend_->saveScreenshot(path));
+  SDL_Surface* loaded = IMG_Load(path.c_str());
+  ASSERT_NE(loaded, nullptr) << IMG_GetError();
+  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+  SDL_FreeSurface(loaded);
+  ASSERT_NE(rgba, nullptr);
+  EXPECT_EQ(rgba->w, kSize);
+  EXPECT_EQ(rgba->h, kSize);
+  auto pixel = [&](int x, int y) {
+    const auto* p = static_cast<const uint8_t*>(rgba->pixels) + y * rgba->pitch + x * 4;
+    return Color4B(p[0], p[1], p[2], p[3]);
+  };
+  EXPECT_TRUE(sdltest::near(pixel(20, 20), Color4B(255, 128, 0, 255))) << sdltest::str(pixel(20, 20));  // file rows top-down
+  EXPECT_TRUE(sdltest::near(pixel(150, 150), Color4B(0, 0, 0, 255))) << sdltest::str(pixel(150, 150));
+  SDL_FreeSurface(rgba);
+  std::filesystem::remove(path);
+
+  EXPECT_FALSE(backend_->saveScreenshot("/nonexistent-dir/shot.png"));
+}
+
+TEST_F(SdlBackendTest, IdleFramesPresentNothingNew) {
+  DrawList list;
+  list.commands.push_back(quad({10, 10, 20, 20}, {255, 255, 255, 255}));
+  renderer().render(list, {kSize, kSize});
+  EXPECT_TRUE(renderer().hasUnpresentedFrame());
+  backend_->present();
+  EXPECT_FALSE(renderer().hasUnpresentedFrame());
+  for (int i = 0; i < 3; ++i) {
+    renderer().render(list, {kSize, kSize});
+    EXPECT_FALSE(renderer().getLastStats().redrawn);
+    EXPECT_FALSE(renderer().hasUnpresentedFrame());
+    backend_->present();
+  }
+  // An expose asks for the frame again.
+  std::vector<engine::InputEvent> out;
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = SDL_WINDOWEVENT_EXPOSED;
+  backend_->handleEvent(e, out);
+  renderer().render(list, {kSize, kSize});
+  EXPECT_TRUE(renderer().getLastStats().redrawn);
+  backend_->present();
+}
+
+TEST_F(SdlBackendTest, ExposedWindowIsRedrawnEvenWhenTheSceneDoesNotRender) {
+  // The scene manager renders only changed lists, but presents every frame.
+  DrawList list;
+  list.clearColor = {0, 0, 255, 255};
+  renderer().render(list, {kSize, kSize});
+  backend_->present();
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = SDL_WINDOWEVENT_EXPOSED;
+  std::vector<engine::InputEvent> out;
+  backend_->handleEvent(e, out);
+  backend_->present();  // no render() call in between
+  EXPECT_FALSE(renderer().hasUnpresentedFrame());
+  EXPECT_FALSE(renderer().redrawIfInvalidated()) << "present() should have drawn the exposed frame again";
+  sdltest::Frame f;
+  ASSERT_TRUE(renderer().readPixels(f.width, f.height, f.rgba));
+  EXPECT_COLOR(f, Vec2(10, 10), Color4B(0, 0, 255, 255));
+}
+
+TEST_F(SdlBackendTest, ClockMovesForward) {
+  const double a = backend_->now();
+  SDL_Delay(2);
+  EXPECT_GT(backend_->now(), a);
+}
+
+TEST(SdlBackendLifetimeTest, OneBackendAtATime) {
+  engine::SdlBackendConfig config;
+  config.offscreen = true;
+  config.audio = false;
+  auto first = engine::SdlBackend::create(config);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(engine::SdlBackend::create(config), nullptr);
+  first.reset();
+  auto again = engine::SdlBackend::create(config);
+  EXPECT_NE(again, nullptr) << "a backend can be made again once the first is gone";
+  // The minimum size keeps the table usable.
+  SDL_SetWindowSize(again->getWindow(), 100, 100);
+  int w = 0, h = 0;
+  SDL_GetWindowSize(again->getWindow(), &w, &h);
+  EXPECT_GE(w, config.minWidth);
+  EXPECT_GE(h, config.minHeight);
+}
+
+}  // namespace

@@ -1,0 +1,1 @@
+"""Asset generator of the FreeCell game: every picture, layout, table and sound."""

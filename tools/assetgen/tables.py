@@ -1,0 +1,120 @@
+"""The four data tables: two header lines, commas, no quoting, complete rows."""
+from . import cards, pictures
+from .common import asset_path, write_text
+
+# id: (note, Simplified Chinese, English, Traditional Chinese). No commas in
+# any text: the loader splits at every comma. 135 and 43 keep their %d slots.
+LANGUAGE = {
+    1: ("status score", "得分", "Score", "得分"),
+    2: ("status time", "时间", "Time", "時間"),
+    3: ("status moves", "步数", "Moves", "步數"),
+    4: ("menu undo", "撤销", "Undo", "撤銷"),
+    5: ("menu hint", "提示", "Hint", "提示"),
+    6: ("menu prop", "道具", "Arrange", "道具"),
+    7: ("menu new game", "新游戏", "New Game", "新遊戲"),
+    8: ("menu themes", "主题", "Themes", "主題"),
+    9: ("menu settings", "设置", "Settings", "設定"),
+    10: ("setting hints", "自动提示", "Automatic hints", "自動提示"),
+    11: ("setting music", "音乐和音效", "Music and sound", "音樂和音效"),
+    13: ("setting left hand", "左手模式", "Left-handed layout", "左手模式"),
+    14: ("setting orientation", "屏幕方向", "Screen orientation", "螢幕方向"),
+    15: ("orientation auto", "自动", "Auto", "自動"),
+    16: ("orientation landscape", "横屏", "Landscape", "橫向"),
+    17: ("orientation portrait", "竖屏", "Portrait", "直向"),
+    18: ("setting statistics button", "统计", "Statistics", "統計"),
+    19: ("setting auto collect", "自动收牌", "Auto-collect cards", "自動收牌"),
+    20: ("win today best", "今日最佳", "Today's best", "今日最佳"),
+    21: ("win record", "最高纪录", "Record", "最高紀錄"),
+    22: ("win new game", "再来一局", "New game", "再來一局"),
+    30: ("prop text", "整理道具会把收牌区需要的下一张牌直接送过去。要使用一个吗？",
+         "The Arrange prop sends the next card a foundation needs straight onto it. Use one now?",
+         "整理道具會把收牌區需要的下一張牌直接送過去。要使用一個嗎？"),
+    31: ("prop cancel", "取消", "Cancel", "取消"),
+    32: ("prop use", "使用", "Use", "使用"),
+    40: ("style faces", "牌面", "Card faces", "牌面"),
+    41: ("style backs", "牌背", "Card backs", "牌背"),
+    42: ("style tables", "桌面", "Table backgrounds", "桌面"),
+    43: ("style locked", "再赢%d局即可解锁", "Win %d more games to unlock", "再贏%d局即可解鎖"),
+    52: ("option replay", "重玩本局", "Replay deal", "重玩本局"),
+    60: ("unlock text", "恭喜！你解锁了新的样式。", "Congratulations! You unlocked a new style.",
+         "恭喜！你解鎖了新的樣式。"),
+    61: ("unlock later", "知道了", "Later", "知道了"),
+    62: ("unlock open", "去看看", "Take a look", "去看看"),
+    70: ("stats title", "统计", "Statistics", "統計"),
+    71: ("stats games", "已玩局数", "Games played", "已玩局數"),
+    72: ("stats wins", "获胜局数", "Games won", "獲勝局數"),
+    73: ("stats streak", "当前连胜", "Current streak", "目前連勝"),
+    74: ("stats rate", "胜率", "Win rate", "勝率"),
+    75: ("stats fewest moves", "最少步数", "Fewest moves", "最少步數"),
+    76: ("stats fastest", "最快用时", "Fastest time", "最快用時"),
+    77: ("stats best score", "最高得分", "Best score", "最高得分"),
+    78: ("stats total score", "总得分", "Total score", "總得分"),
+    79: ("stats reset", "重置", "Reset", "重置"),
+    80: ("stats ok", "确定", "OK", "確定"),
+    81: ("reset question", "确定要清空统计数据吗？已解锁的样式会保留。",
+         "Reset all statistics? Unlocked styles stay unlocked.", "確定要清除統計資料嗎？已解鎖的樣式會保留。"),
+    82: ("stats best streak", "最佳连胜", "Best streak", "最佳連勝"),
+    90: ("exit question", "确定要退出游戏吗？", "Do you want to quit the game?", "確定要退出遊戲嗎？"),
+    91: ("exit quit", "退出", "Quit", "退出"),
+    92: ("cancel", "取消", "Cancel", "取消"),
+    100: ("remove question", "确定要删除这张背景照片吗？", "Delete this background photo?", "確定要刪除這張背景照片嗎？"),
+    101: ("remove delete", "删除", "Delete", "刪除"),
+    110: ("photos full", "最多只能添加10张照片", "You can add at most 10 photos", "最多只能新增10張照片"),
+    112: ("no moves", "没有可移动的牌了，试试撤销或整理道具", "No moves left. Try Undo or the Arrange prop.",
+          "沒有可移動的牌了，試試撤銷或整理道具"),
+    113: ("no moves gift", "没有可移动的牌了！送你2个整理道具", "No moves left! Here are 2 Arrange props.",
+          "沒有可移動的牌了！送你2個整理道具"),
+    114: ("prop none", "整理道具用完了。每赢一局可获得一个。", "No Arrange props left. Every win earns one.",
+          "整理道具用完了。每贏一局可獲得一個。"),
+    115: ("win prop bonus", "获胜奖励：整理道具 +1", "Win bonus: +1 Arrange prop", "獲勝獎勵：整理道具 +1"),
+    116: ("prop full", "整理道具已达上限", "You hold the most Arrange props possible", "整理道具已達上限"),
+    131: ("option new deal", "新的一局", "New deal", "新的一局"),
+    135: ("tip run too long", "要移动%d张牌，但现在最多只能移动%d张", "That move needs %d cards to travel; only %d can move now",
+          "要移動%d張牌，但現在最多只能移動%d張"),
+    136: ("tip rank", "点数不对：只能放在大一点的牌上", "Wrong rank: place it on a card one higher",
+          "點數不對：只能放在大一點的牌上"),
+    137: ("tip colour", "颜色不对：要红黑相间", "Wrong colour: alternate red and black", "顏色不對：要紅黑相間"),
+    138: ("setting error tips", "错误移动提示", "Wrong-move tips", "錯誤移動提示"),
+}
+
+# The unlock thresholds of both the card backs and the table backgrounds, in id order.
+UNLOCK_WINS = [0, 0, 1, 3, 5, 10, 20, 50]
+
+
+def _csv(header, kinds, rows):
+    lines = [",".join(header), ",".join(kinds)]
+    for row in rows:
+        cells = [str(c) for c in row]
+        for c in cells:
+            assert "," not in c and "\n" not in c and "\r" not in c, c
+        lines.append(",".join(cells))
+    return "\n".join(lines) + "\n"
+
+
+def language_csv():
+    rows = [(i,) + LANGUAGE[i] for i in sorted(LANGUAGE)]
+    return _csv(["id", "note", "zh_CN", "en", "zh_TW"], ["int", "string", "string", "string", "string"], rows)
+
+
+def cardstyle_csv(layout_name):
+    rows = [(s.id, 1, "preview_face_%d.png" % s.id, layout_name(s), s.prefix) for s in cards.FACE_STYLES]
+    return _csv(["id", "kind", "preview", "layout", "prefix"], ["int", "int", "string", "string", "string"], rows)
+
+
+def cardbackstyle_csv():
+    rows = [(b.id, 1, b.frame, "preview_back_%d.png" % b.id, b.wins) for b in cards.BACK_STYLES]
+    return _csv(["id", "kind", "texture", "preview", "unlock_wins"], ["int", "int", "string", "string", "int"], rows)
+
+
+def desktopstyle_csv():
+    rows = [(d.id, 1, d.texture, "preview_desk_%d.png" % d.id, d.wins) for d in pictures.DESK_STYLES]
+    return _csv(["id", "kind", "texture", "preview", "unlock_wins"], ["int", "int", "string", "string", "int"], rows)
+
+
+def write_all(layout_name):
+    assert [b.wins for b in cards.BACK_STYLES] == UNLOCK_WINS
+    assert [d.wins for d in pictures.DESK_STYLES] == UNLOCK_WINS
+    write_text(asset_path("csv/language.csv"), language_csv())
+    write_text(asset_path("csv/cardstyle.csv"), cardstyle_csv(layout_name))
+    write_text(asset_path("csv/cardbackstyle.csv"), cardbackstyle_csv())
+    write_text(asset_path("csv/desktopstyle.csv"), desktopstyle_csv())
