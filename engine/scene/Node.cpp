@@ -395,11 +395,12 @@ void Node::visit(DrawList& list, const AffineTransform& parentToWorld) {
 
 void Node::visitChildrenAround(DrawList& list, const AffineTransform& nodeToWorld) {
   sortAllChildren();
+  // Drawing must not change the tree; re-reading the size at least keeps a
+  // misbehaving draw() from walking off the end.
   size_t i = 0;
-  const size_t n = children_.size();
-  for (; i < n && children_[i]->localZOrder_ < 0; ++i) children_[i]->visit(list, nodeToWorld);
+  for (; i < children_.size() && children_[i]->localZOrder_ < 0; ++i) children_[i]->visit(list, nodeToWorld);
   draw(list, nodeToWorld);
-  for (; i < n; ++i) children_[i]->visit(list, nodeToWorld);
+  for (; i < children_.size(); ++i) children_[i]->visit(list, nodeToWorld);
 }
 
 void Node::draw(DrawList&, const AffineTransform&) {}

@@ -180,10 +180,12 @@ class Node : public Ref {
   size_t getNumberOfRunningActions() const;
 
   // --- scheduling --------------------------------------------------------------------
-  // A call-back receives the time since its last call. interval 0: every
-  // frame. Scheduling a key that is already scheduled only changes its
-  // interval. repeat: further calls after the first (kRepeatForever: no end);
-  // delay: time before the first call.
+  // A call-back receives the time since its last call (see Scheduler for
+  // how catch-up after a long frame counts). interval 0: every frame.
+  // Scheduling a key that is already scheduled only changes its interval.
+  // repeat: further calls after the first (kRepeatForever: no end); delay:
+  // time before the first call. The node is held while its call-back runs,
+  // so a call-back may remove its own node.
   static constexpr unsigned kRepeatForever = ~0u;
   void schedule(Callback callback, const std::string& key);
   void schedule(Callback callback, float interval, const std::string& key);

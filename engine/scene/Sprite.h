@@ -23,7 +23,9 @@ class Sprite : public Node {
   // Through the TextureCache; null plus a log line when the file is missing.
   static Sprite* create(const std::string& file);
   static Sprite* createWithTexture(Texture2D* texture);
-  // `rectInPixels`: texture pixels, origin at the texture's top-left.
+  // `rectInPixels`: texture pixels, origin at the texture's top-left; its
+  // size is the picture's upright size (a rotated region, stored turned
+  // clockwise, covers it with width and height swapped).
   static Sprite* createWithTexture(Texture2D* texture, const Rect& rectInPixels, bool rotated = false);
   // From the SpriteFrameCache; null plus a log line when there is no such frame.
   static Sprite* createWithSpriteFrameName(const std::string& name);

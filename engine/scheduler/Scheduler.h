@@ -20,12 +20,14 @@ namespace engine {
 // effect at once (a removed call-back is not called again, not even later in
 // the same frame), additions wait for the next frame.
 //
-// Time: interval 0 means every frame. A call-back with a longer interval
-// fires once per elapsed interval (at most kMaxCatchUp times in one frame,
-// after a stall), and each call receives the time it accounts for: the time
-// since the previous call. Times within kTimeEpsilon of a deadline count as
-// reached, so sixty 1/60 s frames make exactly one second despite float
-// rounding.
+// Time: interval 0 means every frame, and each call receives the time since
+// the previous one (the frame's dt). A call-back with a longer interval fires
+// once per elapsed interval (at most kMaxCatchUp times in one frame, after a
+// stall; the rest of the stall is dropped) and each call receives the time it
+// accounts for: the interval (the delay, for a delayed first call). The
+// remainder carries into the next frame, so the cadence does not drift. Times
+// within kTimeEpsilon of a deadline count as reached, so sixty 1/60 s frames
+// make exactly one second despite float rounding.
 class Scheduler {
  public:
   using Callback = std::function<void(float)>;

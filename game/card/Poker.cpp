@@ -96,11 +96,19 @@ void Poker::setCardStyle(Card_Style style) {
   }
   faceStyle = style;
 
-  const csvCard_s styleRow = swCsvMgr::GetInst()->GetCsvCard()->GetById(style);
+  swCsvCard* table = swCsvMgr::GetInst()->GetCsvCard();
+  csvCard_s styleRow = table->GetById(style);
   if (styleRow.layout.empty()) {
-    engine::logWarning("Poker: card style %d has no row in the card style table, the card shows no face",
-                       style);
-    return;
+    // A face of some style is playable; an invisible card is not.
+    const auto rows = table->GetAll();
+    if (rows.empty() || rows.begin()->second->layout.empty()) {
+      engine::logWarning("Poker: card style %d has no row in the card style table, the card shows no face",
+                         style);
+      return;
+    }
+    styleRow = *rows.begin()->second;
+    engine::logWarning("Poker: card style %d has no row in the card style table, showing style %d", style,
+                       styleRow.id);
   }
   cardImage = adoptPicture(styleRow.layout);
   if (cardImage != nullptr) dressFace(styleRow.prefix, style);

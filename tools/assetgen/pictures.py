@@ -92,7 +92,7 @@ def marble(seed):
     gold = np.array(hexrgb("#C9A25A")[:3]) * 255.0
     f = _light(shape, 0.42, 0.62, 1.0, 0.5) * (1 + 0.12 * _noise(shape, 90, seed + 3))
     col = base[None, None, :] * f[:, :, None]
-    m = np.clip(veins + fine, 0, 1)[:, :, None]
+    m = np.clip(veins * 0.55 + fine * 0.35, 0, 1)[:, :, None]
     col = col * (1 - m) + gold[None, None, :] * m * (0.75 + 0.25 * f[:, :, None])
     return _to_image(col)
 
@@ -248,23 +248,23 @@ def _coin(ctx, cx, cy, rx, ry, tilt_light=1.0):
 
 
 def pile_of_gold():
-    w, h = 520, 170
+    w, h = 520, 150
     cv = Canvas(w, h)
     ctx = cv.ctx
     r = rng("pile")
-    # Back rows first, so nearer coins overlap them.
-    for row in range(7):
-        y = 60 + row * 15
-        span = 120 + row * 36
-        count = 5 + row * 2
+    # A mound: back rows first and narrower, so nearer coins overlap them.
+    rows = 7
+    for row in range(rows):
+        y = 34 + row * 13
+        half = 50 + row * 30
+        count = 3 + row * 2
         for i in range(count):
-            x = w / 2 - span + (2 * span) * (i + r.random() * 0.6) / count
-            _coin(ctx, x, y + r.random() * 6, 30, 11 + r.random() * 2)
-    for i in range(9):
-        x = 40 + i * 55 + r.random() * 12
-        _coin(ctx, x, h - 26 - r.random() * 8, 26, 22 + r.random() * 4)
-    img = cv.image()
-    return img
+            x = w / 2 - half + (2 * half) * (i + 0.5 + (r.random() - 0.5) * 0.5) / count
+            _coin(ctx, x, y + r.random() * 5, 28, 10 + r.random() * 2, 0.9 + 0.2 * row / rows)
+    for i in range(8):
+        x = 62 + i * 56 + (r.random() - 0.5) * 10
+        _coin(ctx, x, h - 24 - r.random() * 6, 25, 20 + r.random() * 3)
+    return cv.image()
 
 
 def gold_coin():
@@ -314,27 +314,27 @@ def gold_coin():
 
 
 def logo():
-    w, h = 640, 250
+    w, h = 640, 210
     cv = Canvas(w, h)
     ctx = cv.ctx
     ctx.set_line_join(cairo.LINE_JOIN_ROUND)
     # A fan of four aces above the title.
     for k, s in enumerate((SPADE, HEART, CLUB, DIAMOND)):
-        ang = math.radians(-33 + k * 22)
+        ang = math.radians(-27 + k * 18)
         ctx.save()
-        ctx.translate(w / 2, 128)
+        ctx.translate(w / 2, 150)
         ctx.rotate(ang)
-        ctx.translate(0, -60)
-        rounded_rect(ctx, -27, -38, 54, 76, 6)
+        ctx.translate(0, -100)
+        rounded_rect(ctx, -21, -29, 44, 62, 5)
         set_color(ctx, (0, 0, 0, 0.25))
         ctx.fill()
-        rounded_rect(ctx, -28, -40, 54, 76, 6)
-        ctx.set_source(vgradient(-40, 36, [(0, hexrgb("#FFFFFF")), (1, hexrgb("#EDEFF3"))]))
+        rounded_rect(ctx, -22, -31, 44, 62, 5)
+        ctx.set_source(vgradient(-31, 31, [(0, hexrgb("#FFFFFF")), (1, hexrgb("#EDEFF3"))]))
         ctx.fill_preserve()
         set_color(ctx, hexrgb("#8E98A5"))
-        ctx.set_line_width(1.2)
+        ctx.set_line_width(1.1)
         ctx.stroke()
-        suit_path(ctx, s, -1, -4, 30)
+        suit_path(ctx, s, 0, -10, 22)
         set_color(ctx, hexrgb("#D0202E") if s in (HEART, DIAMOND) else hexrgb("#1B1F27"))
         ctx.fill()
         ctx.restore()
@@ -355,8 +355,8 @@ def logo():
                                  [(0, hexrgb("#FFF4B8")), (0.5, hexrgb("#FFC83A")), (1, hexrgb("#E38A0E"))]))
         ctx.fill()
 
-    title("空当接龙", w / 2, 150, FONT_CJK, 440, 72)
-    title("FreeCell Solitaire", w / 2, 218, FONT_SERIF, 470, 36)
+    title("空当接龙", w / 2, 112, FONT_CJK, 420, 70)
+    title("FreeCell Solitaire", w / 2, 178, FONT_SERIF, 450, 34)
     return cv.image()
 
 

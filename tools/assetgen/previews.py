@@ -22,8 +22,11 @@ def tr(i, lang="en"):
 
 
 def _save(img, name):
-    path = os.path.join(OUT, name)
-    img.save(path, "PNG", optimize=True) if path.endswith(".png") else img.save(path)
+    # Whole-window shots are kept at one pixel per design unit to keep the
+    # repository small; the contact sheets stay at full density to judge sharpness.
+    if name.startswith(("table_landscape", "table_portrait", "table_tips", "dialog_", "splash_")):
+        img = img.resize((img.width // DENSITY, img.height // DENSITY), Image.LANCZOS)
+    img.save(os.path.join(OUT, name), "PNG", optimize=True)
 
 
 def _label(sheet, text, x, y, size=26, fill=(255, 255, 255)):

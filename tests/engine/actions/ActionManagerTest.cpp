@@ -78,13 +78,16 @@ TEST_F(ActionManagerTest, stopping_inside_a_call_back_is_safe) {
   struct Case {
     const char* name;
     std::function<void(Node* self, Node* other)> inCallBack;
+    size_t selfActions, otherActions;  // still running afterwards
   };
+  // Self runs a wobble plus the sequence whose call-back acts (its last step,
+  // a 1 s move, keeps it running unless stopped); other runs a wobble.
   const Case cases[] = {
-      {"stop all on self", [](Node* self, Node*) { self->stopAllActions(); }},
-      {"stop all on another node", [](Node*, Node* other) { other->stopAllActions(); }},
-      {"remove the other node", [](Node*, Node* other) { other->removeFromParent(); }},
-      {"remove self without cleanup", [](Node* self, Node*) { self->removeFromParentAndCleanup(false); }},
-      {"destroy the manager's whole list", [](Node*, Node*) { ActionManager::getInstance().removeAllActions(); }},
+      {"stop all on self", [](Node* self, Node*) { self->stopAllActions(); }, 0, 1},
+      {"stop all on another node", [](Node*, Node* other) { other->stopAllActions(); }, 2, 0},
+      {"remove the other node", [](Node*, Node* other) { other->removeFromParent(); }, 2, 0},
+      {"remove self without cleanup", [](Node* self, Node*) { self->removeFromParentAndCleanup(false); }, 2, 1},
+      {"stop every action there is", [](Node*, Node*) { ActionManager::getInstance().removeAllActions(); }, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -97,6 +100,8 @@ TEST_F(ActionManagerTest, stopping_inside_a_call_back_is_safe) {
     self->runAction(Sequence::create(DelayTime::create(0.05f), CallFunc::create([=] { hook(self, other); }),
                                      MoveBy::create(1, Vec2(0, 0))));
     frames(10);
+    EXPECT_EQ(self->getNumberOfRunningActions(), c.selfActions);
+    EXPECT_EQ(other->getNumberOfRunningActions(), c.otherActions);
     self->removeFromParent();
     other->removeFromParent();
   }

@@ -118,8 +118,13 @@ TEST_F(ClippingNodeTest, stencil_lives_in_the_clipping_node_space_and_runs_on_st
   ASSERT_NE(t, nullptr);
   EXPECT_VEC_NEAR(t->transform.apply(engine::Vec2(0, 0)), engine::Vec2(106, 50));
   engine::RefPtr<ClippingNode> keep(clip);
-  clip->removeFromParent();
+  engine::RefPtr<Mark> keepStencil(stencil);
+  Mark* replacement = Mark::create("s2");
+  clip->setStencil(replacement);  // swapped while on stage
   EXPECT_FALSE(stencil->isRunning());
+  EXPECT_TRUE(replacement->isRunning());
+  clip->removeFromParent();
+  EXPECT_FALSE(replacement->isRunning());
 }
 
 }  // namespace

@@ -207,8 +207,10 @@ class Clock : public Node {
     return c;
   }
   void tick(float) { ++ticks; }
+  void tock(float) { ++tocks; }
   void update(float dt) override { updated += dt; }
   int ticks = 0;
+  int tocks = 0;
   float updated = 0;
 };
 
@@ -228,6 +230,18 @@ TEST_F(NodeSchedulingTest, member_call_backs_by_pointer) {
   EXPECT_FALSE(clock->isScheduled(&Clock::tick));
   advance(1.0f);
   EXPECT_EQ(clock->ticks, 5);
+}
+
+TEST_F(NodeSchedulingTest, different_members_are_different_call_backs) {
+  Clock* clock = Clock::create();
+  scene()->addChild(clock);
+  clock->schedule(&Clock::tick, 0.5f);
+  clock->schedule(&Clock::tock, 0.25f);
+  advance(1.0f);
+  EXPECT_EQ(clock->ticks, 2);
+  EXPECT_EQ(clock->tocks, 4);
+  clock->unschedule(&Clock::tock);
+  EXPECT_TRUE(clock->isScheduled(&Clock::tick));
 }
 
 TEST_F(NodeSchedulingTest, schedule_update_calls_update_while_running) {

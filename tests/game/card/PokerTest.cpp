@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "engine/ui/Helper.h"
@@ -172,14 +173,34 @@ TEST_F(PokerTest, SizeAndBoxComeFromThePicture) {
   EXPECT_NEAR(box.size.height, 123.2, 1e-3);
 }
 
-TEST_F(PokerTest, UnknownFaceStyleLogsOnceAndShowsNoFace) {
+TEST_F(PokerTest, UnknownFaceStyleLogsAndShowsTheFirstStylesFace) {
   app().log().clear();
-  Poker* p = card(3, 3, Poker::IN_MOVE_CELL, 9);
+  Poker* p = card(12, 3, Poker::IN_MOVE_CELL, 9);
+  ASSERT_NE(p, nullptr);
+  ASSERT_NE(p->cardImage, nullptr);
+  EXPECT_EQ(p->faceStyle, 9);
+  EXPECT_EQ(part(p, "b_suit"), "people_3_12.png");  // style 1, the table's first row
+  EXPECT_TRUE(app().log().contains("card style 9"));
+  EXPECT_EQ(app().log().count(engine::LogLevel::Warning), 1u);
+  // Asking again for the style the card already has builds nothing more.
+  p->setCardStyle(9);
+  EXPECT_EQ(app().log().count(engine::LogLevel::Warning), 1u);
+}
+
+TEST_F(PokerTest, MissingBackLayoutLeavesACardWithoutAPicture) {
+  std::filesystem::remove(dir_ / "poker/poker_back.csb");
+  app().log().clear();
+  Poker* p = card(3, 3, Poker::FACE_DOWN);
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(p->cardImage, nullptr);
   EXPECT_EQ(p->getContentSize(), engine::Size());
-  EXPECT_TRUE(app().log().contains("card style 9"));
-  EXPECT_EQ(app().log().count(engine::LogLevel::Warning), 1u);
+  EXPECT_TRUE(app().log().contains("poker/poker_back.csb"));
+  // It still turns over into a face.
+  p->showOpenCard();
+  app().advance(0.5f);
+  ASSERT_NE(p->cardImage, nullptr);
+  EXPECT_FALSE(p->flipping);
+  EXPECT_TRUE(p->customTouchEnabled);
 }
 
 TEST_F(PokerTest, FlipTurnsTheBackIntoThePlayersFaceAndThenAllowsTouches) {
