@@ -1,5 +1,7 @@
 #include "engine/backend/sdl/SdlBackend.h"
 
+#include "engine/app/Application.h"
+
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_opengles2.h>
@@ -67,12 +69,14 @@ bool SdlBackend::init(const SdlBackendConfig& config) {
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-  SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+  // The surface the application asked for in initGLContextAttrs().
+  const GLContextAttrs attrs = Application::getGLContextAttrs();
+  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, attrs.red);
+  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, attrs.green);
+  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, attrs.blue);
+  SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, attrs.alpha);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, attrs.depth);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, attrs.stencil);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
 
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
