@@ -23,6 +23,7 @@
 #include "engine/base/Ref.h"
 #include "engine/resources/FileUtils.h"
 #include "engine/resources/SpriteFrameCache.h"
+#include "engine/scene/Scene.h"
 #include "game/app/GameApp.h"
 #include "game/data/swCsvMgr.h"
 #include "game/host/HostBridge.h"
@@ -80,6 +81,11 @@ class StepTimes {
     return w;
   }
   void addLaunch(double s) { launch_ += s; }
+  void addHandOver(double s) {
+    handOver_ += s;
+    handOverWorst_ = std::max(handOverWorst_, s);
+  }
+  void addBackend(double s) { backend_ += s; }
 
   void report(benchmark::State& state) const {
     if (boots_ == 0) return;
@@ -89,16 +95,19 @@ class StepTimes {
     double soundWorst = 0;
     double worst = 0;
     size_t slowest = 0;
+    size_t slowestSound = 0;
     for (size_t i = 0; i < sum_.size(); ++i) {
       total += sum_[i];
       if (i < kSoundSteps) {
         sounds += sum_[i];
         soundWorst = std::max(soundWorst, worst_[i]);
+        if (sum_[i] > sum_[slowestSound]) slowestSound = i;
       }
       worst = std::max(worst, worst_[i]);
       if (sum_[i] > sum_[slowest]) slowest = i;
     }
     auto ms = [](double s) { return s * 1e3; };
+    if (backend_ > 0) state.counters["backend_ms"] = ms(backend_ / n);
     state.counters["launch_ms"] = ms(launch_ / n);
     state.counters["step_mean_ms"] = ms(total / (n * kSteps));
     state.counters["step_worst_ms"] = ms(worst);
@@ -106,10 +115,15 @@ class StepTimes {
     state.counters["slowest_mean_ms"] = ms(sum_[slowest] / n);
     state.counters["sound_mean_ms"] = ms(sounds / (n * kSoundSteps));
     state.counters["sound_worst_ms"] = ms(soundWorst);
+    state.counters["slowest_sound_step"] = static_cast<double>(slowestSound + 1);
     state.counters["sheet_game_ms"] = ms(sum_[kSoundSteps] / n);
     state.counters["sheet_poker_ms"] = ms(sum_[kSoundSteps + 1] / n);
     // Share of the 16.7 ms frame the worst step ever took; above 1 it drops a frame.
     state.counters["worst_per_frame"] = worst / kFrameBudget;
+    // The frame that builds the table and deals: not a loading step, but
+    // the same budget.
+    state.counters["handover_ms"] = ms(handOver_ / n);
+    state.counters["handover_per_frame"] = handOverWorst_ / kFrameBudget;
   }
 
  private:
@@ -117,6 +131,9 @@ class StepTimes {
   std::array<double, kSteps> worst_{};
   double bootWorst_ = 0;
   double launch_ = 0;
+  double backend_ = 0;
+  double handOver_ = 0;
+  double handOverWorst_ = 0;
   int boots_ = 0;
 };
 
@@ -136,6 +153,24 @@ std::string checkStep(harness::TestApp& app, int step) {
   return "after frame " + std::to_string(step) + ": " + std::to_string(preloads) + " sounds preloaded, game sheet " +
          (game ? "in" : "not in") + ", card sheet " + (poker ? "in" : "not in") +
          " the cache; the loading scene no longer does one step a frame";
+}
+
+bool tableIsUp() {
+  engine::Scene* scene = engine::SceneManager::getInstance().getRunningScene();
+  return scene != nullptr && scene->getChildByName("GameScene") != nullptr;
+}
+
+// Runs frames until the one that puts the table up and returns its time;
+// negative when no table came within twice the splash's minimum time.
+template <typename Frame>
+double timeHandOver(Frame frame) {
+  for (int i = 0; i < 420; ++i) {
+    const Clock::time_point start = Clock::now();
+    frame();
+    const double s = seconds(Clock::now() - start);
+    if (tableIsUp()) return s;
+  }
+  return -1;
 }
 
 void BM_LoadingStepsHeadless(benchmark::State& state) {
@@ -165,6 +200,12 @@ void BM_LoadingStepsHeadless(benchmark::State& state) {
       state.SkipWithError(fault.c_str());
       break;
     }
+    const double handOver = timeHandOver([&app] { app.step(harness::TestApp::kFrame); });
+    if (handOver < 0) {
+      state.SkipWithError("the table never came");
+      break;
+    }
+    times.addHandOver(handOver);
     state.SetIterationTime(times.endBoot());
   }
   resetGameSingletons();
@@ -241,7 +282,9 @@ void BM_LoadingStepsOffscreen(benchmark::State& state) {
   config.vsync = false;
   config.frameInterval = 0;  // no pacing sleep inside the timed frame
   for (auto _ : state) {
+    const Clock::time_point backendStart = Clock::now();
     std::unique_ptr<engine::SdlBackend> backend = engine::SdlBackend::create(config);
+    times.addBackend(seconds(Clock::now() - backendStart));
     if (!backend) {
       state.SkipWithError("no offscreen GL context");
       break;
@@ -260,6 +303,12 @@ void BM_LoadingStepsOffscreen(benchmark::State& state) {
         boot.frame();
         times.add(step, seconds(Clock::now() - start));
       }
+      const double handOver = timeHandOver([&boot] { boot.frame(); });
+      if (handOver < 0) {
+        state.SkipWithError("the table never came");
+        break;
+      }
+      times.addHandOver(handOver);
     }
     state.SetIterationTime(times.endBoot());
   }

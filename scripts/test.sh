@@ -16,13 +16,15 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 run_suite() {
   local dir=$1
   shift
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+  # Unoptimised with line tables only: the quickest build that still gives
+  # readable sanitizer stacks (the suite runs in seconds either way).
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1" "$@" >/dev/null
   cmake --build "$dir" -j"$jobs"
   ctest --test-dir "$dir" --output-on-failure -j"$jobs" --timeout 300
 }
 
 status=0
-echo "== build and test (RelWithDebInfo)"
+echo "== build and test"
 run_suite build/test || status=1
 echo "== build and test (AddressSanitizer + UBSan)"
 run_suite build/asan -DFREECELL_SANITIZE=ON -DFREECELL_BENCH=OFF || status=1
