@@ -3,7 +3,7 @@
 # starts it, lets it settle, then reads utime+stime from /proc/<pid>/stat
 # over a window and prints the share of one core.
 #
-#   bench/IdleCpu.sh [--build DIR] [--seconds N] [--x11] [--animate] [-- program args...]
+#   bench/IdleCpu.sh [--build DIR] [--seconds N] [--settle N] [--x11] [--animate] [-- program args...]
 #
 # Default program: engine_sdl_demo from the first build directory that has
 # it (build/test, build-release, build), on SDL's offscreen driver. --x11 runs it in a real window
@@ -15,6 +15,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=""
 seconds=10
+settle=2
 x11=0
 animate=()
 cmd=()
@@ -22,6 +23,7 @@ while [[ $# -gt 0 ]]; do
   case "$1" in
     --build) build=$2; shift 2 ;;
     --seconds) seconds=$2; shift 2 ;;
+    --settle) settle=$2; shift 2 ;;
     --x11) x11=1; shift ;;
     --animate) animate=(--animate); shift ;;
     --) shift; cmd=("$@"); break ;;
@@ -64,7 +66,7 @@ fi
 
 "${cmd[@]}" >/dev/null 2>&1 &
 pid=$!
-sleep 2  # start-up (context, shaders, first uploads) is not idle time
+sleep "$settle"  # start-up (context, shaders, first uploads; the game's splash and deal) is not idle time
 kill -0 "$pid" 2>/dev/null || { echo "the program exited during start-up" >&2; exit 1; }
 
 ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
