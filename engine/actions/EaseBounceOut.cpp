@@ -6,10 +6,9 @@
 #include "engine/base/Log.h"
 
 namespace engine {
-namespace {
 
 // Four parabolic arcs, each bounce a quarter the height of the one before.
-float bounceOut(float t) {
+float EaseBounceOut::bounce(float t) {
   if (t < 1 / 2.75f) return 7.5625f * t * t;
   if (t < 2 / 2.75f) {
     t -= 1.5f / 2.75f;
@@ -23,8 +22,6 @@ float bounceOut(float t) {
   return 7.5625f * t * t + 0.984375f;
 }
 
-}  // namespace
-
 EaseBounceOut* EaseBounceOut::create(ActionInterval* action) {
   if (!action) {
     logError("EaseBounceOut::create: null action (a failed create?)");
@@ -37,7 +34,7 @@ EaseBounceOut* EaseBounceOut::create(ActionInterval* action) {
 }
 
 float EaseBounceOut::ease(float t) const {
-  return bounceOut(t);
+  return bounce(t);
 }
 
 EaseBounceOut* EaseBounceOut::clone() const { return create(inner_->clone()); }

@@ -38,8 +38,19 @@ Picture pictureFor(const PictureRef& ref, const std::string& file, const std::st
   return p;
 }
 
+// Built by appending: GCC 12 at -O3 reports a bogus -Wrestrict overlap for the
+// same expression written as a chain of operator+.
 std::string childPath(const std::string& parent, const WidgetDesc& child, size_t index) {
-  return parent + "/" + (child.name.empty() ? "[" + std::to_string(index) + "]" : child.name);
+  std::string path = parent;
+  path += '/';
+  if (child.name.empty()) {
+    path += '[';
+    path += std::to_string(index);
+    path += ']';
+  } else {
+    path += child.name;
+  }
+  return path;
 }
 
 // Size keys: a size in the file fixes the widget's size (the picture
