@@ -16,7 +16,7 @@ PACKAGES=(
   fonts-wqy-microhei
 )
 # Only the asset generator needs these; ask for them with --generator.
-GENERATOR_PACKAGES=(python3 python3-pil python3-numpy python3-cairo sox lame libsox-fmt-mp3 fonts-dejavu-core)
+GENERATOR_PACKAGES=(python3 python3-pil python3-numpy python3-cairo sox lame libsox-fmt-mp3 fonts-dejavu-core sqlite3)
 
 want=("${PACKAGES[@]}")
 if [[ "${1:-}" == "--generator" ]]; then
