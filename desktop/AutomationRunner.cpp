@@ -6,6 +6,7 @@
 
 #include "engine/app/SceneManager.h"
 #include "engine/backend/Backend.h"
+#include "engine/resources/TextureCache.h"
 #include "engine/scene/Scene.h"
 
 namespace desktop {
@@ -19,6 +20,9 @@ void AutomationRunner::frame() {
   backend_.pollInput(input);
   for (const auto& e : input) sm.postInput(e);
   const auto start = std::chrono::steady_clock::now();
+  // On the virtual clock background decoding completes between frames, so a
+  // scripted run sees the same frames on a fast or a slow machine.
+  if (virtualClock_) engine::TextureCache::getInstance().waitForAsyncLoads();
   sm.mainLoop(static_cast<float>(AutomationSession::kFrame));
   if (!virtualClock_) {
     std::this_thread::sleep_until(start + std::chrono::duration<double>(AutomationSession::kFrame));

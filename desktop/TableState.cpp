@@ -62,6 +62,7 @@ nlohmann::json describeTable() {
   s["steps"] = table->gameSteps;
   s["time"] = table->gameTime;
   s["combo"] = table->combo;
+  s["undo"] = table->operationStr;
   s["labels"] = {{"score", label(table->scoreText)}, {"time", label(table->timeText)}, {"step", label(table->stepText)}};
   s["move"] = cells(table->moveNode, table->moveCells);
   s["help"] = cells(table->helpNode, table->helpCells);

@@ -13,6 +13,7 @@
 #include "engine/backend/sdl/SdlBackend.h"
 #include "engine/base/Log.h"
 #include "engine/resources/FileUtils.h"
+#include "engine/resources/Image.h"
 #include "game/app/GameApp.h"
 
 #ifndef FREECELL_ASSET_DIR
@@ -74,6 +75,13 @@ int main(int argc, char** argv) {
   config.width = 1280;
   config.height = 720;
   config.offscreen = options->headless;
+  // The virtual clock of headless automation waits for nothing.
+  if (options->automation && options->headless) config.frameInterval = 0;
+  if (options->headless) {
+    // A virtual clock: frames run back to back, nothing waits for a display.
+    config.frameInterval = 0;
+    config.vsync = false;
+  }
   std::unique_ptr<engine::SdlBackend> sdl = engine::SdlBackend::create(config);
 
   int status = 0;
@@ -81,11 +89,22 @@ int main(int argc, char** argv) {
     if (sdl) {
       backendForHost = sdl.get();
       engine::SdlBackend* raw = sdl.get();
-      status = runAutomation(*sdl, app, [raw](const std::string& path, std::string& why) {
-        if (raw->saveScreenshot(path)) return true;
+      const bool headless = options->headless;
+      // Headless, frames are drawn only for a screenshot.
+      if (headless) engine::SceneManager::getInstance().setRenderEachFrame(false);
+      status = runAutomation(*sdl, app, [raw, headless](const std::string& path, std::string& why) {
+        if (headless) {
+          int w = 0, h = 0;
+          std::vector<unsigned char> rgba;
+          if (engine::SceneManager::getInstance().capturePixels(w, h, rgba) && engine::Image::savePng(path, w, h, rgba)) {
+            return true;
+          }
+        } else if (raw->saveScreenshot(path)) {
+          return true;
+        }
         why = "could not write " + path;
         return false;
-      }, options->headless);
+      }, headless);
     } else if (options->headless) {
       // No GL at all: play on, without pictures.
       engine::logWarning("no offscreen renderer; screenshots are unavailable");

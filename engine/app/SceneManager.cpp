@@ -250,7 +250,7 @@ void SceneManager::renderFrame() {
   std::swap(lastList_, building_);
 
   Renderer* renderer = getRenderer();
-  if (renderer && (frameChanged_ || redrawRequested_)) {
+  if (renderer && renderEachFrame_ && (frameChanged_ || redrawRequested_)) {
     renderer->render(lastList_, getVisibleSize());
     redrawRequested_ = false;
   }

@@ -132,6 +132,9 @@ class SceneManager {
   // Makes the next frame render even if nothing changed (a picture was
   // asked for, or the window's contents were lost).
   void requestRedraw() { redrawRequested_ = true; }
+  // Off: frames still build their draw list but nothing is rendered until
+  // capturePixels asks (a headless run that only wants the odd screenshot).
+  void setRenderEachFrame(bool on) { renderEachFrame_ = on; }
   // Renders the last draw list now and reads it back (straight RGBA8, rows
   // top to bottom). False plus one log line without a renderer.
   bool capturePixels(int& width, int& height, std::vector<unsigned char>& rgba);
@@ -170,6 +173,7 @@ class SceneManager {
   DrawList building_;
   bool frameChanged_ = false;
   bool redrawRequested_ = false;
+  bool renderEachFrame_ = true;
   bool hasFrame_ = false;
 
   bool endRequested_ = false;

@@ -10,6 +10,7 @@
 #include "engine/app/SceneManager.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/resources/SpriteFrameCache.h"
+#include "engine/resources/TextureCache.h"
 #include "engine/scene/ClippingNode.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
@@ -63,6 +64,15 @@ bool LoadingScene::init(ScreenOrientation o) {
 
   UserData::getInstance()->init();
   scheduleUpdate();
+
+  // The completion may come after this scene is gone, so it holds the flags,
+  // not the scene.
+  sheetDecoded_ = std::make_shared<std::vector<int>>(sheetList_.size(), 0);
+  for (size_t i = 0; i < sheetList_.size(); ++i) {
+    engine::TextureCache::getInstance().addImageAsync(
+        sheetTexture(sheetList_[i]),
+        [decoded = sheetDecoded_, i](engine::Texture2D* texture) { (*decoded)[i] = texture != nullptr ? 1 : -1; });
+  }
 
   const engine::Size win = engine::SceneManager::getInstance().getWinSize();
   if (o == SCREEN_AUTO) o = win.height < win.width ? SCREEN_LANDSCAPE : SCREEN_PORTRAIT;
@@ -131,11 +141,13 @@ void LoadingScene::update(float dt) {
     engine::audio().preloadEffect(soundList_[static_cast<size_t>(soundIndex_ - 1)]);
     ++soundIndex_;
     ++loadedCount_;
-  } else if (sheetIndex_ <= sheetCount_) {
+  } else if (sheetIndex_ <= sheetCount_ && (*sheetDecoded_)[static_cast<size_t>(sheetIndex_ - 1)] != 0) {
     const std::string& sheet = sheetList_[static_cast<size_t>(sheetIndex_ - 1)];
-    const std::string texture = sheet.substr(0, sheet.rfind('.') + 1) + "pvr.ccz";
-    // A sheet that fails still counts: the table shows what it can.
-    engine::SpriteFrameCache::getInstance().addSpriteFramesWithFile(sheet, texture);
+    // A sheet that fails still counts: the table shows what it can. A texture
+    // that did not decode is not tried again (its fault is logged once).
+    if ((*sheetDecoded_)[static_cast<size_t>(sheetIndex_ - 1)] > 0) {
+      engine::SpriteFrameCache::getInstance().addSpriteFramesWithFile(sheet, sheetTexture(sheet));
+    }
     ++sheetIndex_;
     ++loadedCount_;
   }
@@ -149,6 +161,11 @@ void LoadingScene::update(float dt) {
     GameScene* table = GameScene::create(o, UserData::getInstance()->operateMode);
     if (parent != nullptr && table != nullptr) parent->addChild(table);
   }
+}
+
+// The sheet's texture: its name up to the last "." followed by "pvr.ccz".
+std::string LoadingScene::sheetTexture(const std::string& sheet) {
+  return sheet.substr(0, sheet.rfind('.') + 1) + "pvr.ccz";
 }
 
 void LoadingScene::animationClose() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,7 @@ class LoadingScene : public engine::ui::Widget {
  private:
   LoadingScene();
   void placeSplash();
+  static std::string sheetTexture(const std::string& sheet);
 
   ScreenOrientation orientation_ = SCREEN_LANDSCAPE;
   engine::ui::ImageView* background_ = nullptr;
@@ -45,6 +47,10 @@ class LoadingScene : public engine::ui::Widget {
   engine::ClippingNode* logoClip_ = nullptr;
   std::vector<std::string> soundList_;
   std::vector<std::string> sheetList_;
+  // Each sheet's texture is decoded off the main thread: 0 pending, 1 done,
+  // -1 failed (already logged). A sheet's loading step waits for it, so no
+  // frame of the splash pays for decoding a whole sheet.
+  std::shared_ptr<std::vector<int>> sheetDecoded_;
   int soundIndex_ = 1;
   int soundCount_ = 0;
   int sheetIndex_ = 1;

@@ -1,5 +1,7 @@
 #include "support/TestApp.h"
 
+#include "engine/resources/TextureCache.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -96,6 +98,9 @@ bool TestApp::launch() {
 
 void TestApp::step(float dt) {
   backend_.advance(dt);
+  // On a virtual clock, background decoding finishes between two frames, so
+  // what a test sees does not depend on how fast the machine decodes.
+  engine::TextureCache::getInstance().waitForAsyncLoads();
   manager().mainLoop(dt);
 }
 
