@@ -30,12 +30,15 @@
 #include "game/record/UserData.h"
 #include "support/TestApp.h"
 
-// Start-up cost, measured three ways:
-//  - each of the loading scene's 23 steps (21 sounds, then the two sprite
-//    sheets, one a frame) as the main thread pays for it, headless and on the
-//    real renderer offscreen; every step has to fit a 60 Hz frame;
-//  - the real program, from fork to the answer to its first one-frame
-//    advance, i.e. to the first frame drawn; the aim is 250 ms.
+// Start-up cost.
+//  - The loading scene's 23 steps (21 sounds, then the two sprite sheets, one
+//    a frame) as the main thread pays for them: headless (game and engine
+//    code only; sounds are recorded, nothing is drawn) and offscreen on the
+//    real renderer and mixer. Each has to fit a 60 Hz frame. Frame 1 also
+//    carries the first draw; the frame that builds the table after the
+//    splash is reported beside them.
+//  - The real program, from fork to its answer to a one-frame advance, that
+//    is to the first frame drawn; the aim is 250 ms.
 // The headline time of the step benchmarks is each boot's slowest step.
 namespace {
 

@@ -75,8 +75,6 @@ int main(int argc, char** argv) {
   config.width = 1280;
   config.height = 720;
   config.offscreen = options->headless;
-  // The virtual clock of headless automation waits for nothing.
-  if (options->automation && options->headless) config.frameInterval = 0;
   if (options->headless) {
     // A virtual clock: frames run back to back, nothing waits for a display.
     config.frameInterval = 0;

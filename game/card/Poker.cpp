@@ -3,6 +3,10 @@
 #include <new>
 
 #include "engine/actions/CallFuncN.h"
+#include "engine/actions/EaseSineOut.h"
+#include "engine/actions/MoveBy.h"
+#include "engine/actions/MoveTo.h"
+#include "engine/actions/Repeat.h"
 #include "engine/actions/OrbitCamera.h"
 #include "engine/actions/Sequence.h"
 #include "engine/base/Log.h"
@@ -12,6 +16,7 @@
 #include "engine/ui/ImageView.h"
 #include "engine/ui/LayoutLoader.h"
 #include "game/data/swCsvMgr.h"
+#include "game/table/GameScene.h"
 
 using engine::ui::ImageView;
 using engine::ui::Widget;
@@ -211,7 +216,142 @@ void Poker::openOver(engine::Node* /*node*/) {
   customTouchEnabled = true;
 }
 
-void Poker::pukerTouchEvent(engine::Ref* /*sender*/, engine::ui::TouchEventType /*type*/) {
-  // The picture takes every touch so nothing under the card sees it; lifting,
-  // dragging and tapping are not handled yet.
+namespace {
+
+bool liftable(Poker* card) {
+  const bool placed = card->cardType == Poker::IN_MOVE_CELL || card->cardType == Poker::IN_DOWN_CELL ||
+                      card->cardType == Poker::IN_HELP_CELL;
+  return placed && card->scene != nullptr && card->scene->selfCanMove(card);
+}
+
+}  // namespace
+
+engine::Vec2 Poker::homePoint(engine::Node* home) {
+  const engine::Size size = home->getContentSize();
+  const engine::Vec2 centre(size.width / 2, size.height / 2);
+  if (cardType != IN_MOVE_CELL || row <= 1) return centre;
+  if (const auto* under = dynamic_cast<const Poker*>(home); under != nullptr && under->cardType == FACE_DOWN) {
+    return engine::Vec2(0, -scene->faceDownSpace);
+  }
+  return engine::Vec2(0, -scene->getCellSpace(static_cast<int>(moveCell)));
+}
+
+void Poker::pukerTouchEvent(engine::Ref* /*sender*/, engine::ui::TouchEventType type) {
+  // The picture takes every touch so nothing under the card sees it, even
+  // the touches ignored here.
+  if (!customTouchEnabled || scene == nullptr || scene->gameState != 3 || scene->busy) return;
+  if (cardImage == nullptr) return;
+
+  auto slideBack = [this](bool blockTable) {
+    engine::Node* home = scene->getPreNode(this);
+    if (home == nullptr) return;
+    const engine::Vec2 target = scene->convertToNodeSpace(home->convertToWorldSpace(homePoint(home)));
+    runAction(engine::Sequence::create(
+        engine::EaseSineOut::create(engine::MoveTo::create(SLIDE_BACK_TIME, target)),
+        engine::CallFuncN::create([this](engine::Node* node) { moveCallFun(node); })));
+    if (blockTable) scene->busy = true;
+    slideHoldsTable = blockTable;
+  };
+
+  switch (type) {
+    case engine::ui::TouchEventType::BEGAN: {
+      pressed = true;
+      scene->resetIdelTime();
+      if (!liftable(this) || getParent() == nullptr) return;
+      const engine::Vec2 at = scene->convertToNodeSpace(getParent()->convertToWorldSpace(getPosition()));
+      engine::RefPtr<Poker> keep(this);
+      setPosition(at);
+      removeFromParent();
+      scene->addChild(this);
+      setScale(scene->getCardScale());
+      dragged = false;
+      return;
+    }
+    case engine::ui::TouchEventType::MOVED: {
+      if (!pressed || !liftable(this) || getParent() == nullptr) return;
+      const engine::Vec2 m = cardImage->getTouchMovePosition();
+      const engine::Vec2 b = cardImage->getTouchBeganPosition();
+      if (m.distance(b) > DRAG_THRESHOLD) {
+        setPosition(getParent()->convertToNodeSpace(m) + engine::Vec2(0, DRAG_LIFT));
+        dragged = true;
+      }
+      return;
+    }
+    case engine::ui::TouchEventType::ENDED: {
+      if (!pressed) return;
+      pressed = false;
+      if (!liftable(this)) return;
+      if (dragged) {
+        dragged = false;
+        const int move = scene->getCollisionMoveCell(this);
+        const int help = scene->getCollisionHelpCell(this);
+        const int down = scene->getCollisionDownCell(this);
+        if (down != 0) {
+          scene->downPoke(this, static_cast<unsigned long>(down), false);
+        } else if (move != 0) {
+          scene->movePoke(this, static_cast<unsigned long>(move), false);
+        } else if (help != 0) {
+          scene->helpPoke(this, static_cast<unsigned long>(help), false);
+        } else {
+          slideBack(true);
+        }
+        return;
+      }
+      const int move = scene->getClickMoveCell(this);
+      const int help = scene->getClickHelpCell(this);
+      const int down = scene->getClickDownCell(this);
+      if (down != 0) {
+        scene->clickDownPoke(this, static_cast<unsigned long>(down), false);
+      } else if (move != 0) {
+        scene->clickMovePoke(this, static_cast<unsigned long>(move), false);
+      } else if (help != 0) {
+        scene->clickHelpPoke(this, static_cast<unsigned long>(help), false);
+      } else if (engine::Node* home = scene->getPreNode(this)) {
+        const engine::Vec2 at = homePoint(home);
+        engine::RefPtr<Poker> keep(this);
+        removeFromParent();
+        home->addChild(this);
+        setPosition(at);
+        setScale(1.0f);
+        scene->busy = true;
+        const engine::Vec2 left(-SHAKE_DISTANCE, 0);
+        const engine::Vec2 right(SHAKE_DISTANCE, 0);
+        auto* once = engine::Sequence::create(
+            engine::MoveBy::create(SHAKE_STEP_TIME, left), engine::MoveBy::create(SHAKE_STEP_TIME, right),
+            engine::MoveBy::create(SHAKE_STEP_TIME, right), engine::MoveBy::create(SHAKE_STEP_TIME, left));
+        runAction(engine::Sequence::create(
+            engine::Repeat::create(once, SHAKE_REPEATS),
+            engine::CallFuncN::create([this](engine::Node* node) { shankCallFun(node); })));
+        UserData::getInstance()->playEffectSound("sound/Wrong.mp3", 1);
+      }
+      dragged = false;
+      return;
+    }
+    case engine::ui::TouchEventType::CANCELED:
+      if (!pressed || !liftable(this)) return;
+      slideBack(false);
+      dragged = false;
+      return;
+  }
+}
+
+void Poker::moveCallFun(engine::Node* /*node*/) {
+  if (scene == nullptr) return;
+  // Only the slide that blocked the table frees it: a cancelled touch slides
+  // back without blocking, and a flight may have started meanwhile. Cleared
+  // even when the card has no home, or the table would stay deaf.
+  if (slideHoldsTable) scene->busy = false;
+  slideHoldsTable = false;
+  engine::Node* home = scene->getPreNode(this);
+  if (home == nullptr || getParent() == nullptr) return;
+  const engine::Vec2 local = home->convertToNodeSpace(getParent()->convertToWorldSpace(getPosition()));
+  engine::RefPtr<Poker> keep(this);
+  removeFromParent();
+  home->addChild(this);
+  setPosition(local);
+  setScale(1.0f);
+}
+
+void Poker::shankCallFun(engine::Node* /*node*/) {
+  if (scene != nullptr) scene->busy = false;
 }

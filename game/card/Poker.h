@@ -62,7 +62,24 @@ class Poker : public engine::ui::Widget {
   void openCallFun(engine::Node* node);
   void openOver(engine::Node* node);
 
+  // Lifting, dragging, dropping and tapping; ignored unless the card takes
+  // touches and the table is playing and not busy.
   void pukerTouchEvent(engine::Ref* sender, engine::ui::TouchEventType type);
+  // End of a slide back: the card goes home.
+  void moveCallFun(engine::Node* node);
+  // End of a shake: the table takes touches again.
+  void shankCallFun(engine::Node* node);
+  // Lifted but not yet hung anywhere: where the card rests on its home node.
+  engine::Vec2 homePoint(engine::Node* home);
+
+  // Movement beyond this many units turns a press into a drag.
+  static constexpr float DRAG_THRESHOLD = 5.0f;
+  // A dragged card rides this far above the finger.
+  static constexpr float DRAG_LIFT = 20.0f;
+  static constexpr float SLIDE_BACK_TIME = 0.1f;
+  static constexpr float SHAKE_STEP_TIME = 0.015f;
+  static constexpr float SHAKE_DISTANCE = 8.0f;
+  static constexpr unsigned SHAKE_REPEATS = 3;
 
   // Frame names of the face parts; P is the style's prefix.
   static std::string suitFrame(const std::string& prefix, Suit suit);
@@ -83,6 +100,8 @@ class Poker : public engine::ui::Widget {
   bool dragged = false;
   bool flipping = false;
   bool rollInDone = false;
+  // The running slide back is the one that made the table busy.
+  bool slideHoldsTable = false;
   engine::ui::Widget* container = nullptr;
   engine::ui::ImageView* cardImage = nullptr;
   bool pressed = false;

@@ -17,6 +17,7 @@ namespace ui {
 class ImageView;
 class Text;
 class Widget;
+enum class TouchEventType;
 }  // namespace ui
 }  // namespace engine
 
@@ -153,6 +154,57 @@ class GameScene : public engine::Layer {
   // The 52 cards, suit 1 to 4, each Ace to King.
   static std::vector<Card_Info> newDeck();
 
+  // --- rules -----------------------------------------------------------------
+  // Pure reads of the board; cell numbers 1-based, anything out of range
+  // refuses.
+  static bool isdifferentcolor(int32_t a, int32_t b);
+  bool selfCanMove(Poker* card);
+  int getCanMoveStep(Poker* card, int target);
+  bool canMoveToCell(Poker* card, int target, bool showTips);
+  bool canHeldToCell(Poker* card, int help);
+  bool canDownToCell(Poker* card, int down);
+  // The floating message: `text` for `duration` seconds in `layout` (the
+  // lock tips layout when empty), above everything in the running scene.
+  void addTips(float duration, std::string text, std::string layout);
+  void tipsMoveCallFun(engine::Node* node);
+
+  // --- moves -----------------------------------------------------------------
+  // Targets return a cell number, 0 for none.
+  int getClickMoveCell(Poker* card);
+  int getClickHelpCell(Poker* card);
+  int getClickDownCell(Poker* card);
+  bool isCollisonMoveCell(Poker* card, int n);
+  bool isCollisonHelpCell(Poker* card, int n);
+  bool isCollisonDownCell(Poker* card, int n);
+  int getCollisionMoveCell(Poker* card);
+  int getCollisionHelpCell(Poker* card);
+  int getCollisionDownCell(Poker* card);
+  // Flights of 0.3 s; dropped while `busy`.
+  void clickMovePoke(Poker* card, unsigned long n, bool undo);
+  void clickHelpPoke(Poker* card, unsigned long n, bool undo);
+  void clickDownPoke(Poker* card, unsigned long n, bool undo);
+  void clickMovePokeCallFun(engine::Node* node, unsigned long n, bool undo);
+  void clickHelpPokeCallFun(engine::Node* node, unsigned long n, bool undo);
+  void clickDownPokeCallFun(engine::Node* node, unsigned long n, bool undo);
+  // Completions: the board, the scene graph, undo record, score, sound,
+  // save, hints and spacing, then automatic collection.
+  void movePoke(Poker* card, unsigned long n, bool undo);
+  void helpPoke(Poker* card, unsigned long n, bool undo);
+  void downPoke(Poker* card, unsigned long n, bool undo);
+  static constexpr float MOVE_FLIGHT_TIME = 0.3f;
+  static constexpr int DOWN_EFFECT_Z = 10;
+  static constexpr int TIPS_Z = 999;
+
+  // Hung on the table by the moves, built by the score, undo and autocollect code.
+  void startAddTime();                     // built by the score code
+  void addScore(int points);               // built by the score code
+  void addComboEffect(int count);          // built by the score code
+  void addOperation(int type, int fromMoveCell, int fromMoveRow, int toMoveCell, int toMoveRow, int fromDownCell,
+                    int toDownCell, int fromHelpCell, int toHelpCell, int score);  // built by the undo code
+  Poker* getCanDownPoke();                 // built by the autocollect code
+  static int getDownIndex(int32_t suit);   // built by the autocollect code
+  void sucess();                           // built by the autocollect code
+
   // --- layout ----------------------------------------------------------------
   float getCardScale();
   void initspacelist();
@@ -177,6 +229,26 @@ class GameScene : public engine::Layer {
   void resetIdelTime();
   // " mm:ss" as the time label prints it (minutes may pass 99).
   static std::string formatGameTime(uint64_t seconds);
+  // One step whatever the arguments (every caller passes 1 and false).
+  void addStep(int n, bool flag);
+  // The clock tick (kClockKey); with dt = 0 it only refreshes the time label.
+  void updateSomething(float dt);
+  void commboComplete(engine::Node* node);
+  // Points of a collection by the combo count after it: 10, 15 (2 to 5), 20.
+  static int comboPoints(int comboCount);
+  static constexpr float CLOCK_INTERVAL = 1.0f;
+  static constexpr float IDLE_TIPS_TIME = 8.0f;
+  static constexpr float AUTO_TIPS_INTERVAL = 2.0f;
+  static constexpr const char* kComboLayout = "GameScene/combo.csb";
+
+  // --- undo ------------------------------------------------------------------------
+  // Takes the last record off the list and its text (the all-zero record and
+  // no change when the list is empty); resets the combo and counts a step.
+  Operation_Info popOperation();
+  // The undo button's handler.
+  void returnTouch(engine::Ref* sender, engine::ui::TouchEventType type);
+  // "%d,...,%d" of the ten fields.
+  static std::string operationText(const Operation_Info& op);
 
   // --- undo, prop, hints, win ------------------------------------------------------
   void updataBtnBackStatu();
@@ -186,6 +258,28 @@ class GameScene : public engine::Layer {
 
   // --- menu bar --------------------------------------------------------------------
   void initMenu();
+
+  // --- hints -----------------------------------------------------------------------
+  void tipsTouch(engine::Ref* sender, engine::ui::TouchEventType type);
+  void startAutoTips(float dt);
+  void tipsCallFun(engine::Node* node);
+  // The ghost copy of the tip's card and the cards on it, framed, gliding to
+  // the target in `moveTime` s, resting `delay` s, then fading.
+  void showTipAnimation(const Tips_info& tip, float moveTime, float delay);
+  // Blinks the first empty help cell; false when every help cell is full.
+  bool blinkFreeHelpCell();
+  // Where a tip's card would come to rest, in the table's space.
+  engine::Vec2 tipTarget(const Tips_info& tip);
+  // Hooks the menu bar's "tip" button to tipsTouch.
+  void wireTipButton();
+  static constexpr float TIPS_BUTTON_MOVE_TIME = 0.5f;
+  static constexpr float TIPS_BUTTON_DELAY = 0.15f;
+  static constexpr float TIPS_AUTO_MOVE_TIME = 0.3f;
+  static constexpr float TIPS_AUTO_DELAY = 0.2f;
+  static constexpr float TIPS_FADE_TIME = 0.1f;
+  static constexpr float TIPS_BLINK_TIME = 0.3f;
+  static constexpr int TIPS_GHOST_Z = 10;
+  static constexpr const char* kTipsFrameFile = "card_yellow_box.png";
 
   // --- saved game ------------------------------------------------------------------
   void updataMoveStrAtCell(int n);
@@ -205,6 +299,40 @@ class GameScene : public engine::Layer {
   static void saveHelp(engine::SettingsBatch& batch, const SaveSnapshot& snapshot);
   static void saveCardList(engine::SettingsBatch& batch, const SaveSnapshot& snapshot);
   static void saveOperation(engine::SettingsBatch& batch, const SaveSnapshot& snapshot);
+
+  // One card of a saved move cell: face, suit and the card type it had.
+  struct SavedCard {
+    int32_t face = 0;
+    int32_t suit = 0;
+    int32_t type = 0;
+  };
+  // The saved game as read back from the store, checked before anything of
+  // the table changes.
+  struct SavedGame {
+    uint64_t gameSteps = 0;
+    uint64_t gameTime = 0;
+    uint64_t gameScore = 0;
+    int combo = 0;
+    std::vector<std::vector<Card_Info>> down;  // 4 cells, bottom card first
+    std::vector<std::vector<Card_Info>> help;  // 4
+    std::vector<std::vector<SavedCard>> move;  // 8
+    std::vector<Card_Info> cardList;
+    // Empty when the saved deck of the deal was unusable (a replay then
+    // shuffles anew); cloneFault says why.
+    std::vector<Card_Info> cloneList;
+    std::string cloneFault;
+    std::vector<Operation_Info> operations;
+  };
+  // Restores the saved game, or leaves the table as constructed when none is
+  // saved or the saved table is damaged (one log line then).
+  void read();
+  // False with `fault` empty when no game is saved, false with the fault
+  // named when the saved table is damaged; the store is only read.
+  static bool loadSavedGame(const engine::SettingsStore& store, SavedGame& out, std::string& fault);
+  // A saved text's entries, each split at its commas into numbers read the
+  // way atoi reads them (saturating instead of overflowing).
+  static std::vector<std::vector<int32_t>> splitSavedText(const std::string& text);
+  static int32_t savedNumber(const std::string& piece);
 
   // Text forms of the saved game.
   static std::string cardInfoText(const Card_Info& info);

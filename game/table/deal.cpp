@@ -44,6 +44,7 @@ bool GameScene::init(ScreenOrientation orientation, Operate_Mode mode) {
     start();
     store().setBoolForKey("first_time", false);
   } else {
+    read();
     updataTipList();
     updataBtnBackStatu();
   }

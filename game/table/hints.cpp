@@ -1,8 +1,244 @@
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/actions/CallFuncN.h"
+#include "engine/actions/DelayTime.h"
+#include "engine/actions/EaseSineOut.h"
+#include "engine/actions/FadeIn.h"
+#include "engine/actions/FadeOut.h"
+#include "engine/actions/MoveTo.h"
+#include "engine/actions/Repeat.h"
+#include "engine/actions/Sequence.h"
+#include "engine/base/Log.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Helper.h"
+#include "engine/ui/ImageView.h"
+#include "engine/ui/Widget.h"
+#include "game/card/Poker.h"
+#include "game/record/UserData.h"
 #include "game/table/GameScene.h"
+
+namespace {
+
+// The frame's stretchable centre: corners of 20 units stay square however
+// long the framed run is.
+const engine::Rect kTipsFrameInsets(20, 20, 69, 98);
+
+void cascadeOpacity(engine::Node* node) {
+  node->setCascadeOpacityEnabled(true);
+  for (engine::Node* child : node->getChildren()) cascadeOpacity(child);
+}
+
+engine::Vec2 centreOf(engine::Node* node) {
+  const engine::Size s = node->getContentSize();
+  return engine::Vec2(s.width / 2, s.height / 2);
+}
+
+}  // namespace
 
 void GameScene::updataTipList() {
   tipsList.clear();
   tipsIndex = 0;
-  if (moveCells.empty()) return;
-  // The ranked moves are not searched yet: the list stays empty.
+  if (moveCells.size() != static_cast<size_t>(MOVE_CELL_COUNT)) return;
+
+  std::vector<Tips_info> fromHelp;  // help cell onto a non-empty column
+  std::vector<Tips_info> useful;    // onto a non-empty column, breaking no built pair
+  std::vector<Tips_info> rest;      // everything else between columns
+
+  for (int m = 1; m <= MOVE_CELL_COUNT; ++m) {
+    const auto& cell = moveCells[static_cast<size_t>(m - 1)];
+    for (size_t k = 1; k <= cell.size(); ++k) {
+      const size_t at = cell.size() - k;
+      Poker* card = cell[at];
+      if (k == 1) {
+        if (const int d = getClickDownCell(card)) tipsList.push_back({card, 0, 1, 0, d, MOVE_TO_DOWN});
+      }
+      if (!selfCanMove(card)) break;
+      const bool placed =
+          at > 0 && cell[at - 1]->face == card->face + 1 && isdifferentcolor(cell[at - 1]->suit, card->suit);
+      for (int t = 1; t <= MOVE_CELL_COUNT; ++t) {
+        if (!canMoveToCell(card, t, false)) continue;
+        const Tips_info tip{card, t, static_cast<int>(k), 0, 0, MOVE_TO_MOVE};
+        if (!moveCells[static_cast<size_t>(t - 1)].empty() && !placed) {
+          useful.push_back(tip);
+        } else {
+          rest.push_back(tip);
+        }
+      }
+    }
+  }
+
+  for (size_t h = 0; h < helpCells.size(); ++h) {
+    for (Poker* card : helpCells[h]) {
+      if (const int d = getClickDownCell(card)) tipsList.push_back({card, 0, 1, 0, d, HELP_TO_DOWN});
+      const int t = getClickMoveCell(card);
+      if (t < 1 || t > MOVE_CELL_COUNT) continue;
+      const Tips_info tip{card, t, 1, 0, 0, HELP_TO_MOVE};
+      if (!moveCells[static_cast<size_t>(t - 1)].empty()) {
+        fromHelp.push_back(tip);
+      } else {
+        rest.push_back(tip);
+      }
+    }
+  }
+
+  // Parking the top card frees the one under it for its down cell. Only the
+  // first empty help cell is named, and only for the first column in order.
+  int freeHelp = 0;
+  for (size_t h = 0; h < helpCells.size(); ++h) {
+    if (helpCells[h].empty()) {
+      freeHelp = static_cast<int>(h) + 1;
+      break;
+    }
+  }
+  if (freeHelp != 0 && downCells.size() == static_cast<size_t>(DOWN_CELL_COUNT)) {
+    for (const auto& cell : moveCells) {
+      if (cell.size() < 2) continue;
+      const Poker* under = cell[cell.size() - 2];
+      if (under->suit < 1 || under->suit > 4) continue;
+      const auto& down = downCells[static_cast<size_t>(DOWN_CELL_COUNT - under->suit)];
+      const bool fits = down.empty() ? under->face == 1 : down.back()->face == under->face - 1;
+      if (fits) {
+        tipsList.push_back({cell.back(), 0, 1, freeHelp, 0, MOVE_TO_HELP});
+        break;
+      }
+    }
+  }
+
+  tipsList.insert(tipsList.end(), fromHelp.begin(), fromHelp.end());
+  tipsList.insert(tipsList.end(), useful.begin(), useful.end());
+  tipsList.insert(tipsList.end(), rest.begin(), rest.end());
+}
+
+engine::Vec2 GameScene::tipTarget(const Tips_info& tip) {
+  engine::Node* node = nullptr;
+  engine::Vec2 local;
+  switch (tip.type) {
+    case MOVE_TO_MOVE:
+    case HELP_TO_MOVE:
+      if (Poker* top = getFrountPoke(static_cast<unsigned long>(tip.toMoveCell > 0 ? tip.toMoveCell : 0))) {
+        // Where the next card of that column would lie.
+        node = top->getParent();
+        local = top->getPosition() - engine::Vec2(0, getCellSpace(tip.toMoveCell));
+      } else if ((node = cellNode(moveNode, tip.toMoveCell)) != nullptr) {
+        local = centreOf(node);
+      }
+      break;
+    case MOVE_TO_DOWN:
+    case HELP_TO_DOWN:
+      if ((node = cellNode(downNode, tip.toDownCell)) != nullptr) local = centreOf(node);
+      break;
+    case MOVE_TO_HELP:
+      if ((node = cellNode(helpNode, tip.toHelpCell)) != nullptr) local = centreOf(node);
+      break;
+    default:
+      break;
+  }
+  if (node == nullptr) return engine::Vec2();
+  return convertToNodeSpace(node->convertToWorldSpace(local));
+}
+
+void GameScene::showTipAnimation(const Tips_info& tip, float moveTime, float delay) {
+  Poker* card = tip.card;
+  if (card == nullptr || card->getParent() == nullptr) return;
+  engine::ui::Widget* ghost = card->clone();
+  if (ghost == nullptr) return;
+  addChild(ghost, TIPS_GHOST_Z);
+  ghost->setScale(getCardScale());
+  ghost->setPosition(convertToNodeSpace(card->getParent()->convertToWorldSpace(card->getPosition())));
+
+  int extra = 0;  // the height of the cards lying on the tip's card
+  if (card->cardType == Poker::IN_MOVE_CELL) {
+    extra = static_cast<int>(
+        std::trunc(static_cast<float>(tip.count - 1) * getCellSpace(static_cast<int>(card->moveCell))));
+  }
+  const engine::Size cardSize = card->getContentSize();
+  auto* frame = engine::ui::ImageView::create(kTipsFrameFile, engine::ui::Widget::TextureResType::LOCAL);
+  if (frame != nullptr) {
+    frame->setScale9Enabled(true);
+    frame->setCapInsets(kTipsFrameInsets);
+    frame->ignoreContentAdaptWithSize(false);
+    frame->setContentSize(engine::Size(cardSize.width, cardSize.height + static_cast<float>(extra)));
+    frame->setPosition(0, static_cast<float>(-(extra / 2)));
+    ghost->addChild(frame);
+  }
+  cascadeOpacity(ghost);
+
+  ghost->runAction(
+      engine::Sequence::create(engine::EaseSineOut::create(engine::MoveTo::create(moveTime, tipTarget(tip))),
+                               engine::DelayTime::create(delay), engine::FadeOut::create(TIPS_FADE_TIME),
+                               engine::CallFuncN::create([this](engine::Node* node) { tipsCallFun(node); })));
+}
+
+bool GameScene::blinkFreeHelpCell() {
+  for (size_t h = 0; h < helpCells.size(); ++h) {
+    if (!helpCells[h].empty()) continue;
+    engine::Node* cell = cellNode(helpNode, static_cast<int>(h) + 1);
+    if (cell == nullptr) return false;
+    auto* frame = engine::ui::ImageView::create(kTipsFrameFile, engine::ui::Widget::TextureResType::LOCAL);
+    if (frame == nullptr) return false;
+    cell->addChild(frame, TIPS_GHOST_Z);
+    frame->setPosition(centreOf(cell));
+    frame->setOpacity(0);
+    frame->runAction(engine::Sequence::create(
+        engine::Repeat::create(
+            engine::Sequence::create(engine::FadeIn::create(TIPS_BLINK_TIME), engine::FadeOut::create(TIPS_BLINK_TIME)),
+            2),
+        engine::CallFuncN::create([this](engine::Node* node) { tipsCallFun(node); })));
+    tipsShowing = true;
+    return true;
+  }
+  return false;
+}
+
+void GameScene::tipsCallFun(engine::Node* node) {
+  tipsShowing = false;
+  if (node != nullptr) node->removeFromParent();
+}
+
+void GameScene::tipsTouch(engine::Ref* /*sender*/, engine::ui::TouchEventType type) {
+  if (type != engine::ui::TouchEventType::ENDED) return;
+  UserData* user = UserData::getInstance();
+  user->playEffectSound("sound/Button.mp3", 1);
+  if (gameState != 3 || tipsShowing || busy) return;
+  resetIdelTime();
+
+  if (tipsList.empty()) {
+    if (blinkFreeHelpCell()) return;
+    if (propsUsed > 1 || user->propNum > 0) {
+      addTips(1.0f, languageText(112), "");
+    } else {
+      // A player stuck without props is given two.
+      addTips(2.0f, languageText(113), "GameScene/move_tips.csb");
+      user->setPropNum(2);
+      updataPropNum();
+    }
+    return;
+  }
+
+  if (tipsIndex < 0 || static_cast<size_t>(tipsIndex) >= tipsList.size()) tipsIndex = 0;
+  const int i = tipsIndex;
+  showTipAnimation(tipsList[static_cast<size_t>(i)], TIPS_BUTTON_MOVE_TIME, TIPS_BUTTON_DELAY);
+  tipsShowing = true;
+  tipsIndex = i + 1;
+}
+
+void GameScene::startAutoTips(float /*dt*/) {
+  if (gameState != 3 || busy) return;
+  if (tipsList.empty()) {
+    blinkFreeHelpCell();
+  } else {
+    showTipAnimation(tipsList.front(), TIPS_AUTO_MOVE_TIME, TIPS_AUTO_DELAY);
+    tipsShowing = true;
+  }
+  idleTime = 0.0f;
+}
+
+void GameScene::wireTipButton() {
+  engine::Node* menu = menuRoot != nullptr ? menuRoot->getChildByName("menu") : nullptr;
+  auto* button = engine::ui::childByName<engine::ui::Button>(menu, "tip");
+  if (button == nullptr) return;
+  button->addTouchEventListener(
+      [this](engine::Ref* sender, engine::ui::TouchEventType type) { tipsTouch(sender, type); });
 }

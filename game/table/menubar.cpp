@@ -49,6 +49,11 @@ void GameScene::wireMenu() {
     if (auto* label = engine::ui::childByName<engine::ui::Text>(button, "Label")) {
       label->setString(languageText(entry.labelId));
     }
+    if (std::string(entry.name) == "back") {
+      button->addTouchEventListener(
+          [this](engine::Ref* sender, engine::ui::TouchEventType type) { returnTouch(sender, type); });
+    }
     if (std::string(entry.name) == "prop") updataPropNum();
   }
+  wireTipButton();
 }

@@ -122,3 +122,310 @@ void GameScene::enqueueWrite(std::function<void(engine::SettingsStore&)> write) 
   engine::TaskPool::getInstance().enqueue(
       [write = std::move(write)] { write(engine::SettingsStore::getInstance()); });
 }
+
+// --- restore ---------------------------------------------------------------
+
+namespace {
+
+constexpr int kFaces = 13;
+constexpr int kSuits = 4;
+
+bool namesCard(int32_t face, int32_t suit) { return face >= 1 && face <= kFaces && suit >= 1 && suit <= kSuits; }
+
+// A field of an entry; a missing one reads as 0, as an empty piece would.
+int32_t field(const std::vector<int32_t>& entry, size_t i) { return i < entry.size() ? entry[i] : 0; }
+
+std::string cardName(int32_t face, int32_t suit) { return std::to_string(face) + "," + std::to_string(suit); }
+
+// Where each of the 52 cards was seen, to find a card held twice or not at all.
+class CardCensus {
+ public:
+  // False (and `fault` set) when the card was seen already.
+  bool see(int32_t face, int32_t suit, const std::string& where, std::string& fault) {
+    std::string& seen = where_[static_cast<size_t>((suit - 1) * kFaces + (face - 1))];
+    if (!seen.empty()) {
+      fault = "card " + cardName(face, suit) + " is held twice (" + seen + " and " + where + ")";
+      return false;
+    }
+    seen = where;
+    return true;
+  }
+  bool complete(std::string& fault) const {
+    for (size_t i = 0; i < where_.size(); ++i) {
+      if (where_[i].empty()) {
+        fault = "card " + cardName(static_cast<int32_t>(i % kFaces) + 1, static_cast<int32_t>(i / kFaces) + 1) +
+                " is missing";
+        return false;
+      }
+    }
+    return true;
+  }
+
+ private:
+  std::vector<std::string> where_ = std::vector<std::string>(static_cast<size_t>(kFaces * kSuits));
+};
+
+std::string entryName(const std::string& key, size_t index) { return key + " entry " + std::to_string(index + 1); }
+
+// A face-and-suit list (down cell, help cell, deck): every entry a card.
+bool readCards(const engine::SettingsStore& store, const std::string& key, std::vector<GameScene::Card_Info>& out,
+               std::string& fault) {
+  const auto entries = GameScene::splitSavedText(store.getStringForKey(key, ""));
+  out.reserve(entries.size());
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const int32_t face = field(entries[i], 0);
+    const int32_t suit = field(entries[i], 1);
+    if (!namesCard(face, suit)) {
+      fault = entryName(key, i) + " (" + cardName(face, suit) + ") names no card";
+      return false;
+    }
+    out.push_back({face, suit});
+  }
+  return true;
+}
+
+}  // namespace
+
+int32_t GameScene::savedNumber(const std::string& piece) {
+  // atoi's reading, but a number too long for 32 bits saturates instead of
+  // being undefined.
+  size_t i = 0;
+  while (i < piece.size() && (piece[i] == ' ' || (piece[i] >= '\t' && piece[i] <= '\r'))) ++i;
+  bool negative = false;
+  if (i < piece.size() && (piece[i] == '+' || piece[i] == '-')) negative = piece[i++] == '-';
+  int64_t value = 0;
+  constexpr int64_t kLimit = int64_t{INT32_MAX} + 1;
+  for (; i < piece.size() && piece[i] >= '0' && piece[i] <= '9'; ++i) {
+    value = value * 10 + (piece[i] - '0');
+    if (value > kLimit) value = kLimit;
+  }
+  if (negative) return static_cast<int32_t>(-value);
+  return static_cast<int32_t>(value > INT32_MAX ? INT32_MAX : value);
+}
+
+std::vector<std::vector<int32_t>> GameScene::splitSavedText(const std::string& text) {
+  std::vector<std::vector<int32_t>> entries;
+  if (text.empty()) return entries;
+  size_t start = 0;
+  while (true) {
+    const size_t bar = text.find('|', start);
+    const size_t end = bar == std::string::npos ? text.size() : bar;
+    std::vector<int32_t> fields;
+    size_t piece = start;
+    while (true) {
+      const size_t comma = text.find(',', piece);
+      const size_t stop = comma == std::string::npos || comma > end ? end : comma;
+      fields.push_back(savedNumber(text.substr(piece, stop - piece)));
+      if (stop == end) break;
+      piece = stop + 1;
+    }
+    entries.push_back(std::move(fields));
+    if (bar == std::string::npos) break;
+    start = bar + 1;
+  }
+  return entries;
+}
+
+bool GameScene::loadSavedGame(const engine::SettingsStore& store, SavedGame& out, std::string& fault) {
+  fault.clear();
+  out = SavedGame();
+  if (store.getIntegerForKey("save_game_state", 0) != 3) return false;
+
+  // Written as the low 32 bits, read back widened.
+  auto widened = [&](const char* key) {
+    return static_cast<uint64_t>(static_cast<uint32_t>(store.getIntegerForKey(key, 0)));
+  };
+  out.gameSteps = widened("save_step");
+  out.gameTime = widened("save_time");
+  out.gameScore = widened("save_score");
+  out.combo = store.getIntegerForKey("game_combo", 0);
+
+  CardCensus census;
+  out.down.resize(DOWN_CELL_COUNT);
+  for (int n = 1; n <= DOWN_CELL_COUNT; ++n) {
+    const std::string key = indexedKey("save_down", static_cast<size_t>(n - 1));
+    auto& cell = out.down[static_cast<size_t>(n - 1)];
+    if (!readCards(store, key, cell, fault)) return false;
+    // A down cell builds one suit from its Ace up; anything else could not
+    // have been played there.
+    for (size_t i = 0; i < cell.size(); ++i) {
+      if (cell[i].suit != 5 - n || cell[i].face != static_cast<int32_t>(i) + 1) {
+        fault = entryName(key, i) + " (" + cardName(cell[i].face, cell[i].suit) + ") cannot lie on down cell " +
+                std::to_string(n) + " there";
+        return false;
+      }
+      if (!census.see(cell[i].face, cell[i].suit, key, fault)) return false;
+    }
+  }
+
+  out.help.resize(HELP_CELL_COUNT);
+  for (int n = 1; n <= HELP_CELL_COUNT; ++n) {
+    const std::string key = indexedKey("save_help", static_cast<size_t>(n - 1));
+    auto& cell = out.help[static_cast<size_t>(n - 1)];
+    if (!readCards(store, key, cell, fault)) return false;
+    if (cell.size() > 1) {
+      fault = key + " holds " + std::to_string(cell.size()) + " cards, a help cell holds one";
+      return false;
+    }
+    for (const Card_Info& info : cell) {
+      if (!census.see(info.face, info.suit, key, fault)) return false;
+    }
+  }
+
+  out.move.resize(MOVE_CELL_COUNT);
+  for (int n = 1; n <= MOVE_CELL_COUNT; ++n) {
+    const std::string key = indexedKey("save_move", static_cast<size_t>(n - 1));
+    const auto entries = splitSavedText(store.getStringForKey(key, ""));
+    auto& cell = out.move[static_cast<size_t>(n - 1)];
+    cell.reserve(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+      const SavedCard card{field(entries[i], 0), field(entries[i], 1), field(entries[i], 2)};
+      if (!namesCard(card.face, card.suit)) {
+        fault = entryName(key, i) + " (" + cardName(card.face, card.suit) + ") names no card";
+        return false;
+      }
+      // In a column a card lies face down (still being dealt) or face up.
+      if (card.type != Poker::FACE_DOWN && card.type != Poker::IN_MOVE_CELL) {
+        fault = entryName(key, i) + " has the card type " + std::to_string(card.type) + ", impossible in a move cell";
+        return false;
+      }
+      if (!census.see(card.face, card.suit, key, fault)) return false;
+      cell.push_back(card);
+    }
+  }
+
+  if (!readCards(store, "card_list", out.cardList, fault)) return false;
+  for (const Card_Info& info : out.cardList) {
+    if (!census.see(info.face, info.suit, "card_list", fault)) return false;
+  }
+  if (!census.complete(fault)) return false;
+
+  // The deal's deck only serves a replay: an unusable one costs the replay,
+  // not the game.
+  std::string cloneFault;
+  CardCensus deck;
+  if (readCards(store, "clone_list", out.cloneList, cloneFault)) {
+    for (const Card_Info& info : out.cloneList) {
+      if (!deck.see(info.face, info.suit, "clone_list", cloneFault)) break;
+    }
+    if (cloneFault.empty()) deck.complete(cloneFault);
+  }
+  if (!cloneFault.empty()) {
+    out.cloneList.clear();
+    out.cloneFault = cloneFault;
+  }
+
+  for (const auto& entry : splitSavedText(store.getStringForKey("oprate_step", ""))) {
+    // Records are not checked here: undoing a damaged one drops it.
+    out.operations.push_back({field(entry, 0), field(entry, 1), field(entry, 2), field(entry, 3), field(entry, 4),
+                              field(entry, 5), field(entry, 6), field(entry, 7), field(entry, 8), field(entry, 9)});
+  }
+  return true;
+}
+
+void GameScene::read() {
+  engine::SettingsStore& store = engine::SettingsStore::getInstance();
+  SavedGame saved;
+  std::string fault;
+  if (!loadSavedGame(store, saved, fault)) {
+    if (!fault.empty()) {
+      engine::logError("GameScene: the saved game in %s is damaged, nothing restored: %s", store.getPath().c_str(),
+                       fault.c_str());
+    }
+    return;
+  }
+  if (!saved.cloneFault.empty()) {
+    engine::logWarning("GameScene: the saved deck \"clone_list\" in %s is unusable (%s); a replay shuffles anew",
+                       store.getPath().c_str(), saved.cloneFault.c_str());
+  }
+
+  gameState = 3;
+  gameSteps = saved.gameSteps;
+  gameTime = saved.gameTime;
+  gameScore = saved.gameScore;
+  combo = saved.combo;
+  // A game under way was counted as played at its first move: the next move
+  // must not count it again, and replacing it records the loss.
+  gameStarted = saved.gameSteps > 0;
+
+  initclist();
+  initnlist();
+  inithlist();
+  initspacelist();
+
+  auto place = [this](Poker* card, engine::Node* parent, engine::Vec2 at) {
+    // Without its cell node (a broken table layout) a card still needs an
+    // owner in the scene graph.
+    (parent != nullptr ? parent : this)->addChild(card);
+    card->setPosition(at);
+    card->rollInDone = true;
+  };
+  auto centre = [](engine::Node* node) {
+    if (node == nullptr) return engine::Vec2();
+    return engine::Vec2(node->getContentSize().width / 2, node->getContentSize().height / 2);
+  };
+
+  for (int n = 1; n <= DOWN_CELL_COUNT; ++n) {
+    engine::Node* node = cellNode(downNode, n);
+    for (const Card_Info& info : saved.down[static_cast<size_t>(n - 1)]) {
+      Poker* card = Poker::create(info.face, info.suit, Poker::IN_DOWN_CELL, cardStyle, cardbackStyle, this);
+      if (card == nullptr) continue;
+      card->downCell = static_cast<uint64_t>(n);
+      place(card, node, centre(node));
+      downCells[static_cast<size_t>(n - 1)].push_back(card);
+    }
+    updataDownStrAtCell(n);
+  }
+  for (int n = 1; n <= HELP_CELL_COUNT; ++n) {
+    engine::Node* node = cellNode(helpNode, n);
+    for (const Card_Info& info : saved.help[static_cast<size_t>(n - 1)]) {
+      Poker* card = Poker::create(info.face, info.suit, Poker::IN_HELP_CELL, cardStyle, cardbackStyle, this);
+      if (card == nullptr) continue;
+      card->helpCell = static_cast<uint64_t>(n);
+      place(card, node, centre(node));
+      helpCells[static_cast<size_t>(n - 1)].push_back(card);
+    }
+    updataHelpStrAtCell(n);
+  }
+  for (int n = 1; n <= MOVE_CELL_COUNT; ++n) {
+    engine::Node* node = cellNode(moveNode, n);
+    auto& column = moveCells[static_cast<size_t>(n - 1)];
+    for (const SavedCard& savedCard : saved.move[static_cast<size_t>(n - 1)]) {
+      Poker* card = Poker::create(savedCard.face, savedCard.suit, static_cast<Poker::Card_Type>(savedCard.type),
+                                  cardStyle, cardbackStyle, this);
+      if (card == nullptr) continue;
+      card->moveCell = static_cast<uint64_t>(n);
+      card->row = column.size() + 1;
+      if (column.empty()) {
+        place(card, node, centre(node));
+      } else {
+        Poker* below = column.back();
+        const float gap = below->cardType == Poker::FACE_DOWN ? faceDownSpace : faceUpSpace;
+        place(card, below, engine::Vec2(0, -gap));
+      }
+      column.push_back(card);
+    }
+    updataMoveStrAtCell(n);
+    updataCellSpace(n);
+  }
+
+  cardList = saved.cardList;
+  cardListStr = cardInfoListText(cardList);
+  cloneList = saved.cloneList;
+  cloneListStr = cardInfoListText(cloneList);
+
+  operationList.clear();
+  operationStr.clear();
+  // The step label is set once at the end: a long game's hundreds of
+  // intermediate counts would each lay out text no frame ever shows.
+  engine::ui::Text* steps = stepText;
+  stepText = nullptr;
+  for (const Operation_Info& op : saved.operations) {
+    addOperation(op.type, op.fromMoveCell, op.fromMoveRow, op.toMoveCell, op.toMoveRow, op.fromDownCell, op.toDownCell,
+                 op.fromHelpCell, op.toHelpCell, op.score);
+  }
+  stepText = steps;
+  // Replaying the records counted steps; the restore does not.
+  gameSteps = saved.gameSteps;
+  setStatusLabels();
+}

@@ -1,7 +1,37 @@
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "engine/base/Log.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Helper.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/Widget.h"
+#include "game/card/Poker.h"
+#include "game/record/UserData.h"
 #include "game/table/GameScene.h"
+
+namespace {
+
+constexpr const char* kButtonSound = "sound/Button.mp3";
+
+bool inRange(int n, size_t count) { return n >= 1 && static_cast<size_t>(n) <= count; }
+
+// The card at a 1-based row of a cell, or null.
+Poker* cardAt(const std::vector<std::vector<Poker*>>& group, int cell, int row) {
+  if (!inRange(cell, group.size())) return nullptr;
+  const auto& cards = group[static_cast<size_t>(cell - 1)];
+  if (!inRange(row, cards.size())) return nullptr;
+  return cards[static_cast<size_t>(row - 1)];
+}
+
+Poker* topOf(const std::vector<std::vector<Poker*>>& group, int cell) {
+  if (!inRange(cell, group.size())) return nullptr;
+  const auto& cards = group[static_cast<size_t>(cell - 1)];
+  return cards.empty() ? nullptr : cards.back();
+}
+
+}  // namespace
 
 void GameScene::updataBtnBackStatu() {
   engine::Node* menu = menuRoot != nullptr ? menuRoot->getChildByName("menu") : nullptr;
@@ -15,4 +45,119 @@ void GameScene::updataBtnBackStatu() {
   if (label != nullptr) {
     label->setTextColor(canUndo ? engine::Color4B(255, 255, 255, 255) : engine::Color4B(74, 74, 74, 255));
   }
+}
+
+std::string GameScene::operationText(const Operation_Info& op) {
+  char text[128];
+  std::snprintf(text, sizeof text, "%d,%d,%d,%d,%d,%d,%d,%d,%d,%d", op.type, op.fromMoveCell, op.fromMoveRow,
+                op.toMoveCell, op.toMoveRow, op.fromDownCell, op.toDownCell, op.fromHelpCell, op.toHelpCell, op.score);
+  return text;
+}
+
+void GameScene::addOperation(int type, int fromMoveCell, int fromMoveRow, int toMoveCell, int toMoveRow,
+                             int fromDownCell, int toDownCell, int fromHelpCell, int toHelpCell, int score) {
+  const Operation_Info op{type,       fromMoveCell, fromMoveRow,  toMoveCell, toMoveRow,
+                          fromDownCell, toDownCell, fromHelpCell, toHelpCell, score};
+  operationList.push_back(op);
+  addStep(1, false);
+  const std::string text = operationText(op);
+  if (operationStr.empty()) {
+    operationStr = text;
+  } else {
+    operationStr += "|" + text;
+  }
+  updataBtnBackStatu();
+}
+
+GameScene::Operation_Info GameScene::popOperation() {
+  if (operationList.empty()) return {};
+  const Operation_Info op = operationList.back();
+  operationList.pop_back();
+  const size_t bar = operationStr.rfind('|');
+  if (bar == std::string::npos) {
+    operationStr.clear();
+  } else {
+    operationStr.erase(bar);
+  }
+  combo = 0;
+  addStep(1, false);
+  updataBtnBackStatu();
+  return op;
+}
+
+void GameScene::returnTouch(engine::Ref* /*sender*/, engine::ui::TouchEventType type) {
+  if (gameState != 3) return;
+  resetIdelTime();
+  if (type != engine::ui::TouchEventType::ENDED) return;
+  UserData::getInstance()->playEffectSound(kButtonSound, 1);
+  if (busy) return;
+  // The prop's record needs the prop's own flight back into the middle of a
+  // column; until the table has it, such a record stays where it is rather
+  // than being dropped with its card left on the down cell.
+  if (!operationList.empty() && operationList.back().type == PROP_TO_DOWN) {
+    engine::logInfo("GameScene: the arrange prop's move cannot be taken back yet");
+    return;
+  }
+
+  const Operation_Info op = popOperation();
+  Poker* card = nullptr;
+  using Flight = void (GameScene::*)(Poker*, unsigned long, bool);
+  Flight flight = nullptr;
+  int target = 0;
+  auto fly = [&flight, &target](Flight f, int cell) {
+    flight = f;
+    target = cell;
+  };
+  switch (op.type) {
+    case HELP_TO_MOVE:
+      card = cardAt(moveCells, op.toMoveCell, op.toMoveRow);
+      if (card != nullptr && card == topOf(moveCells, op.toMoveCell) && inRange(op.fromHelpCell, helpCells.size()) &&
+          helpCells[static_cast<size_t>(op.fromHelpCell - 1)].empty()) {
+        fly(&GameScene::clickHelpPoke, op.fromHelpCell);
+      }
+      break;
+    case DOWN_TO_MOVE:
+      card = cardAt(moveCells, op.toMoveCell, op.toMoveRow);
+      if (card != nullptr && card == topOf(moveCells, op.toMoveCell) && inRange(op.fromDownCell, downCells.size())) {
+        fly(&GameScene::clickDownPoke, op.fromDownCell);
+      }
+      break;
+    case MOVE_TO_MOVE:
+      card = cardAt(moveCells, op.toMoveCell, op.toMoveRow);
+      if (card != nullptr && inRange(op.fromMoveCell, moveCells.size()) && op.fromMoveCell != op.toMoveCell) {
+        fly(&GameScene::clickMovePoke, op.fromMoveCell);
+      }
+      break;
+    case MOVE_TO_DOWN:
+      card = topOf(downCells, op.toDownCell);
+      if (card != nullptr && inRange(op.fromMoveCell, moveCells.size())) {
+        fly(&GameScene::clickMovePoke, op.fromMoveCell);
+      }
+      break;
+    case HELP_TO_DOWN:
+      card = topOf(downCells, op.toDownCell);
+      if (card != nullptr && inRange(op.fromHelpCell, helpCells.size()) &&
+          helpCells[static_cast<size_t>(op.fromHelpCell - 1)].empty()) {
+        fly(&GameScene::clickHelpPoke, op.fromHelpCell);
+      }
+      break;
+    case MOVE_TO_HELP:
+      card = topOf(helpCells, op.toHelpCell);
+      if (card != nullptr && inRange(op.fromMoveCell, moveCells.size())) {
+        fly(&GameScene::clickMovePoke, op.fromMoveCell);
+      }
+      break;
+    default:
+      // DOWN_TO_HELP is never recorded; it and unknown kinds only cost the
+      // record, the step and the combo.
+      return;
+  }
+  if (flight == nullptr) {
+    engine::logWarning("GameScene: the undo record %s names no card that can go back, it is dropped",
+                       operationText(op).c_str());
+    return;
+  }
+  // Only a move that is really taken back gives its points back.
+  if (op.score != 0) addScore(-op.score);
+  (this->*flight)(card, static_cast<unsigned long>(target), true);
 }

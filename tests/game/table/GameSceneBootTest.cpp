@@ -131,9 +131,12 @@ TEST_P(GameSceneBootTest, SecondStartDoesNotDealAgain) {
   auto* t = second.findAs<GameScene>("GameScene");
   ASSERT_NE(t, nullptr);
   second.advance(2.0f);
-  EXPECT_EQ(t->gameState, 1);
+  // The dealt game is restored, not dealt again.
+  EXPECT_EQ(t->gameState, 3);
   EXPECT_TRUE(t->pokerList.empty());
-  EXPECT_TRUE(t->moveCells.empty());
+  size_t cards = 0;
+  for (const auto& column : t->moveCells) cards += column.size();
+  EXPECT_EQ(cards, 52u);
   EXPECT_EQ(second.sounds().effectCount("sound/Start.mp3"), 0u);
 }
 

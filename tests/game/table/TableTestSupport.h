@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,9 +20,12 @@
 #include "engine/scene/Scene.h"
 #include "engine/storage/SettingsStore.h"
 #include "engine/tasks/TaskPool.h"
+#include "engine/ui/ImageView.h"
+#include "game/card/Poker.h"
 #include "game/data/swCsvMgr.h"
 #include "game/host/HostBridge.h"
 #include "game/record/UserData.h"
+#include "game/table/GameScene.h"
 #include "support/TestApp.h"
 
 // A small asset folder of our own for the card and table tests: the four
@@ -278,6 +283,237 @@ class TableTest : public ::testing::Test {
   std::unique_ptr<harness::TestApp> app_;
   engine::Scene* scene_ = nullptr;
   HostCalls calls_;
+};
+
+}  // namespace tabletest
+
+// --- chosen tables for the move rules, moves and card touch tests ---------
+// A dealt table re-laid to a chosen position: every card named is taken
+// from the deal and hung where the table itself would hang it (cell node
+// centre, or faceUpSpace under the card below); cards not named leave the
+// table. The board vectors, the card fields and the saved strings follow.
+namespace tabletest {
+
+struct CardId {
+  int face = 0;
+  int suit = 0;
+};
+
+// "Ks Qh 10c Ad": rank A, 2..10, J, Q, K and suit s = 1, h = 2, c = 3, d = 4
+// (s and c black, h and d red).
+inline std::vector<CardId> cardsOf(const std::string& text) {
+  std::vector<CardId> cards;
+  size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] == ' ') {
+      ++i;
+      continue;
+    }
+    const size_t end = std::min(text.find(' ', i), text.size());
+    const std::string word = text.substr(i, end - i);
+    i = end;
+    const std::string rank = word.substr(0, word.size() - 1);
+    const char suit = word.back();
+    CardId id;
+    id.face = rank == "A" ? 1 : rank == "J" ? 11 : rank == "Q" ? 12 : rank == "K" ? 13 : std::atoi(rank.c_str());
+    id.suit = suit == 's' ? 1 : suit == 'h' ? 2 : suit == 'c' ? 3 : suit == 'd' ? 4 : 0;
+    if (id.face < 1 || id.face > 13 || id.suit == 0) ADD_FAILURE() << "bad card \"" << word << "\"";
+    cards.push_back(id);
+  }
+  return cards;
+}
+
+struct ChosenTable {
+  std::array<std::vector<CardId>, 8> move;
+  std::array<std::vector<CardId>, 4> help;  // one card at most each
+  std::array<std::vector<CardId>, 4> down;
+};
+
+// Eight columns, four help cells, four down cells, each in cardsOf's form.
+inline ChosenTable tableOf(const std::array<const char*, 8>& move, const std::array<const char*, 4>& help = {},
+                           const std::array<const char*, 4>& down = {}) {
+  ChosenTable t;
+  for (size_t i = 0; i < 8; ++i) t.move[i] = cardsOf(move[i] != nullptr ? move[i] : "");
+  for (size_t i = 0; i < 4; ++i) t.help[i] = cardsOf(help[i] != nullptr ? help[i] : "");
+  for (size_t i = 0; i < 4; ++i) t.down[i] = cardsOf(down[i] != nullptr ? down[i] : "");
+  return t;
+}
+
+// The refusal texts and the two tip layouts the moves show, and the
+// collection effect from the real asset set.
+inline void writeMoveAssets(const std::filesystem::path& root) {
+  std::ofstream(root / "csv/language.csv", std::ios::app)
+      << "135,too long,CLong %d %d,Needs %d cards; %d can move,TLong %d %d\n"
+      << "136,rank,CRank,Wrong rank,TRank\n"
+      << "137,colour,CColour,Wrong colour,TColour\n";
+  for (const char* file : {"GameScene/move_tips.csb", "GameScene/lock_tips.csb"}) {
+    writeText(root / file,
+              R"({"version":1,"root":{"type":"Node","name":"tips","children":[)"
+              R"({"type":"ImageView","name":"back","position":[0,0],"size":[300,60],)"
+              R"("image":{"file":"cell.png","kind":"plist"},"scale9":{"capInsets":[4,4,4,4]}},)"
+              R"({"type":"Text","name":"text","text":"Tip","fontSize":20,"position":[0,0]}]}})");
+  }
+  const std::filesystem::path effects = std::filesystem::path(FREECELL_SOURCE_DIR) / "assets/effect";
+  std::filesystem::create_directories(root / "effect");
+  for (const char* file : {"down.plist", "suit_1.png", "suit_2.png", "suit_3.png", "suit_4.png"}) {
+    std::filesystem::copy_file(effects / file, root / "effect" / file,
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+}
+
+inline Poker* takeCard(std::vector<engine::RefPtr<Poker>>& pool, CardId id) {
+  for (auto& card : pool) {
+    if (card && card->face == id.face && card->suit == id.suit) {
+      if (card->getParent() != nullptr) {
+        ADD_FAILURE() << "card " << id.face << "," << id.suit << " is named twice";
+        return nullptr;
+      }
+      return card.get();
+    }
+  }
+  ADD_FAILURE() << "card " << id.face << "," << id.suit << " is not on the table";
+  return nullptr;
+}
+
+// Every card on the board now, to lay any number of chosen tables from.
+inline std::vector<engine::RefPtr<Poker>> boardCards(GameScene* table) {
+  std::vector<engine::RefPtr<Poker>> pool;
+  for (auto* group : {&table->moveCells, &table->helpCells, &table->downCells}) {
+    for (auto& cell : *group) {
+      for (Poker* card : cell) pool.emplace_back(card);
+    }
+  }
+  return pool;
+}
+
+inline void layTable(GameScene* table, const ChosenTable& chosen, std::vector<engine::RefPtr<Poker>>& pool) {
+  for (auto& card : pool) {
+    card->stopAllActions();
+    card->removeFromParentAndCleanup(true);
+    card->row = card->moveCell = card->helpCell = card->downCell = 0;
+    card->pressed = card->dragged = false;
+    card->setCustomTouchEnabled(true);
+  }
+  table->initnlist();
+  table->inithlist();
+  table->initclist();
+  table->initspacelist();
+
+  for (int c = 1; c <= 8; ++c) {
+    engine::Node* parent = GameScene::cellNode(table->moveNode, c);
+    engine::Vec2 at(parent->getContentSize().width / 2, parent->getContentSize().height / 2);
+    for (const CardId& id : chosen.move[static_cast<size_t>(c - 1)]) {
+      Poker* card = takeCard(pool, id);
+      if (card == nullptr) return;
+      parent->addChild(card);
+      card->setPosition(at);
+      card->setScale(1.0f);
+      card->setType(Poker::IN_MOVE_CELL);
+      auto& column = table->moveCells[static_cast<size_t>(c - 1)];
+      column.push_back(card);
+      card->row = column.size();
+      card->moveCell = static_cast<uint64_t>(c);
+      parent = card;
+      at = engine::Vec2(0, -table->faceUpSpace);
+    }
+  }
+  auto hang = [&](engine::Node* container, std::vector<std::vector<Poker*>>& cells, int n, const CardId& id,
+                  Poker::Card_Type type) {
+    Poker* card = takeCard(pool, id);
+    if (card == nullptr) return;
+    engine::Node* cell = GameScene::cellNode(container, n);
+    cell->addChild(card);
+    card->setPosition(cell->getContentSize().width / 2, cell->getContentSize().height / 2);
+    card->setScale(1.0f);
+    card->setType(type);
+    if (type == Poker::IN_HELP_CELL) card->helpCell = static_cast<uint64_t>(n);
+    if (type == Poker::IN_DOWN_CELL) card->downCell = static_cast<uint64_t>(n);
+    cells[static_cast<size_t>(n - 1)].push_back(card);
+  };
+  for (int h = 1; h <= 4; ++h) {
+    for (const CardId& id : chosen.help[static_cast<size_t>(h - 1)]) {
+      hang(table->helpNode, table->helpCells, h, id, Poker::IN_HELP_CELL);
+    }
+  }
+  for (int d = 1; d <= 4; ++d) {
+    for (const CardId& id : chosen.down[static_cast<size_t>(d - 1)]) {
+      hang(table->downNode, table->downCells, d, id, Poker::IN_DOWN_CELL);
+    }
+  }
+  table->updataMoveStr();
+  for (int n = 1; n <= 4; ++n) {
+    table->updataHelpStrAtCell(n);
+    table->updataDownStrAtCell(n);
+  }
+  for (int n = 1; n <= 8; ++n) table->updataCellSpace(n);
+  table->updataTipList();
+}
+
+// A landscape table, dealt and then laid to a chosen position; taps and
+// drags go in as real touches on the cards' pictures.
+class ChosenTableTest : public TableTest {
+ protected:
+  ChosenTableTest() { writeMoveAssets(dir_); }
+
+  void SetUp() override {
+    TableTest::SetUp();
+    table_ = GameScene::create(SCREEN_LANDSCAPE, OPERATE_RIGHT);
+    ASSERT_NE(table_, nullptr);
+    scene()->addChild(table_);
+    // 52 deal steps of 0.03 s, the last flight and the last 0.4 s flip.
+    app().advance(2.5f);
+    ASSERT_EQ(table_->gameState, 3);
+    pool_ = boardCards(table_);
+  }
+
+  void TearDown() override {
+    pool_.clear();
+    TableTest::TearDown();
+  }
+
+  void lay(const ChosenTable& chosen) {
+    layTable(table_, chosen, pool_);
+    table_->busy = false;
+    table_->combo = 0;
+    // Column respacing runs for 0.2 s.
+    app().advance(0.25f);
+    app().sounds().clearRecord();
+  }
+
+  Poker* card(int face, int suit) const {
+    for (auto* group : {&table_->moveCells, &table_->helpCells, &table_->downCells}) {
+      for (auto& cell : *group) {
+        for (Poker* c : cell) {
+          if (c->face == face && c->suit == suit) return c;
+        }
+      }
+    }
+    ADD_FAILURE() << "card " << face << "," << suit << " is not on the table";
+    return nullptr;
+  }
+
+  // The world centre of a card's picture.
+  static engine::Vec2 centreOfCard(Poker* c) { return harness::TestApp::centreOf(c->cardImage); }
+  // Where a finger touches a card: near the top edge of its picture, the
+  // strip the next card of the column leaves showing.
+  static engine::Vec2 grabPoint(Poker* c) {
+    const engine::Rect box = c->getBoundingBox();
+    return engine::Vec2(box.getMidX(), box.getMaxY() - 10);
+  }
+  void tapCard(Poker* c) { app().tap(grabPoint(c)); }
+  // Presses the card, drags it so its picture's centre lands on `to`
+  // (world), releases.
+  void dragCardTo(Poker* c, engine::Vec2 to) {
+    const engine::Vec2 from = grabPoint(c);
+    // The card rides DRAG_LIFT above the finger.
+    app().drag(from, to - engine::Vec2(0, Poker::DRAG_LIFT));
+  }
+  static engine::Vec2 cellCentre(engine::Node* container, int n) {
+    return harness::TestApp::centreOf(GameScene::cellNode(container, n));
+  }
+
+  GameScene* table_ = nullptr;
+  std::vector<engine::RefPtr<Poker>> pool_;
 };
 
 }  // namespace tabletest

@@ -1,0 +1,204 @@
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "engine/actions/CallFuncN.h"
+#include "engine/actions/DelayTime.h"
+#include "engine/actions/FadeIn.h"
+#include "engine/actions/FadeOut.h"
+#include "engine/actions/MoveBy.h"
+#include "engine/actions/Sequence.h"
+#include "engine/app/SceneManager.h"
+#include "engine/base/Log.h"
+#include "engine/scene/Scene.h"
+#include "engine/ui/Helper.h"
+#include "engine/ui/LayoutLoader.h"
+#include "engine/ui/Text.h"
+#include "game/card/Poker.h"
+#include "game/data/swCsvMgr.h"
+#include "game/record/UserData.h"
+#include "game/table/GameScene.h"
+
+namespace {
+
+constexpr const char* kMoveTipsLayout = "GameScene/move_tips.csb";
+constexpr const char* kDefaultTipsLayout = "GameScene/lock_tips.csb";
+constexpr float kRefusalTipTime = 2.0f;
+constexpr float kTipsFadeTime = 0.2f;
+constexpr float kTipsRiseTime = 0.5f;
+constexpr float kTipsRise = 50.0f;
+constexpr float kTipsBackPadding = 100.0f;
+
+constexpr int kTextRunTooLong = 135;
+constexpr int kTextWrongRank = 136;
+constexpr int kTextWrongColour = 137;
+
+bool isBlack(int32_t suit) { return suit == 1 || suit == 3; }
+bool isRed(int32_t suit) { return suit == 2 || suit == 4; }
+
+// Down cell d takes suit 5 - d only.
+bool downCellTakesSuit(int down, int32_t suit) { return suit >= 1 && suit <= 4 && down == 5 - suit; }
+
+std::string tipText(int id) { return swCsvMgr::GetInst()->GetCsvLanguage()->getByID(id); }
+
+// The language table's text with its two "%d" slots filled in order. The
+// text is data, so only "%d" is honoured; any other '%' stays as written.
+std::string fillTwoCounts(const std::string& format, int first, int second) {
+  std::string out;
+  int filled = 0;
+  for (size_t i = 0; i < format.size(); ++i) {
+    if (format[i] == '%' && i + 1 < format.size() && format[i + 1] == 'd' && filled < 2) {
+      out += std::to_string(filled == 0 ? first : second);
+      ++filled;
+      ++i;
+    } else {
+      out += format[i];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+bool GameScene::isdifferentcolor(int32_t a, int32_t b) {
+  return (isBlack(a) && isRed(b)) || (isRed(a) && isBlack(b));
+}
+
+bool GameScene::selfCanMove(Poker* card) {
+  if (card == nullptr) return false;
+  if (card->cardType == Poker::IN_HELP_CELL) return true;
+  // A card on a down cell still carries the column it last lay in; whatever
+  // that old place says, no rule lets it leave the down cell, so it is not
+  // lifted at all.
+  if (card->cardType == Poker::IN_DOWN_CELL) return false;
+  const auto c = static_cast<int64_t>(card->moveCell);
+  const auto r = static_cast<int64_t>(card->row);
+  if (c < 1 || c > static_cast<int64_t>(moveCells.size())) return false;
+  const auto& cell = moveCells[static_cast<size_t>(c - 1)];
+  const auto n = static_cast<int64_t>(cell.size());
+  if (r < 1 || r > n) return false;
+  for (int64_t i = r - 1; i + 1 < n; ++i) {
+    const Poker* lower = cell[static_cast<size_t>(i)];
+    const Poker* upper = cell[static_cast<size_t>(i + 1)];
+    if (lower->face != upper->face + 1 || !isdifferentcolor(lower->suit, upper->suit)) return false;
+  }
+  return true;
+}
+
+int GameScene::getCanMoveStep(Poker* card, int target) {
+  int freeHelp = 0;
+  for (const auto& cell : helpCells) freeHelp += cell.empty() ? 1 : 0;
+  int emptyMove = 0;
+  for (size_t i = 0; i < moveCells.size(); ++i) {
+    if (!moveCells[i].empty()) continue;
+    if (static_cast<int>(i) + 1 != target) {
+      ++emptyMove;
+    } else if (card != nullptr && card->face == 13 && card->row == 1) {
+      ++emptyMove;
+    }
+  }
+  return (emptyMove + 1) * (freeHelp + 1);
+}
+
+bool GameScene::canMoveToCell(Poker* card, int target, bool showTips) {
+  if (card == nullptr) return false;
+  if (card->cardType == Poker::IN_DOWN_CELL) return false;
+  if (card->cardType == Poker::IN_MOVE_CELL && static_cast<int64_t>(card->moveCell) == target) return false;
+  if (target < 1 || target > static_cast<int>(moveCells.size())) return false;
+
+  const bool tipsWanted = showTips && UserData::getInstance()->errorTipsSwitch;
+  const bool fromHelp = card->cardType == Poker::IN_HELP_CELL;
+  // Only a card lying in a column carries a run; a help-cell card goes alone.
+  int needed = 1;
+  if (!fromHelp) {
+    const auto c = static_cast<int64_t>(card->moveCell);
+    if (c < 1 || c > static_cast<int64_t>(moveCells.size())) return false;
+    needed = static_cast<int>(static_cast<int64_t>(moveCells[static_cast<size_t>(c - 1)].size()) -
+                              static_cast<int64_t>(card->row) + 1);
+  }
+  const int allowed = getCanMoveStep(card, target);
+  auto refuseTooLong = [&] {
+    if (tipsWanted) addTips(kRefusalTipTime, fillTwoCounts(tipText(kTextRunTooLong), needed, allowed), kMoveTipsLayout);
+    return false;
+  };
+
+  const auto& cell = moveCells[static_cast<size_t>(target - 1)];
+  if (cell.empty()) {
+    if (fromHelp || needed <= allowed) return true;
+    return refuseTooLong();
+  }
+  const Poker* top = cell.back();
+  if (card->face + 1 == top->face && isdifferentcolor(top->suit, card->suit)) {
+    if (fromHelp || needed <= allowed) return true;
+    return refuseTooLong();
+  }
+  if (tipsWanted) {
+    addTips(kRefusalTipTime, tipText(card->face + 1 != top->face ? kTextWrongRank : kTextWrongColour),
+            kMoveTipsLayout);
+  }
+  return false;
+}
+
+bool GameScene::canHeldToCell(Poker* card, int help) {
+  if (card == nullptr) return false;
+  if (card->cardType == Poker::IN_DOWN_CELL || card->cardType == Poker::IN_HELP_CELL) return false;
+  const auto c = static_cast<int64_t>(card->moveCell);
+  if (c < 1 || c > static_cast<int64_t>(moveCells.size())) return false;
+  if (card->row != moveCells[static_cast<size_t>(c - 1)].size()) return false;
+  if (help < 1 || help > static_cast<int>(helpCells.size())) return false;
+  return helpCells[static_cast<size_t>(help - 1)].empty();
+}
+
+bool GameScene::canDownToCell(Poker* card, int down) {
+  if (card == nullptr) return false;
+  if (card->cardType == Poker::IN_DOWN_CELL) return false;
+  if (card->cardType != Poker::IN_HELP_CELL) {
+    const auto c = static_cast<int64_t>(card->moveCell);
+    if (c < 1 || c > static_cast<int64_t>(moveCells.size())) return false;
+    if (card->row != moveCells[static_cast<size_t>(c - 1)].size()) return false;
+  }
+  if (down < 1 || down > static_cast<int>(downCells.size())) return false;
+  if (!downCellTakesSuit(down, card->suit)) return false;
+  const auto& cell = downCells[static_cast<size_t>(down - 1)];
+  if (cell.empty()) return card->face == 1;
+  return card->face == cell.back()->face + 1;
+}
+
+void GameScene::addTips(float duration, std::string text, std::string layout) {
+  const std::string file = layout.empty() ? kDefaultTipsLayout : layout;
+  engine::ui::Widget* tips = engine::ui::LayoutLoader::createNodeWithFile(file);
+  if (tips == nullptr) return;  // the loader has logged the fault
+  auto* label = engine::ui::childByName<engine::ui::Text>(tips, "text");
+  if (label != nullptr) {
+    label->setString(text);
+  } else {
+    engine::logWarning("GameScene: %s has no text \"text\", the tip shows no words", file.c_str());
+  }
+  if (auto* back = engine::ui::childByName<engine::ui::Widget>(tips, "back")) {
+    back->setTouchEnabled(false);
+    const float width = label != nullptr ? label->getContentSize().width : 0.0f;
+    back->setContentSize(engine::Size(width + kTipsBackPadding, back->getContentSize().height));
+  }
+  // The running scene, so the message floats above any dialog too; a table
+  // that is not on stage yet still shows it over itself.
+  engine::Node* host = engine::SceneManager::getInstance().getRunningScene();
+  if (host == nullptr) host = this;
+  host->addChild(tips, TIPS_Z);
+  tipsNodes.push_back(tips);
+  const engine::Size win = winSize();
+  tips->setPosition(win.width * 0.5f, win.height * 0.5f);
+  tips->setCascadeOpacityEnabled(true);
+  tips->setOpacity(0);
+  tips->runAction(engine::Sequence::create(
+      engine::FadeIn::create(kTipsFadeTime), engine::MoveBy::create(kTipsRiseTime, engine::Vec2(0, kTipsRise)),
+      engine::DelayTime::create(duration), engine::FadeOut::create(kTipsFadeTime),
+      engine::CallFuncN::create([this](engine::Node* node) { tipsMoveCallFun(node); })));
+}
+
+void GameScene::tipsMoveCallFun(engine::Node* node) {
+  if (node == nullptr) return;
+  tipsNodes.erase(std::remove(tipsNodes.begin(), tipsNodes.end(), node), tipsNodes.end());
+  node->removeFromParent();
+}

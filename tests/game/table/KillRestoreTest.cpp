@@ -1,0 +1,295 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/storage/SettingsStore.h"
+#include "game/table/GameScene.h"
+#include "game/table/SavedTableSupport.h"
+#include "game/table/TableTestSupport.h"
+
+// The real program, killed with SIGKILL at random moments of a scripted game
+// and started again on the same data directory, must come back to the
+// position after its last completed move or the one before, undo list and
+// all. FREECELL_KILL_ITERATIONS sets how many kills (default 3).
+namespace {
+
+using nlohmann::json;
+
+std::string programPath() {
+  std::error_code ec;
+  const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return "";
+  const auto path = self.parent_path() / "freecell";
+  return std::filesystem::exists(path) ? path.string() : "";
+}
+
+// The automation mode of the program on a pipe pair.
+class Program {
+ public:
+  Program(const std::string& binary, const std::string& dataDir) {
+    int toChild[2];
+    int fromChild[2];
+    if (pipe(toChild) != 0 || pipe(fromChild) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(toChild[0], STDIN_FILENO);
+      dup2(fromChild[1], STDOUT_FILENO);
+      const int err = open((dataDir + "/stderr.log").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+      if (err >= 0) dup2(err, STDERR_FILENO);
+      for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]}) close(fd);
+      setenv("SDL_AUDIODRIVER", "dummy", 1);
+      execl(binary.c_str(), binary.c_str(), "--automation", "--headless", "--data-dir", dataDir.c_str(),
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(toChild[0]);
+    close(fromChild[1]);
+    in_ = toChild[1];
+    out_ = fromChild[0];
+  }
+  ~Program() {
+    if (in_ >= 0) close(in_);
+    if (out_ >= 0) close(out_);
+    kill();
+  }
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  bool running() const { return pid_ > 0; }
+
+  bool send(const json& cmd) {
+    const std::string line = cmd.dump() + "\n";
+    return in_ >= 0 && write(in_, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+  }
+  // The next answer line, or nothing after 60 s or at the end of the output.
+  std::optional<json> answer() {
+    while (true) {
+      const size_t newline = buffer_.find('\n');
+      if (newline != std::string::npos) {
+        const std::string line = buffer_.substr(0, newline);
+        buffer_.erase(0, newline + 1);
+        return json::parse(line, nullptr, false);
+      }
+      pollfd p{out_, POLLIN, 0};
+      if (poll(&p, 1, 60000) <= 0) return std::nullopt;
+      char chunk[65536];
+      const ssize_t n = read(out_, chunk, sizeof chunk);
+      if (n <= 0) return std::nullopt;
+      buffer_.append(chunk, static_cast<size_t>(n));
+    }
+  }
+  json call(const json& cmd) {
+    if (!send(cmd)) return json();
+    return answer().value_or(json());
+  }
+  void kill() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int in_ = -1;
+  int out_ = -1;
+  std::string buffer_;
+};
+
+// What must survive: every cell's cards, the counters but the clock, the
+// undo list. (The clock goes on after a save, so it is compared apart.)
+struct Table {
+  std::vector<std::vector<std::array<int, 3>>> cells;
+  int gameState = 0;
+  uint64_t score = 0, steps = 0, time = 0;
+  int combo = 0;
+  std::string undo;
+
+  bool samePosition(const Table& o) const {
+    return cells == o.cells && gameState == o.gameState && score == o.score && steps == o.steps && combo == o.combo &&
+           undo == o.undo;
+  }
+};
+
+std::optional<Table> tableOf(const json& state) {
+  if (!state.is_object() || !state.contains("move") || !state.contains("undo")) return std::nullopt;
+  Table t;
+  for (const char* group : {"move", "help", "down"}) {
+    for (const auto& cell : state[group]) {
+      std::vector<std::array<int, 3>> cards;
+      for (const auto& c : cell["cards"])
+        cards.push_back({c["face"].get<int>(), c["suit"].get<int>(), c["type"].get<int>()});
+      t.cells.push_back(cards);
+    }
+  }
+  t.gameState = state["gameState"].get<int>();
+  t.score = state["score"].get<uint64_t>();
+  t.steps = state["steps"].get<uint64_t>();
+  t.time = state["time"].get<uint64_t>();
+  t.combo = state["combo"].get<int>();
+  t.undo = state["undo"].get<std::string>();
+  return t;
+}
+
+std::string describe(const Table& t) {
+  std::string s = "steps " + std::to_string(t.steps) + " score " + std::to_string(t.score) + " undo \"" + t.undo + "\"";
+  return s;
+}
+
+// A shuffled deck laid out the way the deal lays it, as a later launch's
+// saved game, with automatic collection off so every tap is one move.
+void prepareDataDir(const std::string& dir) {
+  std::vector<GameScene::Card_Info> deck = GameScene::newDeck();
+  std::shuffle(deck.begin(), deck.end(), std::mt19937(5));
+  savedtable::Position p;
+  for (size_t k = 0; k < deck.size(); ++k) {
+    std::string& column = p.move[k % 8];
+    if (!column.empty()) column += '|';
+    column += GameScene::cardInfoText(deck[k]) + ",2";
+  }
+  auto store = engine::SettingsStore::open(dir + "/settings.sqlite");
+  savedtable::writePosition(*store, p);
+  store->setBoolForKey("auto_compelete_switch", false);
+}
+
+constexpr double kSettle = 0.6;   // a 0.3 s flight and the re-spacing after it
+constexpr double kLoading = 5.0;  // the splash lasts at least 3.5 s
+constexpr int kScriptTaps = 24;
+
+bool boot(Program& program) {
+  return program.running() && program.call({{"cmd", "advance"}, {"seconds", kLoading}}).value("ok", false);
+}
+
+json tapCommand(const std::array<double, 2>& at) { return {{"cmd", "tap"}, {"x", at[0]}, {"y", at[1]}}; }
+const json kSettleCommand = {{"cmd", "advance"}, {"seconds", kSettle}};
+
+// The centre of the top card of the first non-empty source, trying the
+// columns and help cells round from `from`.
+std::optional<std::array<double, 2>> topCardCentre(const json& state, size_t from) {
+  std::vector<json> sources;
+  for (const auto& cell : state["move"]) sources.push_back(cell);
+  for (const auto& cell : state["help"]) sources.push_back(cell);
+  for (size_t i = 0; i < sources.size(); ++i) {
+    const json& cell = sources[(from + i) % sources.size()];
+    if (cell["cards"].empty()) continue;
+    const auto& box = cell["cards"].back()["box"];
+    return std::array<double, 2>{box[0].get<double>() + box[2].get<double>() / 2,
+                                 box[1].get<double>() + box[3].get<double>() / 2};
+  }
+  return std::nullopt;
+}
+
+class KillRestoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    binary_ = programPath();
+    ASSERT_FALSE(binary_.empty()) << "the freecell program is not next to the test binary";
+    root_ = tabletest::makeDir();
+  }
+  void TearDown() override {
+    std::error_code ec;
+    std::filesystem::remove_all(root_, ec);
+  }
+  std::string freshDir(const std::string& name) {
+    const std::string dir = root_ + "/" + name;
+    std::filesystem::create_directories(dir);
+    prepareDataDir(dir);
+    return dir;
+  }
+
+  std::string binary_;
+  std::string root_;
+};
+
+TEST_F(KillRestoreTest, KilledGameComesBackAtItsLastMoveOrTheOneBefore) {
+  // The script, played once to the end: the taps and the position after each.
+  std::vector<std::array<double, 2>> taps;
+  std::vector<Table> positions;
+  {
+    Program program(binary_, freshDir("reference"));
+    ASSERT_TRUE(boot(program));
+    json state = program.call({{"cmd", "state"}});
+    auto start = tableOf(state);
+    ASSERT_TRUE(start.has_value()) << state.dump();
+    ASSERT_EQ(start->gameState, 3) << "the prepared game did not restore";
+    positions.push_back(*start);
+    for (int i = 0; i < kScriptTaps; ++i) {
+      const auto at = topCardCentre(state, static_cast<size_t>(i));
+      ASSERT_TRUE(at.has_value());
+      taps.push_back(*at);
+      ASSERT_TRUE(program.call(tapCommand(*at)).value("ok", false));
+      ASSERT_TRUE(program.call(kSettleCommand).value("ok", false));
+      state = program.call({{"cmd", "state"}});
+      auto now = tableOf(state);
+      ASSERT_TRUE(now.has_value());
+      positions.push_back(*now);
+    }
+    program.call({{"cmd", "quit"}});
+  }
+  int moves = 0;
+  for (size_t i = 1; i < positions.size(); ++i) moves += !positions[i].samePosition(positions[i - 1]);
+  ASSERT_GE(moves, kScriptTaps / 3) << "the script makes too few moves to test anything";
+
+  const char* env = std::getenv("FREECELL_KILL_ITERATIONS");
+  const int iterations = env != nullptr && std::atoi(env) > 0 ? std::atoi(env) : 3;
+  const char* seedEnv = std::getenv("FREECELL_KILL_SEED");
+  const uint32_t seed = seedEnv != nullptr ? static_cast<uint32_t>(std::strtoul(seedEnv, nullptr, 10))
+                                           : static_cast<uint32_t>(std::random_device{}());
+  std::mt19937 rng(seed);
+  for (int run = 0; run < iterations; ++run) {
+    const int k = std::uniform_int_distribution<int>(0, kScriptTaps - 1)(rng);
+    const int delayUs = std::uniform_int_distribution<int>(0, 30000)(rng);
+    SCOPED_TRACE(testing::Message() << "seed " << seed << ", run " << run << ": killed " << delayUs << " us into tap "
+                                    << k);
+    const std::string dir = freshDir("run" + std::to_string(run));
+    {
+      Program program(binary_, dir);
+      ASSERT_TRUE(boot(program));
+      for (int i = 0; i < k; ++i) {
+        ASSERT_TRUE(program.call(tapCommand(taps[static_cast<size_t>(i)])).value("ok", false));
+        ASSERT_TRUE(program.call(kSettleCommand).value("ok", false));
+      }
+      // Tap k and its flight are under way when the kill comes.
+      program.send(tapCommand(taps[static_cast<size_t>(k)]));
+      program.send(kSettleCommand);
+      std::this_thread::sleep_for(std::chrono::microseconds(delayUs));
+      program.kill();
+    }
+    Program again(binary_, dir);
+    ASSERT_TRUE(boot(again));
+    const json state = again.call({{"cmd", "state"}});
+    const auto restored = tableOf(state);
+    ASSERT_TRUE(restored.has_value()) << state.dump();
+    // The last completed move is tap k - 1's or tap k's; the save of the
+    // last one may not have landed.
+    bool matched = false;
+    for (int j = std::max(0, k - 1); j <= k + 1 && !matched; ++j) {
+      const Table& expected = positions[static_cast<size_t>(j)];
+      if (restored->samePosition(expected)) {
+        matched = true;
+        EXPECT_LE(restored->time, expected.time);
+      }
+    }
+    EXPECT_TRUE(matched) << "restored " << describe(*restored) << "; after tap " << k << ": "
+                         << describe(positions[static_cast<size_t>(k)]);
+    again.call({{"cmd", "quit"}});
+  }
+}
+
+}  // namespace

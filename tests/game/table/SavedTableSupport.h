@@ -1,0 +1,97 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/storage/SettingsStore.h"
+#include "game/table/GameScene.h"
+
+// Table positions written straight into the store as a saved game, so a test
+// can start the table on any position through the restore.
+namespace savedtable {
+
+struct Position {
+  std::array<std::string, 4> down{};
+  std::array<std::string, 4> help{};
+  std::array<std::string, 8> move{};  // "face,suit,type" entries, bottom first
+  std::string operations;
+  uint64_t steps = 0;
+  uint64_t time = 0;
+  uint64_t score = 0;
+  int combo = 0;
+};
+
+// "f,s" entries of the cards of `text` (the type field of a column is dropped).
+inline std::vector<std::pair<int, int>> cardsOf(const std::string& text) {
+  std::vector<std::pair<int, int>> cards;
+  for (const auto& entry : GameScene::splitSavedText(text)) {
+    cards.emplace_back(entry.size() > 0 ? entry[0] : 0, entry.size() > 1 ? entry[1] : 0);
+  }
+  return cards;
+}
+
+// The cards no cell of `p` holds, in new-deck order, as a deck text: the
+// undealt rest, so the saved table holds all 52.
+inline std::string restOfDeck(const Position& p) {
+  std::set<std::pair<int, int>> used;
+  for (const auto* group : {&p.down, &p.help}) {
+    for (const std::string& t : *group) {
+      for (auto c : cardsOf(t)) used.insert(c);
+    }
+  }
+  for (const std::string& t : p.move) {
+    for (auto c : cardsOf(t)) used.insert(c);
+  }
+  std::vector<GameScene::Card_Info> rest;
+  for (const auto& info : GameScene::newDeck()) {
+    if (!used.count({info.face, info.suit})) rest.push_back(info);
+  }
+  return GameScene::cardInfoListText(rest);
+}
+
+inline GameScene::SaveSnapshot snapshotOf(const Position& p) {
+  GameScene::SaveSnapshot s;
+  s.gameState = 3;
+  s.gameSteps = p.steps;
+  s.gameTime = p.time;
+  s.gameScore = p.score;
+  s.combo = p.combo;
+  s.downStr.assign(p.down.begin(), p.down.end());
+  s.helpStr.assign(p.help.begin(), p.help.end());
+  s.moveStr.assign(p.move.begin(), p.move.end());
+  s.cardListStr = restOfDeck(p);
+  s.operationStr = p.operations;
+  return s;
+}
+
+// The position as the saved game of a later launch.
+inline void writePosition(engine::SettingsStore& store, const Position& p) {
+  GameScene::writeSnapshot(store, snapshotOf(p));
+  store.setStringForKey("clone_list", GameScene::cardInfoListText(GameScene::newDeck()));
+  store.setBoolForKey("first_time", false);
+}
+
+// Every saved-game key with its stored text, to see that nothing changed.
+inline std::vector<std::string> savedKeys(const engine::SettingsStore& store) {
+  std::vector<std::string> v;
+  for (const char* key : {"save_game_state", "save_step", "save_time", "save_score", "game_combo"}) {
+    v.push_back(store.hasKey(key) ? store.getStringForKey(key) : "<absent>");
+  }
+  for (const char* prefix : {"save_down", "save_help", "save_move"}) {
+    const int count = std::string(prefix) == "save_move" ? 8 : 4;
+    for (int n = 0; n < count; ++n) {
+      const std::string key = prefix + std::to_string(n);
+      v.push_back(store.hasKey(key) ? store.getStringForKey(key) : "<absent>");
+    }
+  }
+  for (const char* key : {"card_list", "clone_list", "oprate_step"}) {
+    v.push_back(store.hasKey(key) ? store.getStringForKey(key) : "<absent>");
+  }
+  return v;
+}
+
+}  // namespace savedtable
