@@ -392,7 +392,7 @@ void GameScene::downPoke(Poker* card, unsigned long n, bool undo) {
   if (!undo) {
     const int before = combo;
     combo = before + 1;
-    const int points = combo == 1 ? 10 : combo <= 5 ? 15 : 20;
+    const int points = comboPoints(combo);
     if (before > 0) addComboEffect(before);
     addScore(points);
     addOperation(kind, static_cast<int>(oc), static_cast<int>(orow), 0, 0, 0, static_cast<int>(n),
