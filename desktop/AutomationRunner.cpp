@@ -20,10 +20,11 @@ void AutomationRunner::frame() {
   backend_.pollInput(input);
   for (const auto& e : input) sm.postInput(e);
   const auto start = std::chrono::steady_clock::now();
-  // On the virtual clock background decoding completes between frames, so a
-  // scripted run sees the same frames on a fast or a slow machine.
-  if (virtualClock_) engine::TextureCache::getInstance().waitForAsyncLoads();
   sm.mainLoop(static_cast<float>(AutomationSession::kFrame));
+  // On the virtual clock background decoding completes between frames, so a
+  // scripted run sees the same frames on a fast or a slow machine. (Waiting
+  // after the frame, not before, keeps the first answer as early as it can be.)
+  if (virtualClock_) engine::TextureCache::getInstance().waitForAsyncLoads();
   if (!virtualClock_) {
     std::this_thread::sleep_until(start + std::chrono::duration<double>(AutomationSession::kFrame));
   }

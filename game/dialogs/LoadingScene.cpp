@@ -65,15 +65,6 @@ bool LoadingScene::init(ScreenOrientation o) {
   UserData::getInstance()->init();
   scheduleUpdate();
 
-  // The completion may come after this scene is gone, so it holds the flags,
-  // not the scene.
-  sheetDecoded_ = std::make_shared<std::vector<int>>(sheetList_.size(), 0);
-  for (size_t i = 0; i < sheetList_.size(); ++i) {
-    engine::TextureCache::getInstance().addImageAsync(
-        sheetTexture(sheetList_[i]),
-        [decoded = sheetDecoded_, i](engine::Texture2D* texture) { (*decoded)[i] = texture != nullptr ? 1 : -1; });
-  }
-
   const engine::Size win = engine::SceneManager::getInstance().getWinSize();
   if (o == SCREEN_AUTO) o = win.height < win.width ? SCREEN_LANDSCAPE : SCREEN_PORTRAIT;
   orientation_ = o;
@@ -113,6 +104,16 @@ bool LoadingScene::init(ScreenOrientation o) {
   }
 
   cascadeOpacity(background_);
+
+  // Queued after the splash's own pictures: picture decoding is serialised,
+  // and the splash must not wait behind a whole sheet. The completion may
+  // come after this scene is gone, so it holds the flags, not the scene.
+  sheetDecoded_ = std::make_shared<std::vector<int>>(sheetList_.size(), 0);
+  for (size_t i = 0; i < sheetList_.size(); ++i) {
+    engine::TextureCache::getInstance().addImageAsync(
+        sheetTexture(sheetList_[i]),
+        [decoded = sheetDecoded_, i](engine::Texture2D* texture) { (*decoded)[i] = texture != nullptr ? 1 : -1; });
+  }
   return true;
 }
 

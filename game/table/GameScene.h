@@ -323,6 +323,9 @@ class GameScene : public engine::Layer {
     std::string cloneFault;
     std::vector<Operation_Info> operations;
   };
+  // The clock's share of the saved game, written at every tick so a restart
+  // does not lose the time since the last move.
+  void saveTime();
   // Restores the saved game, or leaves the table as constructed when none is
   // saved or the saved table is damaged (one log line then).
   void read();

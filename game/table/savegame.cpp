@@ -107,6 +107,13 @@ void GameScene::save() {
   }
 }
 
+void GameScene::saveTime() {
+  // Only a game in play keeps its counters; after a win or a given-up game
+  // the stored time is no longer read.
+  if (gameState != 3) return;
+  enqueueWrite([time = counter(gameTime)](engine::SettingsStore& store) { store.setIntegerForKey("save_time", time); });
+}
+
 void GameScene::saveCloneList() {
   enqueueWrite([text = cloneListStr](engine::SettingsStore& store) { store.setStringForKey("clone_list", text); });
 }

@@ -113,6 +113,7 @@ void GameScene::updateSomething(float dt) {
   // The sum in single precision, the fraction dropped at every tick.
   gameTime = static_cast<uint64_t>(static_cast<float>(gameTime) + dt);
   if (timeText != nullptr) timeText->setString(languageText(2) + formatGameTime(gameTime));
+  if (dt > 0) saveTime();  // built by the saved-game code
   if (!UserData::getInstance()->tipsSwitch) return;
   const float idle = idleTime + dt;
   if (idle >= IDLE_TIPS_TIME) {

@@ -199,6 +199,66 @@ TEST_F(GameSceneRestoreTest, ThreeMovesSurviveARestartAndUndoBackToTheDeal) {
   EXPECT_FALSE(undoEnabled());
 }
 
+TEST_F(GameSceneRestoreTest, DamagedUndoRecordsAreDroppedWithoutMovingCards) {
+  // Records that name no card of the restored table (midGame): undoing one
+  // removes it, counts the step and moves nothing.
+  const char* records[] = {
+      "3,2,3,9,1,0,0,0,0,0",   // back from move cell 9
+      "1,0,0,4,5,0,0,3,0,0",   // the card at row 5 of the empty move cell 4
+      "2,0,0,7,2,3,0,0,0,0",   // row 2 of move cell 7, which holds one card
+      "4,1,1,0,0,0,3,0,0,0",   // the top of the empty down cell 3
+      "5,0,0,0,0,0,9,1,0,0",   // down cell 9
+      "7,1,1,0,0,0,0,0,2,0",   // the card of the empty help cell 2
+      "7,1,1,0,0,0,0,0,-4,0",  // help cell -4
+      "6,0,0,0,0,0,0,0,0,0",   // a kind never recorded
+      "0,0,0,0,0,0,0,0,0,0",   "-7,2147483647,0,0,0,0,0,0,0,0",
+  };
+  const Position p = midGame();
+  for (const char* record : records) {
+    SCOPED_TRACE(record);
+    Position damaged = p;
+    damaged.operations = record;
+    savedtable::writePosition(store(), damaged);
+    GameScene* t = launch();
+    ASSERT_EQ(t->gameState, 3);
+    ASSERT_EQ(t->operationList.size(), 1u);
+    ASSERT_TRUE(app().tap(app().find("GameScene/menuRoot/menu/back")));
+    app().advance(0.5f);
+    EXPECT_TRUE(t->operationList.empty());
+    EXPECT_EQ(t->operationStr, "");
+    EXPECT_EQ(t->gameSteps, p.steps + 1);
+    EXPECT_FALSE(t->busy);
+    for (size_t n = 0; n < 8; ++n) EXPECT_EQ(GameScene::moveCellText(t->moveCells[n]), p.move[n]) << n;
+    for (size_t n = 0; n < 4; ++n) {
+      EXPECT_EQ(GameScene::plainCellText(t->helpCells[n]), p.help[n]) << n;
+      EXPECT_EQ(GameScene::plainCellText(t->downCells[n]), p.down[n]) << n;
+    }
+    t->removeFromParent();
+    app().frames(1);
+  }
+}
+
+TEST_F(GameSceneRestoreTest, ClockSinceTheLastMoveSurvivesARestart) {
+  savedtable::writePosition(store(), midGame());
+  GameScene* t = launch();
+  ASSERT_EQ(t->gameTime, 93u);
+  t->startAddTime();
+  app().advance(3.1f);
+  ASSERT_EQ(t->gameTime, 96u);
+  GameScene* again = relaunch(t);
+  EXPECT_EQ(again->gameTime, 96u);
+  EXPECT_EQ(again->gameSteps, 7u);
+  ASSERT_NE(again->timeText, nullptr);
+  EXPECT_TRUE(endsWith(again->timeText->getString(), " 01:36")) << again->timeText->getString();
+
+  // A finished game's clock writes nothing more.
+  again->startAddTime();
+  again->gameState = 5;
+  app().advance(2.1f);
+  drainWrites();
+  EXPECT_EQ(store().getIntegerForKey("save_time"), 96);
+}
+
 TEST_F(GameSceneRestoreTest, NothingIsRestoredUnlessTheGameWasSavedWhilePlaying) {
   for (int state : {0, 1, 2, 5}) {
     savedtable::writePosition(store(), midGame());

@@ -113,7 +113,7 @@ class Program {
 };
 
 // What must survive: every cell's cards, the counters but the clock, the
-// undo list. (The clock goes on after a save, so it is compared apart.)
+// undo list. (The clock goes on between saves, so it is compared apart.)
 struct Table {
   std::vector<std::vector<std::array<int, 3>>> cells;
   int gameState = 0;
@@ -280,12 +280,10 @@ TEST_F(KillRestoreTest, KilledGameComesBackAtItsLastMoveOrTheOneBefore) {
     // last one may not have landed.
     bool matched = false;
     for (int j = std::max(0, k - 1); j <= k + 1 && !matched; ++j) {
-      const Table& expected = positions[static_cast<size_t>(j)];
-      if (restored->samePosition(expected)) {
-        matched = true;
-        EXPECT_LE(restored->time, expected.time);
-      }
+      matched = restored->samePosition(positions[static_cast<size_t>(j)]);
     }
+    // The clock is saved at every tick: never ahead of where the script stopped.
+    EXPECT_LE(restored->time, positions[static_cast<size_t>(k + 1)].time);
     EXPECT_TRUE(matched) << "restored " << describe(*restored) << "; after tap " << k << ": "
                          << describe(positions[static_cast<size_t>(k)]);
     again.call({{"cmd", "quit"}});
