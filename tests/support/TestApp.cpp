@@ -1,6 +1,7 @@
 #include "support/TestApp.h"
 
 #include "engine/resources/TextureCache.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -28,20 +29,6 @@ class BareApp : public engine::Application {
   void applicationWillEnterForeground() override {}
 };
 
-std::string makeTempDir() {
-  std::error_code ec;
-  std::filesystem::path base = std::filesystem::temp_directory_path(ec);
-  if (ec) base = "/tmp";
-  std::string pattern = (base / "freecell-test-XXXXXX").string();
-  std::vector<char> buf(pattern.begin(), pattern.end());
-  buf.push_back('\0');
-  if (!mkdtemp(buf.data())) {
-    ADD_FAILURE() << "cannot create a temporary writable directory from " << pattern;
-    return {};
-  }
-  return std::string(buf.data()) + "/";
-}
-
 std::vector<std::string> splitPath(const std::string& path) {
   std::vector<std::string> parts;
   size_t start = 0;
@@ -64,7 +51,8 @@ TestApp::TestApp(Factory factory, Options options)
   // A previous test that did not clean up must not leak its engine into this one.
   engine::SceneManager::destroyInstance();
 
-  writablePath_ = makeTempDir();
+  writablePath_ = harness::makeTempDir();
+  if (!writablePath_.empty()) writablePath_ += "/";
   engine::FileUtils& files = engine::FileUtils::getInstance();
   if (!writablePath_.empty()) files.setWritablePath(writablePath_);
   files.setSearchPaths({options.assetDir});

@@ -13,6 +13,7 @@
 #include "engine/resources/PropertyList.h"
 #include "engine/resources/TextureCache.h"
 #include "engine/scene/ParticleSystem.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -55,9 +56,7 @@ class ParticleSystemTest : public stagetest::StageTest {
   }
   std::string writeTemp(const std::string& name, const std::string& text) {
     if (tempDir_.empty()) {
-      std::string pattern = (std::filesystem::temp_directory_path() / "fc-particles-XXXXXX").string();
-      if (!::mkdtemp(pattern.data())) ADD_FAILURE() << "mkdtemp failed";
-      tempDir_ = pattern;
+      tempDir_ = harness::makeTempDir("fc-particles");
     }
     const std::string path = tempDir_ + "/" + name;
     std::ofstream(path) << text;

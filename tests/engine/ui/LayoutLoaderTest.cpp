@@ -20,6 +20,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/TextAtlas.h"
 #include "engine/ui/UiTestStage.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -37,9 +38,9 @@ class LayoutLoaderTest : public uitest::Stage {
  protected:
   void SetUp() override {
     Stage::SetUp();
-    std::string pattern = (std::filesystem::temp_directory_path() / "fc-layouts-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    const std::string made = harness::makeTempDir("fc-layouts");
+    ASSERT_FALSE(made.empty());
+    dir_ = made;
     savedPaths_ = FileUtils::getInstance().getSearchPaths();
     FileUtils::getInstance().setSearchPaths({dir_.string()});
   }

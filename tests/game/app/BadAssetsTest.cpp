@@ -19,6 +19,7 @@
 #include "game/record/UserData.h"
 #include "game/table/GameScene.h"
 #include "support/TestApp.h"
+#include "support/TempDir.h"
 
 // Each case boots the real game on a copy of the shipped asset folder with one
 // thing broken, the way a damaged install or a half-written settings file
@@ -63,11 +64,8 @@ std::string noise(size_t n) {
 class AssetCopy {
  public:
   AssetCopy() {
-    std::string pattern = (fs::temp_directory_path() / "fc-badassets-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-      ADD_FAILURE() << "mkdtemp failed for " << pattern;
-      return;
-    }
+    std::string pattern = harness::makeTempDir("fc-badassets");
+    if (pattern.empty()) return;
     root_ = pattern;
     const fs::path source = FREECELL_SOURCE_DIR "/assets";
     for (const fs::directory_entry& entry : fs::directory_iterator(source)) {

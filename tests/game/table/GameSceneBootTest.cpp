@@ -14,6 +14,7 @@
 #include "game/record/UserData.h"
 #include "game/table/GameScene.h"
 #include "support/TestApp.h"
+#include "support/TempDir.h"
 
 // The dealt table of the real program: GameApp on the headless backend with
 // the shipped asset set, through the splash and the deal.
@@ -112,8 +113,8 @@ TEST_P(GameSceneBootTest, SecondStartDoesNotDealAgain) {
   ASSERT_NE(tableAfterTheDeal(), nullptr);
   // Ending the engine closes the store; keep its file for the next start.
   app_->manager().end();
-  std::string keep = (std::filesystem::temp_directory_path() / "fc-second-start-XXXXXX").string();
-  ASSERT_NE(::mkdtemp(keep.data()), nullptr);
+  const std::string keep = harness::makeTempDir("fc-second-start");
+  ASSERT_FALSE(keep.empty());
   const std::string kept = keep + "/settings.sqlite";
   std::filesystem::copy_file(app_->writablePath() + "settings.sqlite", kept);
   app_.reset();

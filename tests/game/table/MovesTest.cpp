@@ -91,14 +91,7 @@ class MovesTest : public tabletest::ChosenTableTest {
     return paths;
   }
 
-  std::vector<std::string> tips() const {
-    std::vector<std::string> words;
-    for (engine::Node* node : table_->tipsNodes) {
-      auto* text = engine::ui::childByName<engine::ui::Text>(node, "text");
-      words.push_back(text != nullptr ? text->getString() : "<no text>");
-    }
-    return words;
-  }
+  std::vector<std::string> tips() const { return tabletest::tipWords(table_); }
 
   size_t particleCount() const {
     size_t n = 0;

@@ -33,14 +33,7 @@ constexpr const char* kH4 = "Jh";
 class RulesTest : public tabletest::ChosenTableTest {
  protected:
   // The words of every floating message now up.
-  std::vector<std::string> tips() const {
-    std::vector<std::string> words;
-    for (engine::Node* node : table_->tipsNodes) {
-      auto* text = engine::ui::childByName<engine::ui::Text>(node, "text");
-      words.push_back(text != nullptr ? text->getString() : "<no text>");
-    }
-    return words;
-  }
+  std::vector<std::string> tips() const { return tabletest::tipWords(table_); }
   void dropTips() {
     for (engine::Node* node : std::vector<engine::Node*>(table_->tipsNodes)) table_->tipsMoveCallFun(node);
     ASSERT_TRUE(table_->tipsNodes.empty());

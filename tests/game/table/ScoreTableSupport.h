@@ -88,14 +88,7 @@ class ScoreTableTest : public tabletest::ChosenTableTest {
     auto* atlas = engine::ui::childByName<engine::ui::TextAtlas>(table_->comboNode, "L_atlas");
     return atlas != nullptr ? atlas->getString() : "";
   }
-  std::vector<std::string> tips() const {
-    std::vector<std::string> words;
-    for (engine::Node* node : table_->tipsNodes) {
-      auto* text = engine::ui::childByName<engine::ui::Text>(node, "text");
-      words.push_back(text != nullptr ? text->getString() : "<no text>");
-    }
-    return words;
-  }
+  std::vector<std::string> tips() const { return tabletest::tipWords(table_); }
   static UserData* user() { return UserData::getInstance(); }
 };
 

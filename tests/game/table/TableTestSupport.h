@@ -20,12 +20,15 @@
 #include "engine/scene/Scene.h"
 #include "engine/storage/SettingsStore.h"
 #include "engine/tasks/TaskPool.h"
+#include "engine/ui/Helper.h"
 #include "engine/ui/ImageView.h"
+#include "engine/ui/Text.h"
 #include "game/card/Poker.h"
 #include "game/data/swCsvMgr.h"
 #include "game/host/HostBridge.h"
 #include "game/record/UserData.h"
 #include "game/table/GameScene.h"
+#include "support/TempDir.h"
 #include "support/TestApp.h"
 
 // A small asset folder of our own for the card and table tests: the four
@@ -42,11 +45,7 @@ constexpr float kMenuH = 84;
 constexpr float kDeskW = 128;
 constexpr float kDeskH = 72;
 
-inline std::string makeDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "fc-table-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
-  return pattern;
-}
+inline std::string makeDir() { return harness::makeTempDir("fc-table"); }
 
 inline void writeText(const std::filesystem::path& path, const std::string& text) {
   std::filesystem::create_directories(path.parent_path());
@@ -515,5 +514,15 @@ class ChosenTableTest : public TableTest {
   GameScene* table_ = nullptr;
   std::vector<engine::RefPtr<Poker>> pool_;
 };
+
+// The words of every floating message the table shows now.
+inline std::vector<std::string> tipWords(const GameScene* table) {
+  std::vector<std::string> words;
+  for (engine::Node* node : table->tipsNodes) {
+    auto* text = engine::ui::childByName<engine::ui::Text>(node, "text");
+    words.push_back(text != nullptr ? text->getString() : "<no text>");
+  }
+  return words;
+}
 
 }  // namespace tabletest
