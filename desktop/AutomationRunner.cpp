@@ -6,7 +6,6 @@
 
 #include "engine/app/SceneManager.h"
 #include "engine/backend/Backend.h"
-#include "engine/resources/TextureCache.h"
 #include "engine/scene/Scene.h"
 
 namespace desktop {
@@ -21,10 +20,6 @@ void AutomationRunner::frame() {
   for (const auto& e : input) sm.postInput(e);
   const auto start = std::chrono::steady_clock::now();
   sm.mainLoop(static_cast<float>(AutomationSession::kFrame));
-  // On the virtual clock background decoding completes between frames, so a
-  // scripted run sees the same frames on a fast or a slow machine. (Waiting
-  // after the frame, not before, keeps the first answer as early as it can be.)
-  if (virtualClock_) engine::TextureCache::getInstance().waitForAsyncLoads();
   if (!virtualClock_) {
     std::this_thread::sleep_until(start + std::chrono::duration<double>(AutomationSession::kFrame));
   }

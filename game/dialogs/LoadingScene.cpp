@@ -142,11 +142,19 @@ void LoadingScene::update(float dt) {
     engine::audio().preloadEffect(soundList_[static_cast<size_t>(soundIndex_ - 1)]);
     ++soundIndex_;
     ++loadedCount_;
-  } else if (sheetIndex_ <= sheetCount_ && (*sheetDecoded_)[static_cast<size_t>(sheetIndex_ - 1)] != 0) {
-    const std::string& sheet = sheetList_[static_cast<size_t>(sheetIndex_ - 1)];
+  } else if (sheetIndex_ <= sheetCount_) {
+    const size_t index = static_cast<size_t>(sheetIndex_ - 1);
+    if ((*sheetDecoded_)[index] == 0) {
+      // Normally decoded long before the sounds are through; on a slow
+      // machine (or a virtual clock) the step waits for it here, so the
+      // hand-over comes on the same frame however fast the decoding is.
+      engine::TextureCache::getInstance().waitForAsyncLoads();
+      engine::TextureCache::getInstance().pumpAsync();
+    }
+    const std::string& sheet = sheetList_[index];
     // A sheet that fails still counts: the table shows what it can. A texture
     // that did not decode is not tried again (its fault is logged once).
-    if ((*sheetDecoded_)[static_cast<size_t>(sheetIndex_ - 1)] > 0) {
+    if ((*sheetDecoded_)[index] >= 0) {
       engine::SpriteFrameCache::getInstance().addSpriteFramesWithFile(sheet, sheetTexture(sheet));
     }
     ++sheetIndex_;

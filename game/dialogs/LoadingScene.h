@@ -47,9 +47,9 @@ class LoadingScene : public engine::ui::Widget {
   engine::ClippingNode* logoClip_ = nullptr;
   std::vector<std::string> soundList_;
   std::vector<std::string> sheetList_;
-  // Each sheet's texture is decoded off the main thread: 0 pending, 1 done,
-  // -1 failed (already logged). A sheet's loading step waits for it, so no
-  // frame of the splash pays for decoding a whole sheet.
+  // Each sheet's texture is decoded off the main thread while the sounds
+  // load: 0 pending, 1 done, -1 failed (already logged). So no frame of the
+  // splash pays for decoding a whole sheet.
   std::shared_ptr<std::vector<int>> sheetDecoded_;
   int soundIndex_ = 1;
   int soundCount_ = 0;

@@ -1,6 +1,5 @@
 #include "support/TestApp.h"
 
-#include "engine/resources/TextureCache.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -86,9 +85,6 @@ bool TestApp::launch() {
 
 void TestApp::step(float dt) {
   backend_.advance(dt);
-  // On a virtual clock, background decoding finishes between two frames, so
-  // what a test sees does not depend on how fast the machine decodes.
-  engine::TextureCache::getInstance().waitForAsyncLoads();
   manager().mainLoop(dt);
 }
 
