@@ -9,12 +9,14 @@
 #include "engine/actions/Sequence.h"
 #include "engine/app/SceneManager.h"
 #include "engine/audio/AudioEngine.h"
+#include "engine/resources/FileUtils.h"
 #include "engine/resources/SpriteFrameCache.h"
 #include "engine/resources/TextureCache.h"
 #include "engine/scene/ClippingNode.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
 #include "engine/ui/ImageView.h"
+#include "game/data/swCsvMgr.h"
 #include "game/table/GameScene.h"
 
 using engine::Vec2;
@@ -159,6 +161,7 @@ void LoadingScene::update(float dt) {
     }
     ++sheetIndex_;
     ++loadedCount_;
+    if (sheetIndex_ > sheetCount_) prefetchTableBackground();
   }
 
   if (elapsed_ > MIN_SHOW_TIME && loadedCount_ > totalCount_) {
@@ -169,6 +172,19 @@ void LoadingScene::update(float dt) {
     animationClose();
     GameScene* table = GameScene::create(o, UserData::getInstance()->operateMode);
     if (parent != nullptr && table != nullptr) parent->addChild(table);
+  }
+}
+
+// The table's background is the largest picture the hand-over frame needs;
+// decoded during the rest of the splash, that frame only finds it in the
+// cache. Queued after the sheets, whose steps wait for the decoder. (A photo
+// background was queued at launch.)
+void LoadingScene::prefetchTableBackground() {
+  const UserData* user = UserData::getInstance();
+  if (user->desktopBackStyle == 9) return;
+  const std::string desk = swCsvMgr::GetInst()->GetCsvDesktop()->getTexById(user->desktopBackStyle);
+  if (!desk.empty() && engine::FileUtils::getInstance().isFileExist(desk)) {
+    engine::TextureCache::getInstance().addImageAsync(desk, nullptr);
   }
 }
 

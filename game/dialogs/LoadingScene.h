@@ -38,6 +38,7 @@ class LoadingScene : public engine::ui::Widget {
   LoadingScene();
   void placeSplash();
   static std::string sheetTexture(const std::string& sheet);
+  void prefetchTableBackground();
 
   ScreenOrientation orientation_ = SCREEN_LANDSCAPE;
   engine::ui::ImageView* background_ = nullptr;
