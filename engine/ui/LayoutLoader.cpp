@@ -1,5 +1,8 @@
 #include "engine/ui/LayoutLoader.h"
 
+#include <mutex>
+#include <set>
+
 #include "engine/base/Log.h"
 #include "engine/base/RefPtr.h"
 #include "engine/resources/FileUtils.h"
@@ -28,10 +31,22 @@ TextVAlign vAlignOf(const std::string& s) {
   return TextVAlign::Top;
 }
 
+// Whether this missing picture of a layout file was reported already. A card
+// layout is loaded 52 times a deal; its missing frame is one fault, so one
+// line. Only real files count: an in-memory layout has no name to key on.
+bool firstReport(const std::string& file, const std::string& path, const char* key, const std::string& picture) {
+  const std::string resolved = FileUtils::getInstance().fullPathForFilename(file);
+  if (resolved.empty()) return true;
+  static std::mutex mutex;
+  static std::set<std::string> reported;
+  std::lock_guard lock(mutex);
+  return reported.insert(resolved + '\n' + path + '\n' + key + '\n' + picture).second;
+}
+
 // Loads a referenced picture; a missing one is worth a warning, not a failure.
 Picture pictureFor(const PictureRef& ref, const std::string& file, const std::string& path, const char* key) {
   Picture p = loadPicture(ref.file, ref.plist);
-  if (!p.valid()) {
+  if (!p.valid() && firstReport(file, path, key, ref.file)) {
     logWarning("LayoutLoader: %s: %s: %s picture '%s' (%s) not found; the widget shows nothing", file.c_str(),
                path.c_str(), key, ref.file.c_str(), ref.plist ? "sprite frame" : "image file");
   }
