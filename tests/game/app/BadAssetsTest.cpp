@@ -166,20 +166,13 @@ Damage garbageSettings() {
   return [](const fs::path&, const fs::path& writable) { writeFile(writable / "settings.sqlite", noise(4096)); };
 }
 
-enum class Lines {
-  // The file is read once, so exactly one line names it; a second would be
-  // a retry or a log flood.
-  Once,
-  // Named once per widget built on it (each of the 52 faces).
-  PerUse,
-};
-
 struct BootCase {
   const char* name;
   Damage damage;
-  // What warning or error lines must contain: the file or picture at fault.
+  // What exactly one warning or error line must contain: the file or
+  // picture at fault. A second line would be a retry or a log flood (a card
+  // layout, say, is loaded once for each of the 52 cards).
   const char* logged;
-  Lines lines = Lines::Once;
 };
 
 void PrintTo(const BootCase& c, std::ostream* os) { *os << c.name; }
@@ -196,7 +189,7 @@ std::vector<BootCase> bootCases() {
       {"CardSheetTextureDamaged", scramblePayload("poker/poker.pvr.ccz"), "poker.pvr.ccz"},
       // The face picture every face-up card of style 1 is drawn on.
       {"FaceFrameMissingFromTheSheet", removeSheetFrame("poker/poker.plist", "classic_card_front.png"),
-       "classic_card_front.png", Lines::PerUse},
+       "classic_card_front.png"},
       {"SplashBackgroundMissing", removeAsset("set_background.jpg"), "set_background.jpg"},
       {"SettingsDatabaseIsGarbage", garbageSettings(), "settings.sqlite"},
   };
@@ -264,10 +257,7 @@ TEST_P(BadAssetsTest, BootsDealsAndNamesTheFault) {
   EXPECT_EQ(dealtCards(*table), 52u);
   EXPECT_TRUE(table->pokerList.empty()) << table->pokerList.size() << " cards left in the pile";
   const size_t named = warningsNaming(app, c.logged);
-  EXPECT_GE(named, 1u) << "no warning or error names " << c.logged;
-  if (c.lines == Lines::Once) {
-    EXPECT_LE(named, 1u) << c.logged << " is named " << named << " times";
-  }
+  EXPECT_EQ(named, 1u) << c.logged << " is named " << named << " times";
 }
 
 INSTANTIATE_TEST_SUITE_P(BadAssets, BadAssetsTest, ::testing::ValuesIn(bootCases()),
