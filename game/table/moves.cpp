@@ -232,6 +232,37 @@ bool popTop(std::vector<Poker*>& cell, Poker* card, const char* what) {
   return true;
 }
 
+// Takes a single card off the top of the cell it lies in (the cell its type
+// and cell number name) and rebuilds that cell's saved text; false, with
+// nothing changed, when the card is not there.
+bool takeOffTop(GameScene& table, Poker* card) {
+  switch (card->cardType) {
+    case Poker::IN_MOVE_CELL:
+      if (!inRange(card->moveCell, table.moveCells.size()) ||
+          !popTop(table.moveCells[card->moveCell - 1], card, "move")) {
+        return false;
+      }
+      table.updataMoveStrAtCell(static_cast<int>(card->moveCell));
+      return true;
+    case Poker::IN_HELP_CELL:
+      if (!inRange(card->helpCell, table.helpCells.size()) ||
+          !popTop(table.helpCells[card->helpCell - 1], card, "help")) {
+        return false;
+      }
+      table.updataHelpStrAtCell(static_cast<int>(card->helpCell));
+      return true;
+    case Poker::IN_DOWN_CELL:
+      if (!inRange(card->downCell, table.downCells.size()) ||
+          !popTop(table.downCells[card->downCell - 1], card, "down")) {
+        return false;
+      }
+      table.updataDownStrAtCell(static_cast<int>(card->downCell));
+      return true;
+    default:
+      return false;
+  }
+}
+
 void autoCollect(GameScene* table) {
   if (!UserData::getInstance()->autoCompeleteSwitch) return;
   if (Poker* next = table->getCanDownPoke()) {
@@ -277,16 +308,10 @@ void GameScene::movePoke(Poker* card, unsigned long n, bool undo) {
       break;
     }
     case Poker::IN_HELP_CELL:
-      if (!inRange(oh, helpCells.size()) || !popTop(helpCells[oh - 1], card, "help")) return;
-      target.push_back(card);
-      updataHelpStrAtCell(static_cast<int>(oh));
-      kind = HELP_TO_MOVE;
-      break;
     case Poker::IN_DOWN_CELL:
-      if (!inRange(od, downCells.size()) || !popTop(downCells[od - 1], card, "down")) return;
+      if (!takeOffTop(*this, card)) return;
       target.push_back(card);
-      updataDownStrAtCell(static_cast<int>(od));
-      kind = DOWN_TO_MOVE;
+      kind = type == Poker::IN_HELP_CELL ? HELP_TO_MOVE : DOWN_TO_MOVE;
       break;
     default:
       return;
@@ -324,21 +349,9 @@ void GameScene::helpPoke(Poker* card, unsigned long n, bool undo) {
   const uint64_t oc = card->moveCell;
   const Poker::Card_Type type = card->cardType;
 
-  int kind = 0;
-  switch (type) {
-    case Poker::IN_MOVE_CELL:
-      if (!inRange(oc, moveCells.size()) || !popTop(moveCells[oc - 1], card, "move")) return;
-      updataMoveStrAtCell(static_cast<int>(oc));
-      kind = MOVE_TO_HELP;
-      break;
-    case Poker::IN_DOWN_CELL:
-      if (!inRange(od, downCells.size()) || !popTop(downCells[od - 1], card, "down")) return;
-      updataDownStrAtCell(static_cast<int>(od));
-      kind = DOWN_TO_HELP;
-      break;
-    default:
-      return;
-  }
+  if (type != Poker::IN_MOVE_CELL && type != Poker::IN_DOWN_CELL) return;
+  if (!takeOffTop(*this, card)) return;
+  const int kind = type == Poker::IN_MOVE_CELL ? MOVE_TO_HELP : DOWN_TO_HELP;
   helpCells[n - 1].push_back(card);
 
   rehang(card, parent, centreOf(parent), false);
@@ -368,21 +381,9 @@ void GameScene::downPoke(Poker* card, unsigned long n, bool undo) {
   const uint64_t oc = card->moveCell;
   const Poker::Card_Type type = card->cardType;
 
-  int kind = 0;
-  switch (type) {
-    case Poker::IN_MOVE_CELL:
-      if (!inRange(oc, moveCells.size()) || !popTop(moveCells[oc - 1], card, "move")) return;
-      updataMoveStrAtCell(static_cast<int>(oc));
-      kind = MOVE_TO_DOWN;
-      break;
-    case Poker::IN_HELP_CELL:
-      if (!inRange(oh, helpCells.size()) || !popTop(helpCells[oh - 1], card, "help")) return;
-      updataHelpStrAtCell(static_cast<int>(oh));
-      kind = HELP_TO_DOWN;
-      break;
-    default:
-      return;
-  }
+  if (type != Poker::IN_MOVE_CELL && type != Poker::IN_HELP_CELL) return;
+  if (!takeOffTop(*this, card)) return;
+  const int kind = type == Poker::IN_MOVE_CELL ? MOVE_TO_DOWN : HELP_TO_DOWN;
   downCells[n - 1].push_back(card);
 
   rehang(card, parent, centreOf(parent), false);
