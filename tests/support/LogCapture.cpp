@@ -45,6 +45,18 @@ size_t LogCapture::count(engine::LogLevel level) const {
   return n;
 }
 
+size_t LogCapture::count() const {
+  std::lock_guard lock(mutex_);
+  return lines_.size();
+}
+
+std::string LogCapture::all() const {
+  std::lock_guard lock(mutex_);
+  std::string text;
+  for (const Line& line : lines_) text += line.text + "\n";
+  return text;
+}
+
 bool LogCapture::contains(const std::string& text) const {
   std::lock_guard lock(mutex_);
   for (const Line& line : lines_)

@@ -28,6 +28,9 @@ class LogCapture {
   std::vector<Line> lines() const;
   std::vector<std::string> errors() const;
   size_t count(engine::LogLevel level) const;
+  size_t count() const;
+  // Every line, each ended by a newline (for failure messages).
+  std::string all() const;
   // Whether some line (of any level) contains `text`.
   bool contains(const std::string& text) const;
   void clear();

@@ -117,7 +117,7 @@ TEST_F(FileUtilsTest, FailedWriteKeepsTargetAndLogsOnce) {
   restest::LogCapture log;
   EXPECT_FALSE(files().writeStringToFile("x", "occupied"));
   EXPECT_EQ(log.count(), 1u) << log.all();
-  EXPECT_TRUE(log.anyContains("occupied"));
+  EXPECT_TRUE(log.contains("occupied"));
   EXPECT_TRUE(fs::is_directory(writable.path() / "occupied" / "child"));
   size_t entries = 0;
   for ([[maybe_unused]] const auto& e : fs::directory_iterator(writable.path())) ++entries;
@@ -136,7 +136,7 @@ TEST_F(FileUtilsTest, RemovesFilesRelativeToWritablePathOrAbsolute) {
   restest::LogCapture log;
   EXPECT_FALSE(files().removeFile("custom_back_1.jpg"));
   EXPECT_EQ(log.count(), 1u);
-  EXPECT_TRUE(log.anyContains("custom_back_1.jpg"));
+  EXPECT_TRUE(log.contains("custom_back_1.jpg"));
 }
 
 TEST_F(FileUtilsTest, DefaultWritablePathIsPrivateAndCleanedUp) {
@@ -160,7 +160,7 @@ TEST_F(FileUtilsTest, IsInWritablePathDoesNotCreateTheDefault) {
     // The fallback is announced when it is made; it must not exist yet.
     restest::LogCapture log;
     const std::string fallback = files().getWritablePath();
-    EXPECT_TRUE(log.anyContains(fallback)) << log.all();
+    EXPECT_TRUE(log.contains(fallback)) << log.all();
   }
   files().setWritablePath(writable.str());
   EXPECT_TRUE(files().isInWritablePath(writable / "custom_back_2.jpg"));

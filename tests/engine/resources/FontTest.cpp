@@ -199,7 +199,7 @@ TEST_F(FontTest, MissingFontLogsOnceAndMeasuresZero) {
   EXPECT_EQ(&missing, &again);
   EXPECT_FALSE(missing.isValid());
   EXPECT_EQ(log.count(), 1u) << log.all();
-  EXPECT_TRUE(log.anyContains("/nonexistent/font.ttf"));
+  EXPECT_TRUE(log.contains("/nonexistent/font.ttf"));
   const auto m = missing.measure("hello", 20, 100);
   EXPECT_EQ(m.width, 0);
   EXPECT_EQ(m.height, 0);

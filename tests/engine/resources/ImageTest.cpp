@@ -91,7 +91,7 @@ TEST(Image, SavePngWritesThroughTheWritableDirectory) {
   restest::LogCapture log;
   EXPECT_FALSE(Image::savePng("bad.png", 5, 4, std::vector<uint8_t>(3)));
   EXPECT_EQ(log.count(), 1u);
-  EXPECT_TRUE(log.anyContains("bad.png"));
+  EXPECT_TRUE(log.contains("bad.png"));
   engine::FileUtils::destroyInstance();
 }
 

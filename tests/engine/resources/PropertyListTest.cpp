@@ -161,7 +161,7 @@ TEST_F(PropertyListFile, FailuresLogOneLineNamingTheFile) {
     restest::LogCapture log;
     EXPECT_FALSE(engine::readPropertyListFile(name)) << name;
     EXPECT_EQ(log.count(), 1u) << name << "\n" << log.all();
-    EXPECT_TRUE(log.anyContains(name)) << log.all();
+    EXPECT_TRUE(log.contains(name)) << log.all();
   }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -19,41 +20,7 @@ namespace restest {
 
 using TempDir = harness::TempDir;
 
-// Records log lines for the lifetime of the object.
-class LogCapture {
- public:
-  LogCapture() {
-    previous_ = engine::setLogSink([this](engine::LogLevel level, const std::string& line) {
-      lines_.emplace_back(level, line);
-    });
-  }
-  ~LogCapture() { engine::setLogSink(std::move(previous_)); }
-  LogCapture(const LogCapture&) = delete;
-  LogCapture& operator=(const LogCapture&) = delete;
-
-  size_t count() const { return lines_.size(); }
-  size_t countAtLeast(engine::LogLevel level) const {
-    size_t n = 0;
-    for (const auto& l : lines_) n += static_cast<int>(l.first) >= static_cast<int>(level);
-    return n;
-  }
-  bool anyContains(const std::string& text) const {
-    for (const auto& l : lines_) {
-      if (l.second.find(text) != std::string::npos) return true;
-    }
-    return false;
-  }
-  std::string all() const {
-    std::string s;
-    for (const auto& l : lines_) s += l.second + "\n";
-    return s;
-  }
-  void clear() { lines_.clear(); }
-
- private:
-  engine::LogSink previous_;
-  std::vector<std::pair<engine::LogLevel, std::string>> lines_;
-};
+using LogCapture = harness::LogCapture;
 
 // Tests run no frame loop, so they drain what create() autoreleased.
 inline void drainAutoreleasePool() { engine::AutoreleasePool::instance().drain(); }

@@ -131,7 +131,7 @@ TEST_F(SpriteFrameCacheTest, BadSheetsAddNothingAndLog) {
     restest::LogCapture log;
     EXPECT_FALSE(frames().addSpriteFramesWithFile(sheet)) << sheet;
     EXPECT_EQ(log.count(), 1u) << sheet << "\n" << log.all();
-    EXPECT_TRUE(log.anyContains(sheet)) << log.all();
+    EXPECT_TRUE(log.contains(sheet)) << log.all();
     EXPECT_FALSE(frames().isSpriteFramesWithFileLoaded(sheet));
   }
   EXPECT_EQ(frames().getSpriteFrameCount(), 0u);

@@ -114,7 +114,7 @@ TEST_F(TextureCacheTest, FailuresGiveNullAndOneLogLine) {
     restest::LogCapture log;
     EXPECT_EQ(cache().addImage(c.name), nullptr) << c.name;
     EXPECT_EQ(log.count(), 1u) << c.name << "\n" << log.all();
-    EXPECT_TRUE(log.anyContains(c.name)) << log.all();
+    EXPECT_TRUE(log.contains(c.name)) << log.all();
   }
   EXPECT_EQ(cache().getTextureCount(), 0u);
   restest::LogCapture log;
@@ -258,8 +258,8 @@ TEST_F(TextureCacheTest, AsyncFailuresDeliverNullAndLog) {
   cache().pumpAsync();
   EXPECT_EQ(got, (std::vector<Texture2D*>{nullptr, nullptr}));
   EXPECT_EQ(log.count(), 2u) << log.all();
-  EXPECT_TRUE(log.anyContains("missing.png"));
-  EXPECT_TRUE(log.anyContains("corrupt.png"));
+  EXPECT_TRUE(log.contains("missing.png"));
+  EXPECT_TRUE(log.contains("corrupt.png"));
 }
 
 TEST_F(TextureCacheTest, SyncLoadWhileAsyncPendingKeepsOneTexture) {

@@ -408,7 +408,7 @@ TEST_P(SettingsStoreDamageTest, damagedFileIsMovedAsideAndTheStoreStartsEmpty) {
   LogCapture log;
   auto store = SettingsStore::open(path);
   ASSERT_EQ(log.count(), 1u) << log.all();
-  EXPECT_EQ(log.lines()[0].first, engine::LogLevel::Error);
+  EXPECT_EQ(log.lines()[0].level, engine::LogLevel::Error);
   EXPECT_NE(log.all().find(path), std::string::npos) << log.all();
   EXPECT_TRUE(store->isPersistent());
   EXPECT_EQ(store->getPath(), path);

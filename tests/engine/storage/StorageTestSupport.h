@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -21,39 +22,7 @@ namespace storagetest {
 
 using TempDir = harness::TempDir;
 
-// Records log lines while alive; safe when the I/O worker logs too.
-class LogCapture {
- public:
-  LogCapture() {
-    previous_ = engine::setLogSink([this](engine::LogLevel level, const std::string& line) {
-      std::lock_guard lock(mutex_);
-      lines_.emplace_back(level, line);
-    });
-  }
-  ~LogCapture() { engine::setLogSink(std::move(previous_)); }
-  LogCapture(const LogCapture&) = delete;
-  LogCapture& operator=(const LogCapture&) = delete;
-
-  std::vector<std::pair<engine::LogLevel, std::string>> lines() const {
-    std::lock_guard lock(mutex_);
-    return lines_;
-  }
-  size_t count() const { return lines().size(); }
-  std::string all() const {
-    std::string s;
-    for (const auto& l : lines()) s += l.second + "\n";
-    return s;
-  }
-  void clear() {
-    std::lock_guard lock(mutex_);
-    lines_.clear();
-  }
-
- private:
-  engine::LogSink previous_;
-  mutable std::mutex mutex_;
-  std::vector<std::pair<engine::LogLevel, std::string>> lines_;
-};
+using LogCapture = harness::LogCapture;
 
 inline std::vector<uint8_t> readBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
