@@ -8,6 +8,7 @@
 #include "game/data/CsvHelpers.h"
 #include "game/data/swCsvMgr.h"
 #include "game/host/HostBridge.h"
+#include "support/LogCapture.h"
 
 namespace {
 
@@ -79,12 +80,8 @@ class CsvTables : public ::testing::Test {
              ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(root_ / "csv");
     engine::FileUtils::getInstance().setSearchPaths({root_.string()});
-    oldSink_ = engine::setLogSink([this](engine::LogLevel, const std::string& line) {
-      logLines_.push_back(line);
-    });
   }
   void TearDown() override {
-    engine::setLogSink(oldSink_);
     swCsvMgr::destroyInstance();
     host::HostBridge::destroyInstance();
     engine::FileUtils::destroyInstance();
@@ -95,8 +92,13 @@ class CsvTables : public ::testing::Test {
   }
 
   std::filesystem::path root_;
-  engine::LogSink oldSink_;
-  std::vector<std::string> logLines_;
+  harness::LogCapture log_;
+  // The text of every line logged so far.
+  std::vector<std::string> logLines() const {
+    std::vector<std::string> texts;
+    for (const auto& line : log_.lines()) texts.push_back(line.text);
+    return texts;
+  }
 };
 
 TEST_F(CsvTables, RowsParseAcrossLineEndingsDuplicatesAndShortRows) {
@@ -123,7 +125,8 @@ TEST_F(CsvTables, RowsParseAcrossLineEndingsDuplicatesAndShortRows) {
   EXPECT_EQ(lang->GetByID(135)->englishText, "Needs %d cards");
   EXPECT_EQ(lang->size(), 3u);
   // The empty line and the short row each log one line.
-  EXPECT_EQ(std::count_if(logLines_.begin(), logLines_.end(),
+  const std::vector<std::string> lines = logLines();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                           [](const std::string& l) { return l.find("too few fields") != std::string::npos; }),
             2);
 
@@ -141,9 +144,10 @@ TEST_F(CsvTables, MissingFileLeavesItsTableEmptyAndLogsThePath) {
   swCsvMgr* mgr = swCsvMgr::GetInst();
   EXPECT_EQ(mgr->GetCsvLanguage()->size(), 1u);
   EXPECT_EQ(mgr->GetCsvDesktop()->size(), 0u);
-  EXPECT_NE(std::find(logLines_.begin(), logLines_.end(),
+  const std::vector<std::string> lines = logLines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
                       "swCsvMgr::LoadCsv open file failed : csv/desktopstyle.csv"),
-            logLines_.end());
+            lines.end());
 }
 
 TEST_F(CsvTables, TextChoiceFollowsLanguageAndCountry) {

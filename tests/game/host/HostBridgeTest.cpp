@@ -1,30 +1,24 @@
 #include <gtest/gtest.h>
 
-#include "engine/base/Log.h"
 #include "game/host/HostBridge.h"
+#include "support/LogCapture.h"
 
 namespace {
 
 class HostBridgeTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    oldSink_ = engine::setLogSink([this](engine::LogLevel, const std::string& l) { log_.push_back(l); });
-  }
-  void TearDown() override {
-    engine::setLogSink(oldSink_);
-    host::HostBridge::destroyInstance();
-  }
-  engine::LogSink oldSink_;
-  std::vector<std::string> log_;
+  void TearDown() override { host::HostBridge::destroyInstance(); }
+  harness::LogCapture log_;
 };
 
 TEST_F(HostBridgeTest, MissingMethodsAreLoggedAndYieldZeroValues) {
   EXPECT_EQ(host::getNum(), 0);
   EXPECT_EQ(host::getCurrentCountry(), "");
   host::setScreenOrientarion(2);
-  ASSERT_EQ(log_.size(), 3u);
-  EXPECT_NE(log_[0].find("getNum()I"), std::string::npos);
-  EXPECT_NE(log_[2].find("setScreenOrientarion(I)V"), std::string::npos);
+  const auto lines = log_.lines();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_NE(lines[0].text.find("getNum()I"), std::string::npos);
+  EXPECT_NE(lines[2].text.find("setScreenOrientarion(I)V"), std::string::npos);
 }
 
 TEST_F(HostBridgeTest, CallsReachTheMethodRegisteredUnderTheExactSignature) {
