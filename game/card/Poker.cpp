@@ -16,6 +16,7 @@
 #include "engine/ui/ImageView.h"
 #include "engine/ui/LayoutLoader.h"
 #include "game/data/swCsvMgr.h"
+#include "game/table/CardRules.h"
 #include "game/table/GameScene.h"
 
 using engine::ui::ImageView;
@@ -29,9 +30,6 @@ void loadFrameIfPresent(ImageView* image, const std::string& frame) {
   if (engine::SpriteFrameCache::getInstance().getSpriteFrameByName(frame) == nullptr) return;
   image->loadTexture(frame, Widget::TextureResType::PLIST);
 }
-
-bool isBlackSuit(Suit suit) { return suit == 1 || suit == 3; }
-bool isRedSuit(Suit suit) { return suit == 2 || suit == 4; }
 
 }  // namespace
 
@@ -128,8 +126,8 @@ std::string Poker::middleFrame(const std::string& prefix, Suit s) {
 }
 
 std::string Poker::numberFrame(const std::string& prefix, Face f, Suit s) {
-  if (isBlackSuit(s)) return prefix + "black_" + std::to_string(f) + ".png";
-  if (isRedSuit(s)) return prefix + "red_" + std::to_string(f) + ".png";
+  if (cardrules::isBlack(s)) return prefix + "black_" + std::to_string(f) + ".png";
+  if (cardrules::isRed(s)) return prefix + "red_" + std::to_string(f) + ".png";
   return "";
 }
 

@@ -16,7 +16,7 @@ class GameScene;
 
 // Rank 1 (Ace) to 13 (King).
 using Face = int32_t;
-// 1 and 3 black, 2 and 4 red; suit s goes to down cell 5 - s.
+// 1 to 4; its colour and down cell are the rules' (game/table/CardRules.h).
 using Suit = int32_t;
 
 // One playing card: a face built from the face style's layout and dressed

@@ -17,6 +17,7 @@
 #include "engine/ui/Widget.h"
 #include "game/card/Poker.h"
 #include "game/record/UserData.h"
+#include "game/table/CardRules.h"
 #include "game/table/GameScene.h"
 
 namespace {
@@ -56,7 +57,7 @@ void GameScene::updataTipList() {
       }
       if (!selfCanMove(card)) break;
       const bool placed =
-          at > 0 && cell[at - 1]->face == card->face + 1 && isdifferentcolor(cell[at - 1]->suit, card->suit);
+          at > 0 && cardrules::stacksOn({card->face, card->suit}, {cell[at - 1]->face, cell[at - 1]->suit});
       for (int t = 1; t <= MOVE_CELL_COUNT; ++t) {
         if (!canMoveToCell(card, t, false)) continue;
         const Tips_info tip{card, t, static_cast<int>(k), 0, 0, MOVE_TO_MOVE};
@@ -96,10 +97,10 @@ void GameScene::updataTipList() {
     for (const auto& cell : moveCells) {
       if (cell.size() < 2) continue;
       const Poker* under = cell[cell.size() - 2];
-      if (under->suit < 1 || under->suit > 4) continue;
-      const auto& down = downCells[static_cast<size_t>(DOWN_CELL_COUNT - under->suit)];
-      const bool fits = down.empty() ? under->face == 1 : down.back()->face == under->face - 1;
-      if (fits) {
+      const int d = cardrules::downCellOf(under->suit);
+      if (d == 0) continue;
+      const auto& down = downCells[static_cast<size_t>(d - 1)];
+      if (cardrules::foundationTakes(d, down.empty() ? 0 : down.back()->face, {under->face, under->suit})) {
         tipsList.push_back({cell.back(), 0, 1, freeHelp, 0, MOVE_TO_HELP});
         break;
       }

@@ -19,6 +19,7 @@
 #include "game/card/Poker.h"
 #include "game/data/swCsvMgr.h"
 #include "game/record/UserData.h"
+#include "game/table/CardRules.h"
 #include "game/table/GameScene.h"
 
 namespace {
@@ -34,12 +35,6 @@ constexpr float kTipsBackPadding = 100.0f;
 constexpr int kTextRunTooLong = 135;
 constexpr int kTextWrongRank = 136;
 constexpr int kTextWrongColour = 137;
-
-bool isBlack(int32_t suit) { return suit == 1 || suit == 3; }
-bool isRed(int32_t suit) { return suit == 2 || suit == 4; }
-
-// Down cell d takes suit 5 - d only.
-bool downCellTakesSuit(int down, int32_t suit) { return suit >= 1 && suit <= 4 && down == 5 - suit; }
 
 std::string tipText(int id) { return swCsvMgr::GetInst()->GetCsvLanguage()->getByID(id); }
 
@@ -62,9 +57,7 @@ std::string fillTwoCounts(const std::string& format, int first, int second) {
 
 }  // namespace
 
-bool GameScene::isdifferentcolor(int32_t a, int32_t b) {
-  return (isBlack(a) && isRed(b)) || (isRed(a) && isBlack(b));
-}
+bool GameScene::isdifferentcolor(int32_t a, int32_t b) { return cardrules::differentColours(a, b); }
 
 bool GameScene::selfCanMove(Poker* card) {
   if (card == nullptr) return false;
@@ -82,7 +75,7 @@ bool GameScene::selfCanMove(Poker* card) {
   for (int64_t i = r - 1; i + 1 < n; ++i) {
     const Poker* lower = cell[static_cast<size_t>(i)];
     const Poker* upper = cell[static_cast<size_t>(i + 1)];
-    if (lower->face != upper->face + 1 || !isdifferentcolor(lower->suit, upper->suit)) return false;
+    if (!cardrules::stacksOn({upper->face, upper->suit}, {lower->face, lower->suit})) return false;
   }
   return true;
 }
@@ -95,11 +88,11 @@ int GameScene::getCanMoveStep(Poker* card, int target) {
     if (!moveCells[i].empty()) continue;
     if (static_cast<int>(i) + 1 != target) {
       ++emptyMove;
-    } else if (card != nullptr && card->face == 13 && card->row == 1) {
+    } else if (card != nullptr && card->face == cardrules::KING && card->row == 1) {
       ++emptyMove;
     }
   }
-  return (emptyMove + 1) * (freeHelp + 1);
+  return cardrules::movableRun(freeHelp, emptyMove);
 }
 
 bool GameScene::canMoveToCell(Poker* card, int target, bool showTips) {
@@ -130,12 +123,13 @@ bool GameScene::canMoveToCell(Poker* card, int target, bool showTips) {
     return refuseTooLong();
   }
   const Poker* top = cell.back();
-  if (card->face + 1 == top->face && isdifferentcolor(top->suit, card->suit)) {
+  if (cardrules::stacksOn({card->face, card->suit}, {top->face, top->suit})) {
     if (fromHelp || needed <= allowed) return true;
     return refuseTooLong();
   }
   if (tipsWanted) {
-    addTips(kRefusalTipTime, tipText(card->face + 1 != top->face ? kTextWrongRank : kTextWrongColour),
+    addTips(kRefusalTipTime,
+            tipText(!cardrules::oneRankBelow(card->face, top->face) ? kTextWrongRank : kTextWrongColour),
             kMoveTipsLayout);
   }
   return false;
@@ -160,10 +154,8 @@ bool GameScene::canDownToCell(Poker* card, int down) {
     if (card->row != moveCells[static_cast<size_t>(c - 1)].size()) return false;
   }
   if (down < 1 || down > static_cast<int>(downCells.size())) return false;
-  if (!downCellTakesSuit(down, card->suit)) return false;
   const auto& cell = downCells[static_cast<size_t>(down - 1)];
-  if (cell.empty()) return card->face == 1;
-  return card->face == cell.back()->face + 1;
+  return cardrules::foundationTakes(down, cell.empty() ? 0 : cell.back()->face, {card->face, card->suit});
 }
 
 void GameScene::addTips(float duration, std::string text, std::string layout) {

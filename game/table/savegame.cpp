@@ -6,6 +6,7 @@
 #include "engine/storage/SettingsStore.h"
 #include "engine/tasks/TaskPool.h"
 #include "game/card/Poker.h"
+#include "game/table/CardRules.h"
 #include "game/table/GameScene.h"
 
 namespace {
@@ -134,10 +135,10 @@ void GameScene::enqueueWrite(std::function<void(engine::SettingsStore&)> write) 
 
 namespace {
 
-constexpr int kFaces = 13;
-constexpr int kSuits = 4;
+constexpr int kFaces = cardrules::FACE_COUNT;
+constexpr int kSuits = cardrules::SUIT_COUNT;
 
-bool namesCard(int32_t face, int32_t suit) { return face >= 1 && face <= kFaces && suit >= 1 && suit <= kSuits; }
+bool namesCard(int32_t face, int32_t suit) { return cardrules::isCard({face, suit}); }
 
 // A field of an entry; a missing one reads as 0, as an empty piece would.
 int32_t field(const std::vector<int32_t>& entry, size_t i) { return i < entry.size() ? entry[i] : 0; }
@@ -256,7 +257,8 @@ bool GameScene::loadSavedGame(const engine::SettingsStore& store, SavedGame& out
     // A down cell builds one suit from its Ace up; anything else could not
     // have been played there.
     for (size_t i = 0; i < cell.size(); ++i) {
-      if (cell[i].suit != 5 - n || cell[i].face != static_cast<int32_t>(i) + 1) {
+      const cardrules::Face below = i == 0 ? 0 : cell[i - 1].face;
+      if (!cardrules::foundationTakes(n, below, {cell[i].face, cell[i].suit})) {
         fault = entryName(key, i) + " (" + cardName(cell[i].face, cell[i].suit) + ") cannot lie on down cell " +
                 std::to_string(n) + " there";
         return false;
