@@ -279,32 +279,14 @@ void Poker::pukerTouchEvent(engine::Ref* /*sender*/, engine::ui::TouchEventType 
       if (!pressed) return;
       pressed = false;
       if (!liftable(this)) return;
+      // The table chooses the cell; the card only shows a refusal.
       if (dragged) {
         dragged = false;
-        const int move = scene->getCollisionMoveCell(this);
-        const int help = scene->getCollisionHelpCell(this);
-        const int down = scene->getCollisionDownCell(this);
-        if (down != 0) {
-          scene->downPoke(this, static_cast<unsigned long>(down), false);
-        } else if (move != 0) {
-          scene->movePoke(this, static_cast<unsigned long>(move), false);
-        } else if (help != 0) {
-          scene->helpPoke(this, static_cast<unsigned long>(help), false);
-        } else {
-          slideBack(true);
-        }
+        if (!scene->dropPoke(this)) slideBack(true);
         return;
       }
-      const int move = scene->getClickMoveCell(this);
-      const int help = scene->getClickHelpCell(this);
-      const int down = scene->getClickDownCell(this);
-      if (down != 0) {
-        scene->clickDownPoke(this, static_cast<unsigned long>(down), false);
-      } else if (move != 0) {
-        scene->clickMovePoke(this, static_cast<unsigned long>(move), false);
-      } else if (help != 0) {
-        scene->clickHelpPoke(this, static_cast<unsigned long>(help), false);
-      } else if (engine::Node* home = scene->getPreNode(this)) {
+      if (scene->tapPoke(this)) return;
+      if (engine::Node* home = scene->getPreNode(this)) {
         const engine::Vec2 at = homePoint(home);
         engine::RefPtr<Poker> keep(this);
         removeFromParent();

@@ -179,6 +179,11 @@ class GameScene : public engine::Layer {
   int getCollisionMoveCell(Poker* card);
   int getCollisionHelpCell(Poker* card);
   int getCollisionDownCell(Poker* card);
+  // Where a released card goes, by the table's order: a down cell first,
+  // then a move cell, then a help cell. A dropped card completes there at
+  // once, a tapped one flies; false when no cell takes the card.
+  bool dropPoke(Poker* card);
+  bool tapPoke(Poker* card);
   // Flights of 0.3 s; dropped while `busy`.
   void clickMovePoke(Poker* card, unsigned long n, bool undo);
   void clickHelpPoke(Poker* card, unsigned long n, bool undo);

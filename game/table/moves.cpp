@@ -133,6 +133,45 @@ int GameScene::getCollisionDownCell(Poker* card) {
 
 namespace {
 
+using Placing = void (GameScene::*)(Poker*, unsigned long, bool);
+
+// The first cell that takes the card, in the order down, move, help.
+bool placeAtFirst(GameScene& table, Poker* card, int down, Placing toDown, int move, Placing toMove, int help,
+                  Placing toHelp) {
+  if (down != 0) {
+    (table.*toDown)(card, static_cast<unsigned long>(down), false);
+  } else if (move != 0) {
+    (table.*toMove)(card, static_cast<unsigned long>(move), false);
+  } else if (help != 0) {
+    (table.*toHelp)(card, static_cast<unsigned long>(help), false);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool GameScene::dropPoke(Poker* card) {
+  // All three are asked, the move cells first, before one is chosen: the
+  // move cells' refusal tip shows even when a down cell takes the card.
+  const int move = getCollisionMoveCell(card);
+  const int help = getCollisionHelpCell(card);
+  const int down = getCollisionDownCell(card);
+  return placeAtFirst(*this, card, down, &GameScene::downPoke, move, &GameScene::movePoke, help,
+                      &GameScene::helpPoke);
+}
+
+bool GameScene::tapPoke(Poker* card) {
+  const int move = getClickMoveCell(card);
+  const int help = getClickHelpCell(card);
+  const int down = getClickDownCell(card);
+  return placeAtFirst(*this, card, down, &GameScene::clickDownPoke, move, &GameScene::clickMovePoke, help,
+                      &GameScene::clickHelpPoke);
+}
+
+namespace {
+
 // Lifts a card onto the table where it is on screen and flies it to `landing`
 // (table space); the cards lying on it travel as its descendants.
 void fly(GameScene* table, Poker* card, const engine::Vec2& landing, std::function<void(engine::Node*)> done) {
