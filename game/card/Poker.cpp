@@ -237,7 +237,7 @@ engine::Vec2 Poker::homePoint(engine::Node* home) {
 void Poker::pukerTouchEvent(engine::Ref* /*sender*/, engine::ui::TouchEventType type) {
   // The picture takes every touch so nothing under the card sees it, even
   // the touches ignored here.
-  if (!customTouchEnabled || scene == nullptr || scene->gameState != 3 || scene->busy) return;
+  if (!customTouchEnabled || scene == nullptr || scene->gameState != GameScene::STATE_PLAYING || scene->busy) return;
   if (cardImage == nullptr) return;
 
   auto slideBack = [this](bool blockTable) {

@@ -38,6 +38,15 @@ class GameScene : public engine::Layer {
     bool operator==(const Card_Info&) const = default;
   };
 
+  // Values of gameState (4 is not used). The member stays a plain int, as
+  // the saved game writes it.
+  enum Game_State : int {
+    STATE_CONSTRUCTED = 1,
+    STATE_DEALING = 2,
+    STATE_PLAYING = 3,
+    STATE_FINISHED = 5,
+  };
+
   enum OperationType : int32_t {
     HELP_TO_MOVE = 1,
     DOWN_TO_MOVE = 2,
@@ -167,6 +176,8 @@ class GameScene : public engine::Layer {
   // lock tips layout when empty), above everything in the running scene.
   void addTips(float duration, std::string text, std::string layout);
   void tipsMoveCallFun(engine::Node* node);
+  static constexpr const char* kLockTipsLayout = "GameScene/lock_tips.csb";
+  static constexpr const char* kMoveTipsLayout = "GameScene/move_tips.csb";
 
   // --- moves -----------------------------------------------------------------
   // Targets return a cell number, 0 for none.
@@ -287,6 +298,19 @@ class GameScene : public engine::Layer {
   static constexpr const char* kTipsFrameFile = "card_yellow_box.png";
 
   // --- saved game ------------------------------------------------------------------
+  // Keys of the saved game in the settings store; the three cell groups'
+  // keys end in the cell's number from 0 ("save_move0" to "save_move7").
+  static constexpr const char* kSavedStateKey = "save_game_state";
+  static constexpr const char* kSavedStepKey = "save_step";
+  static constexpr const char* kSavedTimeKey = "save_time";
+  static constexpr const char* kSavedScoreKey = "save_score";
+  static constexpr const char* kSavedComboKey = "game_combo";
+  static constexpr const char* kSavedDownPrefix = "save_down";
+  static constexpr const char* kSavedMovePrefix = "save_move";
+  static constexpr const char* kSavedHelpPrefix = "save_help";
+  static constexpr const char* kSavedCardListKey = "card_list";
+  static constexpr const char* kSavedCloneListKey = "clone_list";
+  static constexpr const char* kSavedOperationKey = "oprate_step";
   void updataMoveStrAtCell(int n);
   void updataHelpStrAtCell(int n);
   void updataDownStrAtCell(int n);
@@ -360,7 +384,7 @@ class GameScene : public engine::Layer {
   Operate_Mode operateMode = static_cast<Operate_Mode>(1);
   Card_Style cardStyle = 1;
   Cardback_Style cardbackStyle = 1;
-  int gameState = 1;
+  int gameState = STATE_CONSTRUCTED;
   float faceDownSpace = 0.0f;
   float faceUpSpace = 0.0f;
   bool busy = false;

@@ -50,7 +50,7 @@ Poker* GameScene::getCanDownPoke() {
 
 void GameScene::sucess() {
   stopAddTime();
-  gameState = 5;
+  gameState = STATE_FINISHED;
   UserData* user = UserData::getInstance();
   user->playEffectSound(kWinSound, 1);
   resetIdelTime();

@@ -58,7 +58,7 @@ void GameScene::start() {
   }
   clear();
   prepare(false);
-  gameState = 2;
+  gameState = STATE_DEALING;
   layPile(screenOrientation == SCREEN_LANDSCAPE ? 270.0f : 400.0f);
 }
 
@@ -69,7 +69,7 @@ void GameScene::replay() {
   }
   clear();
   prepare(true);
-  gameState = 2;
+  gameState = STATE_DEALING;
   layPile(270.0f);
 }
 
@@ -99,7 +99,7 @@ void GameScene::layPile(float base) {
 void GameScene::over() {
   if (canWin()) return;  // a finished game is not recorded again
   stopAddTime();
-  gameState = 5;
+  gameState = STATE_FINISHED;
   resetIdelTime();
   save();
 
@@ -282,7 +282,7 @@ void GameScene::rollInCallFun(engine::Node* node, engine::Node* attach) {
 }
 
 void GameScene::finishDeal() {
-  gameState = 3;
+  gameState = STATE_PLAYING;
   updataTipList();
   updataMoveStr();
   save();

@@ -26,6 +26,9 @@ namespace {
 // long the framed run is.
 const engine::Rect kTipsFrameInsets(20, 20, 69, 98);
 
+constexpr int kTextNoMoves = 112;
+constexpr int kTextNoMovesGift = 113;
+
 void cascadeOpacity(engine::Node* node) {
   node->setCascadeOpacityEnabled(true);
   for (engine::Node* child : node->getChildren()) cascadeOpacity(child);
@@ -202,16 +205,16 @@ void GameScene::tipsTouch(engine::Ref* /*sender*/, engine::ui::TouchEventType ty
   if (type != engine::ui::TouchEventType::ENDED) return;
   UserData* user = UserData::getInstance();
   user->playEffectSound("sound/Button.mp3", 1);
-  if (gameState != 3 || tipsShowing || busy) return;
+  if (gameState != STATE_PLAYING || tipsShowing || busy) return;
   resetIdelTime();
 
   if (tipsList.empty()) {
     if (blinkFreeHelpCell()) return;
     if (propsUsed > 1 || user->propNum > 0) {
-      addTips(1.0f, languageText(112), "");
+      addTips(1.0f, languageText(kTextNoMoves), "");
     } else {
       // A player stuck without props is given two.
-      addTips(2.0f, languageText(113), "GameScene/move_tips.csb");
+      addTips(2.0f, languageText(kTextNoMovesGift), kMoveTipsLayout);
       user->setPropNum(2);
       updataPropNum();
     }
@@ -226,7 +229,7 @@ void GameScene::tipsTouch(engine::Ref* /*sender*/, engine::ui::TouchEventType ty
 }
 
 void GameScene::startAutoTips(float /*dt*/) {
-  if (gameState != 3 || busy) return;
+  if (gameState != STATE_PLAYING || busy) return;
   if (tipsList.empty()) {
     blinkFreeHelpCell();
   } else {

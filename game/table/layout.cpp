@@ -201,7 +201,7 @@ void GameScene::operateModeChanged() {
     if (container != nullptr) container->setScale(row.scale);
   }
 
-  if (gameState == 2) {
+  if (gameState == STATE_DEALING) {
     finishRollIn();
   } else {
     for (int n = 1; n <= MOVE_CELL_COUNT; ++n) updataCellSpace(n);

@@ -17,15 +17,12 @@
 #include "engine/ui/LayoutLoader.h"
 #include "engine/ui/Text.h"
 #include "game/card/Poker.h"
-#include "game/data/swCsvMgr.h"
 #include "game/record/UserData.h"
 #include "game/table/CardRules.h"
 #include "game/table/GameScene.h"
 
 namespace {
 
-constexpr const char* kMoveTipsLayout = "GameScene/move_tips.csb";
-constexpr const char* kDefaultTipsLayout = "GameScene/lock_tips.csb";
 constexpr float kRefusalTipTime = 2.0f;
 constexpr float kTipsFadeTime = 0.2f;
 constexpr float kTipsRiseTime = 0.5f;
@@ -35,8 +32,6 @@ constexpr float kTipsBackPadding = 100.0f;
 constexpr int kTextRunTooLong = 135;
 constexpr int kTextWrongRank = 136;
 constexpr int kTextWrongColour = 137;
-
-std::string tipText(int id) { return swCsvMgr::GetInst()->GetCsvLanguage()->getByID(id); }
 
 // The language table's text with its two "%d" slots filled in order. The
 // text is data, so only "%d" is honoured; any other '%' stays as written.
@@ -113,7 +108,9 @@ bool GameScene::canMoveToCell(Poker* card, int target, bool showTips) {
   }
   const int allowed = getCanMoveStep(card, target);
   auto refuseTooLong = [&] {
-    if (tipsWanted) addTips(kRefusalTipTime, fillTwoCounts(tipText(kTextRunTooLong), needed, allowed), kMoveTipsLayout);
+    if (tipsWanted) {
+      addTips(kRefusalTipTime, fillTwoCounts(languageText(kTextRunTooLong), needed, allowed), kMoveTipsLayout);
+    }
     return false;
   };
 
@@ -129,7 +126,7 @@ bool GameScene::canMoveToCell(Poker* card, int target, bool showTips) {
   }
   if (tipsWanted) {
     addTips(kRefusalTipTime,
-            tipText(!cardrules::oneRankBelow(card->face, top->face) ? kTextWrongRank : kTextWrongColour),
+            languageText(!cardrules::oneRankBelow(card->face, top->face) ? kTextWrongRank : kTextWrongColour),
             kMoveTipsLayout);
   }
   return false;
@@ -159,7 +156,7 @@ bool GameScene::canDownToCell(Poker* card, int down) {
 }
 
 void GameScene::addTips(float duration, std::string text, std::string layout) {
-  const std::string file = layout.empty() ? kDefaultTipsLayout : layout;
+  const std::string file = layout.empty() ? kLockTipsLayout : layout;
   engine::ui::Widget* tips = engine::ui::LayoutLoader::createNodeWithFile(file);
   if (tips == nullptr) return;  // the loader has logged the fault
   auto* label = engine::ui::childByName<engine::ui::Text>(tips, "text");

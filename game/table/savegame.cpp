@@ -58,31 +58,37 @@ GameScene::SaveSnapshot GameScene::takeSnapshot() const {
 }
 
 void GameScene::saveDate(engine::SettingsBatch& batch, const SaveSnapshot& snap) {
-  batch.setIntegerForKey("save_game_state", snap.gameState)
-      .setIntegerForKey("save_step", counter(snap.gameSteps))
-      .setIntegerForKey("save_time", counter(snap.gameTime))
-      .setIntegerForKey("save_score", counter(snap.gameScore))
-      .setIntegerForKey("game_combo", snap.combo);
+  batch.setIntegerForKey(kSavedStateKey, snap.gameState)
+      .setIntegerForKey(kSavedStepKey, counter(snap.gameSteps))
+      .setIntegerForKey(kSavedTimeKey, counter(snap.gameTime))
+      .setIntegerForKey(kSavedScoreKey, counter(snap.gameScore))
+      .setIntegerForKey(kSavedComboKey, snap.combo);
 }
 
 void GameScene::saveDown(engine::SettingsBatch& batch, const SaveSnapshot& snap) {
-  for (size_t i = 0; i < snap.downStr.size(); ++i) batch.setStringForKey(indexedKey("save_down", i), snap.downStr[i]);
+  for (size_t i = 0; i < snap.downStr.size(); ++i) {
+    batch.setStringForKey(indexedKey(kSavedDownPrefix, i), snap.downStr[i]);
+  }
 }
 
 void GameScene::saveMove(engine::SettingsBatch& batch, const SaveSnapshot& snap) {
-  for (size_t i = 0; i < snap.moveStr.size(); ++i) batch.setStringForKey(indexedKey("save_move", i), snap.moveStr[i]);
+  for (size_t i = 0; i < snap.moveStr.size(); ++i) {
+    batch.setStringForKey(indexedKey(kSavedMovePrefix, i), snap.moveStr[i]);
+  }
 }
 
 void GameScene::saveHelp(engine::SettingsBatch& batch, const SaveSnapshot& snap) {
-  for (size_t i = 0; i < snap.helpStr.size(); ++i) batch.setStringForKey(indexedKey("save_help", i), snap.helpStr[i]);
+  for (size_t i = 0; i < snap.helpStr.size(); ++i) {
+    batch.setStringForKey(indexedKey(kSavedHelpPrefix, i), snap.helpStr[i]);
+  }
 }
 
 void GameScene::saveCardList(engine::SettingsBatch& batch, const SaveSnapshot& snap) {
-  batch.setStringForKey("card_list", snap.cardListStr);
+  batch.setStringForKey(kSavedCardListKey, snap.cardListStr);
 }
 
 void GameScene::saveOperation(engine::SettingsBatch& batch, const SaveSnapshot& snap) {
-  batch.setStringForKey("oprate_step", snap.operationStr);
+  batch.setStringForKey(kSavedOperationKey, snap.operationStr);
 }
 
 bool GameScene::writeSnapshot(engine::SettingsStore& store, const SaveSnapshot& snap) {
@@ -99,28 +105,30 @@ bool GameScene::writeSnapshot(engine::SettingsStore& store, const SaveSnapshot& 
 }
 
 void GameScene::save() {
-  if (gameState == 3) {
+  if (gameState == STATE_PLAYING) {
     SaveSnapshot snap = takeSnapshot();
     enqueueWrite([snap = std::move(snap)](engine::SettingsStore& store) { writeSnapshot(store, snap); });
   } else {
     const int state = gameState;
-    enqueueWrite([state](engine::SettingsStore& store) { store.setIntegerForKey("save_game_state", state); });
+    enqueueWrite([state](engine::SettingsStore& store) { store.setIntegerForKey(kSavedStateKey, state); });
   }
 }
 
 void GameScene::saveTime() {
   // Only a game in play keeps its counters; after a win or a given-up game
   // the stored time is no longer read.
-  if (gameState != 3) return;
-  enqueueWrite([time = counter(gameTime)](engine::SettingsStore& store) { store.setIntegerForKey("save_time", time); });
+  if (gameState != STATE_PLAYING) return;
+  enqueueWrite(
+      [time = counter(gameTime)](engine::SettingsStore& store) { store.setIntegerForKey(kSavedTimeKey, time); });
 }
 
 void GameScene::saveCloneList() {
-  enqueueWrite([text = cloneListStr](engine::SettingsStore& store) { store.setStringForKey("clone_list", text); });
+  enqueueWrite(
+      [text = cloneListStr](engine::SettingsStore& store) { store.setStringForKey(kSavedCloneListKey, text); });
 }
 
 void GameScene::saveCardList() {
-  enqueueWrite([text = cardListStr](engine::SettingsStore& store) { store.setStringForKey("card_list", text); });
+  enqueueWrite([text = cardListStr](engine::SettingsStore& store) { store.setStringForKey(kSavedCardListKey, text); });
 }
 
 void GameScene::enqueueWrite(std::function<void(engine::SettingsStore&)> write) {
@@ -237,21 +245,21 @@ std::vector<std::vector<int32_t>> GameScene::splitSavedText(const std::string& t
 bool GameScene::loadSavedGame(const engine::SettingsStore& store, SavedGame& out, std::string& fault) {
   fault.clear();
   out = SavedGame();
-  if (store.getIntegerForKey("save_game_state", 0) != 3) return false;
+  if (store.getIntegerForKey(kSavedStateKey, 0) != STATE_PLAYING) return false;
 
   // Written as the low 32 bits, read back widened.
   auto widened = [&](const char* key) {
     return static_cast<uint64_t>(static_cast<uint32_t>(store.getIntegerForKey(key, 0)));
   };
-  out.gameSteps = widened("save_step");
-  out.gameTime = widened("save_time");
-  out.gameScore = widened("save_score");
-  out.combo = store.getIntegerForKey("game_combo", 0);
+  out.gameSteps = widened(kSavedStepKey);
+  out.gameTime = widened(kSavedTimeKey);
+  out.gameScore = widened(kSavedScoreKey);
+  out.combo = store.getIntegerForKey(kSavedComboKey, 0);
 
   CardCensus census;
   out.down.resize(DOWN_CELL_COUNT);
   for (int n = 1; n <= DOWN_CELL_COUNT; ++n) {
-    const std::string key = indexedKey("save_down", static_cast<size_t>(n - 1));
+    const std::string key = indexedKey(kSavedDownPrefix, static_cast<size_t>(n - 1));
     auto& cell = out.down[static_cast<size_t>(n - 1)];
     if (!readCards(store, key, cell, fault)) return false;
     // A down cell builds one suit from its Ace up; anything else could not
@@ -269,7 +277,7 @@ bool GameScene::loadSavedGame(const engine::SettingsStore& store, SavedGame& out
 
   out.help.resize(HELP_CELL_COUNT);
   for (int n = 1; n <= HELP_CELL_COUNT; ++n) {
-    const std::string key = indexedKey("save_help", static_cast<size_t>(n - 1));
+    const std::string key = indexedKey(kSavedHelpPrefix, static_cast<size_t>(n - 1));
     auto& cell = out.help[static_cast<size_t>(n - 1)];
     if (!readCards(store, key, cell, fault)) return false;
     if (cell.size() > 1) {
@@ -283,7 +291,7 @@ bool GameScene::loadSavedGame(const engine::SettingsStore& store, SavedGame& out
 
   out.move.resize(MOVE_CELL_COUNT);
   for (int n = 1; n <= MOVE_CELL_COUNT; ++n) {
-    const std::string key = indexedKey("save_move", static_cast<size_t>(n - 1));
+    const std::string key = indexedKey(kSavedMovePrefix, static_cast<size_t>(n - 1));
     const auto entries = splitSavedText(store.getStringForKey(key, ""));
     auto& cell = out.move[static_cast<size_t>(n - 1)];
     cell.reserve(entries.size());
@@ -303,9 +311,9 @@ bool GameScene::loadSavedGame(const engine::SettingsStore& store, SavedGame& out
     }
   }
 
-  if (!readCards(store, "card_list", out.cardList, fault)) return false;
+  if (!readCards(store, kSavedCardListKey, out.cardList, fault)) return false;
   for (const Card_Info& info : out.cardList) {
-    if (!census.see(info.face, info.suit, "card_list", fault)) return false;
+    if (!census.see(info.face, info.suit, kSavedCardListKey, fault)) return false;
   }
   if (!census.complete(fault)) return false;
 
@@ -313,9 +321,9 @@ bool GameScene::loadSavedGame(const engine::SettingsStore& store, SavedGame& out
   // not the game.
   std::string cloneFault;
   CardCensus deck;
-  if (readCards(store, "clone_list", out.cloneList, cloneFault)) {
+  if (readCards(store, kSavedCloneListKey, out.cloneList, cloneFault)) {
     for (const Card_Info& info : out.cloneList) {
-      if (!deck.see(info.face, info.suit, "clone_list", cloneFault)) break;
+      if (!deck.see(info.face, info.suit, kSavedCloneListKey, cloneFault)) break;
     }
     if (cloneFault.empty()) deck.complete(cloneFault);
   }
@@ -324,7 +332,7 @@ bool GameScene::loadSavedGame(const engine::SettingsStore& store, SavedGame& out
     out.cloneFault = cloneFault;
   }
 
-  for (const auto& entry : splitSavedText(store.getStringForKey("oprate_step", ""))) {
+  for (const auto& entry : splitSavedText(store.getStringForKey(kSavedOperationKey, ""))) {
     // Records are not checked here: undoing a damaged one drops it.
     out.operations.push_back({field(entry, 0), field(entry, 1), field(entry, 2), field(entry, 3), field(entry, 4),
                               field(entry, 5), field(entry, 6), field(entry, 7), field(entry, 8), field(entry, 9)});
@@ -348,7 +356,7 @@ void GameScene::read() {
                        store.getPath().c_str(), saved.cloneFault.c_str());
   }
 
-  gameState = 3;
+  gameState = STATE_PLAYING;
   gameSteps = saved.gameSteps;
   gameTime = saved.gameTime;
   gameScore = saved.gameScore;

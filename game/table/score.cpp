@@ -30,6 +30,11 @@ constexpr float kComboPulseScale = 1.3f;
 constexpr const char* kComboSmallFrame = "combo_5_points.png";
 constexpr const char* kComboBigFrame = "combo_10_points.png";
 
+// Language texts of the three label captions.
+constexpr int kTextScore = 1;
+constexpr int kTextTime = 2;
+constexpr int kTextSteps = 3;
+
 void cascadeOpacityBelow(engine::Node* node) {
   node->setCascadeOpacityEnabled(true);
   for (engine::Node* child : node->getChildren()) cascadeOpacityBelow(child);
@@ -66,9 +71,9 @@ void GameScene::findStatusLabels() {
 }
 
 void GameScene::setStatusLabels() {
-  if (scoreText != nullptr) scoreText->setString(languageText(1) + " " + std::to_string(gameScore));
-  if (timeText != nullptr) timeText->setString(languageText(2) + formatGameTime(gameTime));
-  if (stepText != nullptr) stepText->setString(languageText(3) + " " + std::to_string(gameSteps));
+  if (scoreText != nullptr) scoreText->setString(languageText(kTextScore) + " " + std::to_string(gameScore));
+  if (timeText != nullptr) timeText->setString(languageText(kTextTime) + formatGameTime(gameTime));
+  if (stepText != nullptr) stepText->setString(languageText(kTextSteps) + " " + std::to_string(gameSteps));
 }
 
 void GameScene::stopAddTime() {
@@ -90,12 +95,12 @@ int GameScene::comboPoints(int comboCount) {
 void GameScene::addScore(int points) {
   // Unsigned arithmetic: a negative delta takes off exactly what it names.
   gameScore += static_cast<uint64_t>(static_cast<int64_t>(points));
-  if (scoreText != nullptr) scoreText->setString(languageText(1) + " " + std::to_string(gameScore));
+  if (scoreText != nullptr) scoreText->setString(languageText(kTextScore) + " " + std::to_string(gameScore));
 }
 
 void GameScene::addStep(int /*n*/, bool /*flag*/) {
   ++gameSteps;
-  if (stepText != nullptr) stepText->setString(languageText(3) + " " + std::to_string(gameSteps));
+  if (stepText != nullptr) stepText->setString(languageText(kTextSteps) + " " + std::to_string(gameSteps));
 }
 
 void GameScene::startAddTime() {
@@ -112,7 +117,7 @@ void GameScene::startAddTime() {
 void GameScene::updateSomething(float dt) {
   // The sum in single precision, the fraction dropped at every tick.
   gameTime = static_cast<uint64_t>(static_cast<float>(gameTime) + dt);
-  if (timeText != nullptr) timeText->setString(languageText(2) + formatGameTime(gameTime));
+  if (timeText != nullptr) timeText->setString(languageText(kTextTime) + formatGameTime(gameTime));
   if (dt > 0) saveTime();  // built by the saved-game code
   if (!UserData::getInstance()->tipsSwitch) return;
   const float idle = idleTime + dt;

@@ -38,7 +38,7 @@ void GameScene::updataBtnBackStatu() {
   auto* button = engine::ui::childByName<engine::ui::Button>(menu, "back");
   if (button == nullptr) return;
   auto* label = engine::ui::childByName<engine::ui::Text>(button, "Label");
-  const bool canUndo = !operationList.empty() && gameState == 3;
+  const bool canUndo = !operationList.empty() && gameState == STATE_PLAYING;
   button->setTouchEnabled(canUndo);
   button->loadTextureNormal(canUndo ? "undo_button.png" : "undo_button_grey.png",
                             engine::ui::Widget::TextureResType::PLIST);
@@ -86,7 +86,7 @@ GameScene::Operation_Info GameScene::popOperation() {
 }
 
 void GameScene::returnTouch(engine::Ref* /*sender*/, engine::ui::TouchEventType type) {
-  if (gameState != 3) return;
+  if (gameState != STATE_PLAYING) return;
   resetIdelTime();
   if (type != engine::ui::TouchEventType::ENDED) return;
   UserData::getInstance()->playEffectSound(kButtonSound, 1);
