@@ -225,8 +225,7 @@ bool liftable(Poker* card) {
 }  // namespace
 
 engine::Vec2 Poker::homePoint(engine::Node* home) {
-  const engine::Size size = home->getContentSize();
-  const engine::Vec2 centre(size.width / 2, size.height / 2);
+  const engine::Vec2 centre = engine::ui::centreOf(home);
   if (cardType != IN_MOVE_CELL || row <= 1) return centre;
   if (const auto* under = dynamic_cast<const Poker*>(home); under != nullptr && under->cardType == FACE_DOWN) {
     return engine::Vec2(0, -scene->faceDownSpace);

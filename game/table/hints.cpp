@@ -20,6 +20,8 @@
 #include "game/table/CardRules.h"
 #include "game/table/GameScene.h"
 
+using engine::ui::centreOf;
+
 namespace {
 
 // The frame's stretchable centre: corners of 20 units stay square however
@@ -28,16 +30,6 @@ const engine::Rect kTipsFrameInsets(20, 20, 69, 98);
 
 constexpr int kTextNoMoves = 112;
 constexpr int kTextNoMovesGift = 113;
-
-void cascadeOpacity(engine::Node* node) {
-  node->setCascadeOpacityEnabled(true);
-  for (engine::Node* child : node->getChildren()) cascadeOpacity(child);
-}
-
-engine::Vec2 centreOf(engine::Node* node) {
-  const engine::Size s = node->getContentSize();
-  return engine::Vec2(s.width / 2, s.height / 2);
-}
 
 }  // namespace
 
@@ -167,7 +159,7 @@ void GameScene::showTipAnimation(const Tips_info& tip, float moveTime, float del
     frame->setPosition(0, static_cast<float>(-(extra / 2)));
     ghost->addChild(frame);
   }
-  cascadeOpacity(ghost);
+  engine::ui::cascadeOpacity(ghost);
 
   ghost->runAction(
       engine::Sequence::create(engine::EaseSineOut::create(engine::MoveTo::create(moveTime, tipTarget(tip))),

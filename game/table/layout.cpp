@@ -228,9 +228,7 @@ void GameScene::finishRollIn() {
       engine::Vec2 at;
       if (card->row <= 1) {
         parent = cellNode(moveNode, static_cast<int>(card->moveCell));
-        if (parent != nullptr) {
-          at = engine::Vec2(parent->getContentSize().width / 2, parent->getContentSize().height / 2);
-        }
+        at = engine::ui::centreOf(parent);
       } else if (card->row - 2 < column.size()) {
         parent = column[card->row - 2];
         at = engine::Vec2(0, -faceUpSpace);

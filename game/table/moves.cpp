@@ -13,20 +13,20 @@
 #include "engine/base/RefPtr.h"
 #include "engine/resources/TextureCache.h"
 #include "engine/scene/ParticleSystem.h"
+#include "engine/ui/Helper.h"
 #include "game/card/Poker.h"
 #include "game/record/UserData.h"
+#include "game/table/CellNumbers.h"
 #include "game/table/GameScene.h"
+
+using cells::inRange;
+using engine::ui::centreOf;
 
 namespace {
 
 constexpr const char* kRightSound = "sound/Right.mp3";
 constexpr const char* kDownEffect = "effect/down.plist";
 constexpr int kCollectSounds = 10;
-
-engine::Vec2 centreOf(const engine::Node* node) {
-  const engine::Size size = node->getContentSize();
-  return engine::Vec2(size.width / 2, size.height / 2);
-}
 
 // A cell node's own rectangle in world space, whatever it holds.
 engine::Rect worldBox(const engine::Node* node) {
@@ -39,8 +39,6 @@ bool boxesMeet(const engine::Rect& a, const engine::Rect& b) {
   return a.getMinX() <= b.getMaxX() && b.getMinX() <= a.getMaxX() && a.getMinY() <= b.getMaxY() &&
          b.getMinY() <= a.getMaxY();
 }
-
-bool inRange(uint64_t n, size_t count) { return n >= 1 && n <= count; }
 
 // Moves a card under a new parent at a point of the parent's space, keeping
 // it alive across the hand-over.

@@ -5,6 +5,7 @@
 #include "engine/storage/SettingsBatch.h"
 #include "engine/storage/SettingsStore.h"
 #include "engine/tasks/TaskPool.h"
+#include "engine/ui/Helper.h"
 #include "game/card/Poker.h"
 #include "game/table/CardRules.h"
 #include "game/table/GameScene.h"
@@ -377,10 +378,6 @@ void GameScene::read() {
     card->setPosition(at);
     card->rollInDone = true;
   };
-  auto centre = [](engine::Node* node) {
-    if (node == nullptr) return engine::Vec2();
-    return engine::Vec2(node->getContentSize().width / 2, node->getContentSize().height / 2);
-  };
 
   for (int n = 1; n <= DOWN_CELL_COUNT; ++n) {
     engine::Node* node = cellNode(downNode, n);
@@ -388,7 +385,7 @@ void GameScene::read() {
       Poker* card = Poker::create(info.face, info.suit, Poker::IN_DOWN_CELL, cardStyle, cardbackStyle, this);
       if (card == nullptr) continue;
       card->downCell = static_cast<uint64_t>(n);
-      place(card, node, centre(node));
+      place(card, node, engine::ui::centreOf(node));
       downCells[static_cast<size_t>(n - 1)].push_back(card);
     }
     updataDownStrAtCell(n);
@@ -399,7 +396,7 @@ void GameScene::read() {
       Poker* card = Poker::create(info.face, info.suit, Poker::IN_HELP_CELL, cardStyle, cardbackStyle, this);
       if (card == nullptr) continue;
       card->helpCell = static_cast<uint64_t>(n);
-      place(card, node, centre(node));
+      place(card, node, engine::ui::centreOf(node));
       helpCells[static_cast<size_t>(n - 1)].push_back(card);
     }
     updataHelpStrAtCell(n);
@@ -414,7 +411,7 @@ void GameScene::read() {
       card->moveCell = static_cast<uint64_t>(n);
       card->row = column.size() + 1;
       if (column.empty()) {
-        place(card, node, centre(node));
+        place(card, node, engine::ui::centreOf(node));
       } else {
         Poker* below = column.back();
         const float gap = below->cardType == Poker::FACE_DOWN ? faceDownSpace : faceUpSpace;

@@ -35,11 +35,6 @@ constexpr int kTextScore = 1;
 constexpr int kTextTime = 2;
 constexpr int kTextSteps = 3;
 
-void cascadeOpacityBelow(engine::Node* node) {
-  node->setCascadeOpacityEnabled(true);
-  for (engine::Node* child : node->getChildren()) cascadeOpacityBelow(child);
-}
-
 }  // namespace
 
 std::string GameScene::languageText(int id) { return swCsvMgr::GetInst()->GetCsvLanguage()->getByID(id); }
@@ -150,7 +145,7 @@ void GameScene::addComboEffect(int count) {
     if (auto* num = engine::ui::childByName<engine::ui::ImageView>(back, "num")) {
       num->loadTexture(count < 5 ? kComboSmallFrame : kComboBigFrame, engine::ui::Widget::TextureResType::PLIST);
     }
-    cascadeOpacityBelow(back);
+    engine::ui::cascadeOpacity(back);
     back->setPosition(win.width + back->getContentSize().width * 0.5f, middle.y);
     back->setOpacity(0);
     addChild(back);

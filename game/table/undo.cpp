@@ -9,13 +9,14 @@
 #include "engine/ui/Widget.h"
 #include "game/card/Poker.h"
 #include "game/record/UserData.h"
+#include "game/table/CellNumbers.h"
 #include "game/table/GameScene.h"
+
+using cells::inRange;
 
 namespace {
 
 constexpr const char* kButtonSound = "sound/Button.mp3";
-
-bool inRange(int n, size_t count) { return n >= 1 && static_cast<size_t>(n) <= count; }
 
 // The card at a 1-based row of a cell, or null.
 Poker* cardAt(const std::vector<std::vector<Poker*>>& group, int cell, int row) {
