@@ -131,17 +131,26 @@ int GameScene::getCollisionDownCell(Poker* card) {
 
 namespace {
 
-using Placing = void (GameScene::*)(Poker*, unsigned long, bool);
+// A group of cells as a released card sees it: which of them it goes to
+// (0 for none) and how it gets there.
+struct Route {
+  int (GameScene::*target)(Poker*);
+  void (GameScene::*place)(Poker*, unsigned long, bool);
+};
 
-// The first cell that takes the card, in the order down, move, help.
-bool placeAtFirst(GameScene& table, Poker* card, int down, Placing toDown, int move, Placing toMove, int help,
-                  Placing toHelp) {
-  if (down != 0) {
-    (table.*toDown)(card, static_cast<unsigned long>(down), false);
-  } else if (move != 0) {
-    (table.*toMove)(card, static_cast<unsigned long>(move), false);
-  } else if (help != 0) {
-    (table.*toHelp)(card, static_cast<unsigned long>(help), false);
+// All three targets are asked, the move cells first, before one is chosen
+// (the move cells' refusal tip shows even when a down cell takes the card);
+// the card goes to a down cell first, then a move cell, then a help cell.
+bool placeAtFirst(GameScene& table, Poker* card, const Route& move, const Route& help, const Route& down) {
+  const int toMove = (table.*move.target)(card);
+  const int toHelp = (table.*help.target)(card);
+  const int toDown = (table.*down.target)(card);
+  if (toDown != 0) {
+    (table.*down.place)(card, static_cast<unsigned long>(toDown), false);
+  } else if (toMove != 0) {
+    (table.*move.place)(card, static_cast<unsigned long>(toMove), false);
+  } else if (toHelp != 0) {
+    (table.*help.place)(card, static_cast<unsigned long>(toHelp), false);
   } else {
     return false;
   }
@@ -151,21 +160,15 @@ bool placeAtFirst(GameScene& table, Poker* card, int down, Placing toDown, int m
 }  // namespace
 
 bool GameScene::dropPoke(Poker* card) {
-  // All three are asked, the move cells first, before one is chosen: the
-  // move cells' refusal tip shows even when a down cell takes the card.
-  const int move = getCollisionMoveCell(card);
-  const int help = getCollisionHelpCell(card);
-  const int down = getCollisionDownCell(card);
-  return placeAtFirst(*this, card, down, &GameScene::downPoke, move, &GameScene::movePoke, help,
-                      &GameScene::helpPoke);
+  return placeAtFirst(*this, card, {&GameScene::getCollisionMoveCell, &GameScene::movePoke},
+                      {&GameScene::getCollisionHelpCell, &GameScene::helpPoke},
+                      {&GameScene::getCollisionDownCell, &GameScene::downPoke});
 }
 
 bool GameScene::tapPoke(Poker* card) {
-  const int move = getClickMoveCell(card);
-  const int help = getClickHelpCell(card);
-  const int down = getClickDownCell(card);
-  return placeAtFirst(*this, card, down, &GameScene::clickDownPoke, move, &GameScene::clickMovePoke, help,
-                      &GameScene::clickHelpPoke);
+  return placeAtFirst(*this, card, {&GameScene::getClickMoveCell, &GameScene::clickMovePoke},
+                      {&GameScene::getClickHelpCell, &GameScene::clickHelpPoke},
+                      {&GameScene::getClickDownCell, &GameScene::clickDownPoke});
 }
 
 namespace {
