@@ -119,6 +119,15 @@ class GameScene : public engine::Layer {
   static constexpr float CELL_SPACE_MOVE_TIME = 0.2f;
   // A column is squeezed once it would reach below this world y.
   static constexpr float COLUMN_BOTTOM_Y = 150.0f;
+  // Where a menu bar (resting at MENU_REST_Y) would cover a squeezed column,
+  // the column squeezes further, so the bar always leaves it in view.
+  static constexpr float MENU_REST_Y = 20.0f;
+  // The shortest landscape window, in design units, at which a 13-card column
+  // still shows MIN_CARD_STRIP of each card above the menu bar: head 46, two
+  // rows of 124 with a gap of 8, half a card (62) and the bar's top (106)
+  // under the column's first card, and 12 strips.
+  static constexpr float MIN_CARD_STRIP = 16.0f;
+  static constexpr float LANDSCAPE_MIN_WIN_HEIGHT = 46 + 124 + 8 + 124 - 62 + 106 + 62 + 12 * MIN_CARD_STRIP;
 
   // Scheduler keys of the table's timed call-backs, so every file of the
   // class (and the tests) name the same schedule.
@@ -222,6 +231,12 @@ class GameScene : public engine::Layer {
   static std::string headLayoutFile(ScreenOrientation o);
   // The window in design units.
   static engine::Size winSize();
+  // Scale of a background picture: the Part's fit (window width in
+  // landscape, height in portrait), grown where that would leave part of the
+  // window uncovered.
+  static float backgroundScale(ScreenOrientation o, engine::Size win, engine::Size picture);
+  // World y of the menu bar's top at its resting place (0 without a bar).
+  float menuBarTop();
 
   // --- score, steps and clock --------------------------------------------------
   void initStatuBar();
