@@ -127,6 +127,8 @@ class GameScene : public engine::Layer {
   // rows of 124 with a gap of 8, half a card (62) and the bar's top (106)
   // under the column's first card, and 12 strips.
   static constexpr float MIN_CARD_STRIP = 16.0f;
+  // Units kept free between a menu caption and each side of its button.
+  static constexpr float CAPTION_MARGIN = 10.0f;
   static constexpr float LANDSCAPE_MIN_WIN_HEIGHT = 46 + 124 + 8 + 124 - 62 + 106 + 62 + 12 * MIN_CARD_STRIP;
 
   // Scheduler keys of the table's timed call-backs, so every file of the
@@ -447,6 +449,7 @@ class GameScene : public engine::Layer {
   void setStatusLabels();
   // Button captions and the prop badge; the handlers come with their buttons.
   void wireMenu();
+  static void fitCaption(engine::ui::Text* label, float buttonWidth);
   // Above the banner when one is up, else 20 units over the bottom edge.
   void placeMenu(bool raiseForBanner);
   static std::string languageText(int id);

@@ -321,6 +321,14 @@ void GameScene::placeHead() {
   engine::Node* head = headRoot != nullptr ? headRoot->getChildByName("head") : nullptr;
   if (head == nullptr) return;
   const engine::Size win = winSize();
+  // A window wider than the design width gets a bar as wide as itself; the
+  // labels keep their places about the bar's centre.
+  const engine::Size size = head->getContentSize();
+  if (size.width != win.width && size.width > 0) {
+    const float shift = (win.width - size.width) / 2;
+    head->setContentSize(engine::Size(win.width, size.height));
+    for (engine::Node* child : head->getChildren()) child->setPositionX(child->getPositionX() + shift);
+  }
   head->setPosition(win.width * 0.5f, win.height - head->getContentSize().height * 0.5f + 1);
 }
 

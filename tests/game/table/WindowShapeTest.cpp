@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "engine/storage/SettingsStore.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/ImageView.h"
+#include "engine/ui/Text.h"
 #include "game/app/GameApp.h"
 #include "game/card/Poker.h"
 #include "game/data/swCsvMgr.h"
@@ -148,6 +150,7 @@ TEST_F(WindowShapeTest, EveryShapeKeepsTheBarsCellsAndALongColumnInView) {
     // background shows above it.
     EXPECT_TRUE(inside(engine::Rect(head.origin.x, head.origin.y, head.size.width, head.size.height - 1), win));
     EXPECT_TRUE(inside(menu, win));
+    EXPECT_NEAR(head.size.width, win.width, kTol) << "the status bar spans the window";
     // The background covers the whole window.
     const engine::Rect back = worldBox(table_->backImage);
     EXPECT_LE(back.getMinX(), kTol);
@@ -180,6 +183,23 @@ TEST_F(WindowShapeTest, PhoneShapesKeepTheDesignSize) {
     resize(c.w, c.h);
     EXPECT_NEAR(app_->manager().getWinSize().width, c.win.width, 1e-2f) << c.w << "x" << c.h;
     EXPECT_NEAR(app_->manager().getWinSize().height, c.win.height, 1e-2f) << c.w << "x" << c.h;
+  }
+}
+
+TEST_F(WindowShapeTest, MenuCaptionsKeepClearOfTheirButtonsEdges) {
+  for (const auto& size : {std::pair{1280, 720}, std::pair{720, 1280}}) {
+    resize(size.first, size.second);
+    engine::Node* menu = table_->menuRoot->getChildByName("menu");
+    for (const char* name : {"back", "tip", "prop", "start", "theme", "seting"}) {
+      engine::Node* button = menu->getChildByName(name);
+      ASSERT_NE(button, nullptr) << name;
+      auto* label = dynamic_cast<engine::ui::Text*>(button->getChildByName("Label"));
+      ASSERT_NE(label, nullptr) << name;
+      const engine::Rect caption = label->getBoundingBox();  // in the button's space
+      EXPECT_GE(caption.getMinX(), GameScene::CAPTION_MARGIN - kTol) << label->getString();
+      EXPECT_LE(caption.getMaxX(), button->getContentSize().width - GameScene::CAPTION_MARGIN + kTol)
+          << label->getString();
+    }
   }
 }
 
