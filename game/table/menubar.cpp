@@ -30,6 +30,14 @@ void GameScene::initMenu() {
   }
 }
 
+void GameScene::fitCaption(engine::ui::Text* label, float buttonWidth) {
+  // A caption shrinks to keep clear of its tile's rounded edge, whatever the
+  // language makes of it.
+  const float room = buttonWidth - 2 * CAPTION_MARGIN;
+  const float width = label->getContentSize().width;
+  label->setScale(width > room && room > 0 ? room / width : 1.0f);
+}
+
 void GameScene::wireMenu() {
   engine::Node* menu = menuRoot != nullptr ? menuRoot->getChildByName("menu") : nullptr;
   if (menu == nullptr) {
@@ -48,6 +56,7 @@ void GameScene::wireMenu() {
     }
     if (auto* label = engine::ui::childByName<engine::ui::Text>(button, "Label")) {
       label->setString(languageText(entry.labelId));
+      fitCaption(label, button->getContentSize().width);
     }
     if (std::string(entry.name) == "back") {
       button->addTouchEventListener(
