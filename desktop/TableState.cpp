@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -49,6 +50,20 @@ nlohmann::json cells(engine::Node* container, const std::vector<std::vector<Poke
   return out;
 }
 
+// The node's box grown by its visible children's: a bar picture may stand
+// out of its layout's box.
+engine::Rect barBox(const engine::Node* node) {
+  engine::Rect r = worldBox(node);
+  for (const engine::Node* child : node->getChildren()) {
+    if (!child->isVisible()) continue;
+    const engine::Rect c = worldBox(child);
+    const float x0 = std::min(r.getMinX(), c.getMinX()), y0 = std::min(r.getMinY(), c.getMinY());
+    const float x1 = std::max(r.getMaxX(), c.getMaxX()), y1 = std::max(r.getMaxY(), c.getMaxY());
+    r = engine::Rect(x0, y0, x1 - x0, y1 - y0);
+  }
+  return r;
+}
+
 std::string label(const engine::ui::Text* text) { return text != nullptr ? text->getString() : std::string(); }
 
 bool shown(const engine::Node* node) {
@@ -84,6 +99,8 @@ nlohmann::json describeNode(const std::string& name, const std::string& under) {
 
 nlohmann::json describeTable() {
   nlohmann::json s;
+  const engine::Size win = engine::SceneManager::getInstance().getWinSize();
+  s["window"] = nlohmann::json::array({win.width, win.height});
   s["scene"] = nlohmann::json::array();
   engine::Scene* running = engine::SceneManager::getInstance().getRunningScene();
   if (running == nullptr) return s;
@@ -103,6 +120,14 @@ nlohmann::json describeTable() {
   s["combo"] = table->combo;
   s["undo"] = table->operationStr;
   s["labels"] = {{"score", label(table->scoreText)}, {"time", label(table->timeText)}, {"step", label(table->stepText)}};
+  nlohmann::json bars = nlohmann::json::object();
+  if (engine::Node* head = table->headRoot != nullptr ? table->headRoot->getChildByName("head") : nullptr) {
+    bars["head"] = box(barBox(head));
+  }
+  if (engine::Node* menu = table->menuRoot != nullptr ? table->menuRoot->getChildByName("menu") : nullptr) {
+    bars["menu"] = box(barBox(menu));
+  }
+  s["bars"] = bars;
   s["move"] = cells(table->moveNode, table->moveCells);
   s["help"] = cells(table->helpNode, table->helpCells);
   s["down"] = cells(table->downNode, table->downCells);

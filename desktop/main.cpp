@@ -1,6 +1,7 @@
 // The desktop program: the game in an SDL window, or driven line by line
 // through the automation protocol (see README).
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -76,6 +77,10 @@ int main(int argc, char** argv) {
   config.height = 720;
   config.offscreen = options->headless;
   if (options->headless) {
+    // Nobody listens to a headless run: sound goes to SDL's dummy device
+    // unless the caller chose a driver, so a machine without one logs no
+    // audio errors.
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
     // A virtual clock: frames run back to back, nothing waits for a display.
     config.frameInterval = 0;
     config.vsync = false;

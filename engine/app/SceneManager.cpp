@@ -71,6 +71,11 @@ void SceneManager::setDesignResolutionSize(float width, float height) {
   applyPolicy();
 }
 
+void SceneManager::setMinimumWinHeight(float height) {
+  minWinHeight_ = height > 0 ? height : 0.0f;
+  applyPolicy();
+}
+
 void SceneManager::setFrameSize(float width, float height) {
   if (width <= 0 || height <= 0) {
     logError("SceneManager: frame size %gx%g is not positive; keeping %gx%g", width, height, frameSize_.width,
@@ -98,6 +103,10 @@ void SceneManager::applyPolicy() {
     // height is whatever the frame's aspect leaves.
     scale_ = frameSize_.width / designResolution_.width;
     winSize_ = Size(designResolution_.width, frameSize_.height * designResolution_.width / frameSize_.width);
+    if (winSize_.height < minWinHeight_) {
+      scale_ = frameSize_.height / minWinHeight_;
+      winSize_ = Size(frameSize_.width / scale_, minWinHeight_);
+    }
   }
   Scene::setDesignSize(winSize_);
   if (runningScene_) runningScene_->setContentSize(winSize_);

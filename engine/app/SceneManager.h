@@ -22,6 +22,10 @@ class Scene;
 // Design resolution uses the fixed-width policy: the window shows exactly the
 // design width, and its height in design units follows the frame's aspect,
 //   winSize = (designWidth, frameHeight * designWidth / frameWidth).
+// A minimum height (0: none) bounds that: on a window so wide that the
+// height would fall below it, the height is the minimum and the width grows
+// instead (fit the height),
+//   winSize = (frameWidth * minHeight / frameHeight, minHeight).
 // The whole window is visible, so visible size = win size, origin (0, 0).
 // Until a design resolution is set, one design unit is one pixel.
 class SceneManager {
@@ -43,6 +47,9 @@ class SceneManager {
 
   // --- view -------------------------------------------------------------------
   void setDesignResolutionSize(float width, float height);
+  // Design units; 0 or less lifts the bound.
+  void setMinimumWinHeight(float height);
+  float getMinimumWinHeight() const { return minWinHeight_; }
   Size getDesignResolutionSize() const { return designResolution_; }
   // Design units.
   Size getWinSize() const { return winSize_; }
@@ -153,6 +160,7 @@ class SceneManager {
   Renderer* rendererOverride_ = nullptr;
 
   Size designResolution_;
+  float minWinHeight_ = 0.0f;
   Size frameSize_;
   Size winSize_;
   float scale_ = 1.0f;

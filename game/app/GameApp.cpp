@@ -20,8 +20,12 @@ namespace {
 void applyDesignResolution(float frameWidth, float frameHeight) {
   auto& sm = engine::SceneManager::getInstance();
   if (frameWidth > frameHeight) {
+    // A window wider than the table can take at 1280 units shows more width
+    // instead of squeezing the columns under the menu bar.
+    sm.setMinimumWinHeight(GameScene::LANDSCAPE_MIN_WIN_HEIGHT);
     sm.setDesignResolutionSize(GameApp::DESIGN_WIDTH, GameApp::DESIGN_HEIGHT * frameWidth / GameApp::DESIGN_WIDTH);
   } else {
+    sm.setMinimumWinHeight(0);
     sm.setDesignResolutionSize(GameApp::DESIGN_HEIGHT, GameApp::DESIGN_WIDTH * frameWidth / GameApp::DESIGN_WIDTH);
   }
 }

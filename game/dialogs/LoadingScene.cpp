@@ -116,7 +116,7 @@ void LoadingScene::placeSplash() {
   const engine::Size win = engine::SceneManager::getInstance().getWinSize();
   const engine::Size natural = background_->getVirtualRendererSize();
   if (natural.width > 0 && natural.height > 0) {
-    const float s = orientation_ == SCREEN_PORTRAIT ? win.height / natural.height : win.width / natural.width;
+    const float s = GameScene::backgroundScale(orientation_, win, natural);
     background_->setContentSize({s * natural.width, s * natural.height});
     background_->setPosition(s * natural.width / 2, win.height / 2);
   }
@@ -197,7 +197,7 @@ void LoadingScene::animationCloseFun(engine::Node* node) {
 }
 
 void LoadingScene::screenSizeChanged(ScreenOrientation o) {
-  if (o == orientation_) return;
+  // A desktop window changes size without turning, so every change re-fits.
   orientation_ = o;
   placeSplash();
 }

@@ -338,6 +338,12 @@ class GameScene : public engine::Layer {
   static std::string headLayoutFile(ScreenOrientation o);
   // The window in design units.
   static engine::Size winSize();
+  // Scale of a background picture: the table's fit (window width in
+  // landscape, height in portrait), grown where that would leave part of the
+  // window uncovered.
+  static float backgroundScale(ScreenOrientation o, engine::Size win, engine::Size picture);
+  // World y of the menu bar's top at its resting place (0 without a bar).
+  float menuBarTop();
 
   // Offsets of the cell containers from the window's centre line.
   static constexpr float RIGHT_LANDSCAPE_HELP_POSX = 39.0f;
@@ -363,6 +369,17 @@ class GameScene : public engine::Layer {
   static constexpr float CELL_SPACE_MOVE_TIME = 0.2f;
   // A column is squeezed once it would reach below this world y.
   static constexpr float COLUMN_BOTTOM_Y = 150.0f;
+  // Where a menu bar (resting at MENU_REST_Y) would cover a squeezed column,
+  // the column squeezes further, so the bar always leaves it in view.
+  static constexpr float MENU_REST_Y = 20.0f;
+  // The shortest landscape window, in design units, at which a 13-card column
+  // still shows MIN_CARD_STRIP of each card above the menu bar: head 46, two
+  // rows of 124 with a gap of 8, half a card (62) and the bar's top (106)
+  // under the column's first card, and 12 strips.
+  static constexpr float MIN_CARD_STRIP = 16.0f;
+  // Units kept free between a menu caption and each side of its button.
+  static constexpr float CAPTION_MARGIN = 10.0f;
+  static constexpr float LANDSCAPE_MIN_WIN_HEIGHT = 46 + 124 + 8 + 124 - 62 + 106 + 62 + 12 * MIN_CARD_STRIP;
 
   // --- menubar.cpp -------------------------------------------------------------
   void initMenu();
@@ -502,4 +519,5 @@ class GameScene : public engine::Layer {
   // --- menubar.cpp -------------------------------------------------------------
   // Button captions and the prop badge; the handlers come with their buttons.
   void wireMenu();
+  static void fitCaption(engine::ui::Text* label, float buttonWidth);
 };

@@ -172,10 +172,31 @@ void GameScene::applyBackground() {
   const engine::Size picture = backImage->getVirtualRendererSize();
   if (picture.width <= 0 || picture.height <= 0) return;  // no picture: keep the layout's size
 
-  const engine::Size win = winSize();
-  const float s = screenOrientation == SCREEN_PORTRAIT ? win.height / picture.height : win.width / picture.width;
+  const float s = backgroundScale(screenOrientation, winSize(), picture);
   backImage->setContentSize(engine::Size(s * picture.width, s * picture.height));
   backImage->setPosition(s * picture.width / 2, s * picture.height / 2);
+}
+
+float GameScene::backgroundScale(ScreenOrientation o, engine::Size win, engine::Size picture) {
+  if (picture.width <= 0 || picture.height <= 0) return 1.0f;
+  const float byWidth = win.width / picture.width;
+  const float byHeight = win.height / picture.height;
+  return o == SCREEN_PORTRAIT ? std::max(byHeight, byWidth) : std::max(byWidth, byHeight);
+}
+
+float GameScene::menuBarTop() {
+  engine::Node* menu = menuRoot != nullptr ? menuRoot->getChildByName("menu") : nullptr;
+  if (menu == nullptr) return 0.0f;
+  // The bar picture may stand out of the menu's own box; take the tallest child.
+  float top = menu->getContentSize().height;
+  for (engine::Node* child : menu->getChildren()) {
+    if (child->isVisible()) top = std::max(top, child->getBoundingBox().getMaxY());
+  }
+  const float restY =
+      engine::SettingsStore::getInstance().getBoolForKey("_banner_show", false) ? bannerHeight : MENU_REST_Y;
+  const float y = restY - menu->getAnchorPoint().y * menu->getContentSize().height + top;
+  engine::Node* parent = menu->getParent();
+  return parent != nullptr ? parent->convertToWorldSpace(engine::Vec2(menu->getPositionX(), y)).y : y;
 }
 
 void GameScene::operateModeChanged() {
@@ -274,6 +295,11 @@ void GameScene::updataCellSpace(int n) {
   float gap = faceUpSpace;
   if (k > 0) {
     gap = std::min(static_cast<float>(avail) / static_cast<float>(k), faceUpSpace);
+    // The last card's bottom edge stays above the menu bar. Offsets are in the
+    // cards' own space, which the row's scale shrinks on the way to the world.
+    const float scale = getCardScale();
+    const float clear = y - scale * q->getContentSize().height / 2 - menuBarTop();
+    if (menuRoot != nullptr && clear > 0) gap = std::min(gap, clear / (scale * static_cast<float>(k)));
     for (size_t i = column.size() - 1; i > first; --i) {
       column[i]->runAction(
           engine::EaseSineOut::create(engine::MoveTo::create(CELL_SPACE_MOVE_TIME, engine::Vec2(0, -gap))));
@@ -296,6 +322,14 @@ void GameScene::placeHead() {
   engine::Node* head = headRoot != nullptr ? headRoot->getChildByName("head") : nullptr;
   if (head == nullptr) return;
   const engine::Size win = winSize();
+  // A window wider than the design width gets a bar as wide as itself; the
+  // labels keep their places about the bar's centre.
+  const engine::Size size = head->getContentSize();
+  if (size.width != win.width && size.width > 0) {
+    const float shift = (win.width - size.width) / 2;
+    head->setContentSize(engine::Size(win.width, size.height));
+    for (engine::Node* child : head->getChildren()) child->setPositionX(child->getPositionX() + shift);
+  }
   head->setPosition(win.width * 0.5f, win.height - head->getContentSize().height * 0.5f + 1);
 }
 
@@ -322,7 +356,18 @@ void GameScene::rebuildBars() {
 void GameScene::screenSizeChanged(ScreenOrientation o) {
   engine::SettingsStore::getInstance().setBoolForKey("_banner_show", false);
   menuShown = true;
-  if (o == screenOrientation) return;
+  if (o == screenOrientation) {
+    // A desktop window changes size without turning: the same layouts, placed
+    // for the new window.
+    placeHead();
+    if (engine::Node* menu = menuRoot != nullptr ? menuRoot->getChildByName("menu") : nullptr) {
+      menu->stopAllActions();
+      placeMenu(false);
+    }
+    fitBackground();
+    operateModeChanged();
+    return;
+  }
 
   for (engine::Node* node : tipsNodes) {
     node->stopAllActions();

@@ -60,6 +60,14 @@ void GameScene::initMenu() {
   }
 }
 
+void GameScene::fitCaption(engine::ui::Text* label, float buttonWidth) {
+  // A caption shrinks to keep clear of its tile's rounded edge, whatever the
+  // language makes of it.
+  const float room = buttonWidth - 2 * CAPTION_MARGIN;
+  const float width = label->getContentSize().width;
+  label->setScale(width > room && room > 0 ? room / width : 1.0f);
+}
+
 void GameScene::wireMenu() {
   engine::Node* menu = menuRoot != nullptr ? menuRoot->getChildByName("menu") : nullptr;
   if (menu == nullptr) {
@@ -78,6 +86,7 @@ void GameScene::wireMenu() {
     }
     if (auto* label = engine::ui::childByName<engine::ui::Text>(button, "Label")) {
       label->setString(languageText(entry.labelId));
+      fitCaption(label, button->getContentSize().width);
     }
     const std::string name = entry.name;
     if (name == "back") {

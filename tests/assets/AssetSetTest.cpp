@@ -25,6 +25,9 @@
 #include "engine/ui/TextAtlas.h"
 #include "game/data/CsvTables.h"
 #include "game/data/swCsvMgr.h"
+#include "game/table/GameScene.h"
+#include "engine/base/RefPtr.h"
+#include "game/card/Poker.h"
 #include "support/TestApp.h"
 
 namespace {
@@ -141,6 +144,33 @@ TEST_F(AssetSetTest, every_frame_name_the_game_forms_is_in_a_sheet) {
   }
   for (const auto& [id, row] : swCsvMgr::GetInst()->GetCsvDesktop()->GetAll()) {
     EXPECT_TRUE(frameExists(row->preview)) << "table " << id;
+  }
+}
+
+// A squeezed column shows only the top strip of a card under the next one:
+// the index (rank and suits) must lie wholly inside the narrowest strip, and
+// the rest of the face wholly under the widest, so nothing is cut in two.
+TEST_F(AssetSetTest, card_index_fits_the_narrowest_strip_and_the_body_stays_under_the_widest) {
+  for (const auto& [id, row] : swCsvMgr::GetInst()->GetCsvCard()->GetAll()) {
+    for (int suit = 1; suit <= 4; ++suit) {
+      for (int face = 1; face <= 13; ++face) {
+        SCOPED_TRACE("style " + std::to_string(id) + " suit " + std::to_string(suit) + " face " +
+                     std::to_string(face));
+        engine::RefPtr<Poker> card(Poker::create(face, suit, Poker::IN_MOVE_CELL, id, 1, nullptr));
+        ASSERT_NE(card, nullptr);
+        ASSERT_NE(card->cardImage, nullptr);
+        const float top = card->cardImage->getContentSize().height;
+        for (const char* part : {"num", "s_suit", "m_suit"}) {
+          engine::Node* node = card->cardImage->getChildByName(part);
+          ASSERT_NE(node, nullptr) << part;
+          if (!node->isVisible()) continue;
+          EXPECT_GE(node->getBoundingBox().getMinY(), top - GameScene::MIN_CARD_STRIP) << part;
+        }
+        engine::Node* body = card->cardImage->getChildByName("b_suit");
+        ASSERT_NE(body, nullptr);
+        EXPECT_LE(body->getBoundingBox().getMaxY(), top - GameScene::FACE_UP_SPACE);
+      }
+    }
   }
 }
 

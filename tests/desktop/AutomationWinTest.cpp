@@ -46,6 +46,38 @@ class AutomationWinTest : public ::testing::Test {
   desktop::AutomationSession session_;
 };
 
+// "window" is the space the boxes are in: a script can check that the table
+// is whole at any window shape, and taps at a box's centre still land.
+TEST_F(AutomationWinTest, StateGivesTheWindowEveryBoxLiesIn) {
+  EXPECT_EQ(send({{"cmd", "state"}})["window"], nlohmann::json::array({1280, 720}));
+  send({{"cmd", "advance"}, {"seconds", 6}});
+  const struct {
+    int w, h;
+    double winW, winH;
+  } shapes[] = {{2400, 1000, 1440, 600}, {600, 1440, 720, 1728}, {1280, 1024, 1280, 1024}};
+  for (const auto& shape : shapes) {
+    send({{"cmd", "resize"}, {"width", shape.w}, {"height", shape.h}});
+    send({{"cmd", "advance"}, {"seconds", 0.5}});
+    const nlohmann::json state = send({{"cmd", "state"}});
+    ASSERT_EQ(state["window"].size(), 2u);
+    const double w = state["window"][0], h = state["window"][1];
+    EXPECT_NEAR(w, shape.winW, 1e-3);
+    EXPECT_NEAR(h, shape.winH, 1e-3);
+    auto inside = [&](const nlohmann::json& box) {
+      const double x = box[0], y = box[1], bw = box[2], bh = box[3];
+      return x >= -1e-3 && y >= -1e-3 && x + bw <= w + 1e-3 && y + bh <= h + 1.001;  // the head bleeds 1 unit
+    };
+    for (const char* group : {"move", "help", "down"}) {
+      for (const auto& cell : state[group]) {
+        EXPECT_TRUE(inside(cell["box"])) << group << " " << cell["box"].dump();
+        for (const auto& card : cell["cards"]) EXPECT_TRUE(inside(card["box"])) << card["box"].dump();
+      }
+    }
+    EXPECT_TRUE(inside(state["bars"]["head"])) << state["bars"].dump();
+    EXPECT_TRUE(inside(state["bars"]["menu"])) << state["bars"].dump();
+  }
+}
+
 TEST_F(AutomationWinTest, FixedDealIsWonByTapAndDragCommands) {
   send({{"cmd", "advance"}, {"seconds", 6}});
   auto* table = app_.findAs<GameScene>("GameScene");

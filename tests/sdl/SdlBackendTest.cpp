@@ -8,6 +8,7 @@
 #include <string>
 
 #include "OffscreenFrame.h"
+#include "engine/app/SceneManager.h"
 
 using engine::Color4B;
 using engine::DrawList;
@@ -67,6 +68,44 @@ TEST_F(SdlBackendTest, SizeChangeEventResizesTheFrameAndReportsPixels) {
   const sdltest::Frame f = draw(list, {240, 120});
   EXPECT_EQ(f.width, 240);
   EXPECT_EQ(f.height, 120);
+}
+
+// A size the program asks for itself (the orientation lock, the settings
+// dialog) must come back as a size event, or the scene manager keeps laying
+// out for the old shape.
+TEST_F(SdlBackendTest, SizeTheProgramAsksForIsReportedLikeAnyOther) {
+  auto& sm = engine::SceneManager::getInstance();
+  sm.setBackend(backend_.get());
+  sm.setDesignResolutionSize(100, 100);
+  std::vector<engine::InputEvent> out;
+  backend_->pollInput(out);
+  out.clear();
+  const struct {
+    int w, h;
+  } sizes[] = {{120, 240}, {300, 100}, {300, 100}, {kSize, kSize}};
+  engine::Size last = backend_->getFrameSize();
+  for (const auto& s : sizes) {
+    backend_->setFrameSize(s.w, s.h);
+    backend_->pollInput(out);
+    int reports = 0;
+    for (const auto& ev : out) {
+      if (const auto* w = std::get_if<engine::WindowSizeInput>(&ev)) {
+        ++reports;
+        EXPECT_EQ(w->width, s.w);
+        EXPECT_EQ(w->height, s.h);
+      }
+      sm.postInput(ev);
+    }
+    out.clear();
+    const bool changed = last != engine::Size(static_cast<float>(s.w), static_cast<float>(s.h));
+    EXPECT_EQ(reports, changed ? 1 : 0) << s.w << "x" << s.h;
+    sm.mainLoop(0.0f);
+    EXPECT_EQ(sm.getFrameSize(), engine::Size(static_cast<float>(s.w), static_cast<float>(s.h)));
+    EXPECT_FLOAT_EQ(sm.getWinSize().height, 100.0f * static_cast<float>(s.h) / static_cast<float>(s.w));
+    last = sm.getFrameSize();
+  }
+  sm.setBackend(nullptr);
+  engine::SceneManager::destroyInstance();
 }
 
 TEST_F(SdlBackendTest, ScreenshotWritesThePngOfTheLastFrame) {

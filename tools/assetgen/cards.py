@@ -37,35 +37,44 @@ class FaceStyle:
 
 # Positions are centres in the face layout's space (origin bottom-left of the
 # 88 x 124 card, y up); sizes are the pictures' design sizes.
+#
+# A squeezed column shows as little as INDEX_STRIP of a card under the next
+# one, so the corner index (rank, small suit beside it, middle suit in the
+# other corner) lies wholly inside that strip, and the big suit and the
+# figures stay below the widest strip a column gives (40), so no part is
+# ever cut into a sliver by the card lying on it.
+INDEX_STRIP = 16
+WIDEST_STRIP = 40
+INDEX_Y = CARD_H - 8  # the index row's centre: 14-unit pictures from 1 to 15 under the top edge
 FACE_STYLES = [
     FaceStyle(1, "classic_", "Classic",
               paper=("#FFFFFF", "#F1F3F6"), edge="#9AA3AE", font=FONT_SANS, condense=0.6,
               black=hexrgb("#1B1F27"), red=hexrgb("#D0202E"),
               suit_colors={SPADE: hexrgb("#1B1F27"), CLUB: hexrgb("#1B1F27"),
                            HEART: hexrgb("#D0202E"), DIAMOND: hexrgb("#D0202E")},
-              num=((26, 30), (16, 105)), small=(15, (16, 84)), middle=(22, (70, 106)),
-              big=(50, (45, 41)), people=(60, 72), figures="classic"),
+              num=((18, 14), (12, INDEX_Y)), small=(12, (29, INDEX_Y)), middle=(12, (76, INDEX_Y)),
+              big=(50, (44, 46)), people=(60, 72), figures="classic"),
     FaceStyle(2, "bold_", "Large print",
               paper=("#FFFFFF", "#F4F1EA"), edge="#8E96A0", font=FONT_SANS, condense=0.58,
               black=hexrgb("#111318"), red=hexrgb("#E0142A"),
               suit_colors={SPADE: hexrgb("#111318"), CLUB: hexrgb("#111318"),
                            HEART: hexrgb("#E0142A"), DIAMOND: hexrgb("#E0142A")},
-              num=((34, 38), (21, 100)), small=(14, (21, 76)), middle=(30, (66, 102)),
-              big=(58, (44, 36)), people=(60, 64), figures="modern"),
+              num=((20, 14), (13, INDEX_Y)), small=(12, (31, INDEX_Y)), middle=(12, (76, INDEX_Y)),
+              big=(58, (44, 46)), people=(60, 64), figures="modern"),
     FaceStyle(3, "royal_", "Royal",
               paper=("#FFF9EA", "#F3E6C6"), edge="#B8955A", font=FONT_SERIF, condense=0.6,
               black=hexrgb("#1E2A48"), red=hexrgb("#A3172B"),
               suit_colors={SPADE: hexrgb("#1E2A48"), CLUB: hexrgb("#1E2A48"),
                            HEART: hexrgb("#A3172B"), DIAMOND: hexrgb("#A3172B")},
-              num=((26, 30), (16, 105)), small=(15, (16, 84)), middle=(22, (70, 106)),
-              big=(50, (45, 41)), people=(60, 72), figures="royal"),
+              num=((18, 14), (12, INDEX_Y)), small=(12, (29, INDEX_Y)), middle=(12, (76, INDEX_Y)),
+              big=(50, (44, 46)), people=(60, 72), figures="royal"),
     FaceStyle(4, "night_", "Night",
               paper=("#2C3547", "#1C2230"), edge="#59657C", font=FONT_SANS, condense=0.6,
               black=hexrgb("#EEF2F8"), red=hexrgb("#FF6F6B"),
               suit_colors={SPADE: hexrgb("#EEF2F8"), CLUB: hexrgb("#EEF2F8"),
                            HEART: hexrgb("#FF6F6B"), DIAMOND: hexrgb("#FF6F6B")},
-              num=((28, 32), (17, 104)), small=(15, (17, 80)), middle=(22, (70, 106)),
-              big=(54, (44, 45)), people=None, figures=None),
+              num=((18, 14), (12, INDEX_Y)), small=(12, (29, INDEX_Y)), middle=(12, (76, INDEX_Y)),
+              big=(54, (44, 46)), people=None, figures=None),
 ]
 
 

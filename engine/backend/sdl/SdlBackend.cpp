@@ -203,11 +203,11 @@ Size SdlBackend::getFrameSize() const {
   return {static_cast<float>(w), static_cast<float>(h)};
 }
 
-void SdlBackend::syncTarget() {
+void SdlBackend::syncTarget(bool tellMapper) {
   int ww = 0, wh = 0, pw = 0, ph = 0;
   SDL_GetWindowSize(window_, &ww, &wh);
   SDL_GL_GetDrawableSize(window_, &pw, &ph);
-  mapper_.setWindowSize(ww, wh);
+  if (tellMapper) mapper_.setWindowSize(ww, wh);
   mapper_.setPixelRatio(ww > 0 ? static_cast<float>(pw) / static_cast<float>(ww) : 1.0f);
   if (offscreen_) {
     if ((fbo_ == 0 || pw != fboWidth_ || ph != fboHeight_) && !createOffscreenTarget(pw, ph)) return;
@@ -226,7 +226,9 @@ void SdlBackend::setFrameSize(int width, int height) {
   const double ratio = ww > 0 && pw > 0 ? static_cast<double>(pw) / ww : 1.0;
   SDL_SetWindowSize(window_, static_cast<int>(std::lround(width / ratio)),
                     static_cast<int>(std::lround(height / ratio)));
-  syncTarget();
+  // The mapper keeps the old size: SDL's own size event is then news to it
+  // and reaches the game like any other resize.
+  syncTarget(false);
 }
 
 void SdlBackend::handleEvent(const SDL_Event& e, std::vector<InputEvent>& out) {

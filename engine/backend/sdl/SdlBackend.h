@@ -93,7 +93,8 @@ class SdlBackend : public Backend {
   bool init(const SdlBackendConfig& config);
   bool createOffscreenTarget(int width, int height);
   void destroyOffscreenTarget();
-  void syncTarget();
+  // tellMapper false leaves the input mapper's idea of the window size alone.
+  void syncTarget(bool tellMapper = true);
   void pace(bool vsyncSwapped);
 
   SDL_Window* window_ = nullptr;

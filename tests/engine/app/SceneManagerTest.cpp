@@ -40,6 +40,7 @@ struct PolicyCase {
   float designW, designH;
   Size win;
   float scale;
+  float minHeight = 0;  // design units; 0: no bound
 };
 
 class FixedWidthPolicy : public ::testing::TestWithParam<PolicyCase> {};
@@ -49,6 +50,7 @@ TEST_P(FixedWidthPolicy, WindowKeepsDesignWidthAndFollowsFrameAspect) {
   TestApp t(nullptr, frame(c.frameW, c.frameH));
   SceneManager& m = t.manager();
   m.setDesignResolutionSize(c.designW, c.designH);
+  m.setMinimumWinHeight(c.minHeight);
 
   EXPECT_FLOAT_EQ(m.getWinSize().width, c.win.width);
   EXPECT_FLOAT_EQ(m.getWinSize().height, c.win.height);
@@ -75,7 +77,12 @@ INSTANTIATE_TEST_SUITE_P(
                       PolicyCase{1080, 2340, 720, 1280, {720, 1560}, 1.5f},     // taller phone
                       PolicyCase{768, 1024, 720, 1280, {720, 960}, 768.0f / 720},  // tablet: shorter
                       PolicyCase{1280, 720, 720, 1280, {720, 405}, 1280.0f / 720},  // landscape
-                      PolicyCase{360, 640, 720, 1280, {720, 1280}, 0.5f}));    // smaller than design
+                      PolicyCase{360, 640, 720, 1280, {720, 1280}, 0.5f},     // smaller than design
+                      // A minimum height that the window's shape leaves alone...
+                      PolicyCase{1280, 720, 1280, 720, {1280, 720}, 1.0f, 600},
+                      // ...and one that a very wide window would go below: the width grows.
+                      PolicyCase{2400, 1000, 1280, 720, {1440, 600}, 1000.0f / 600, 600},
+                      PolicyCase{3000, 500, 1280, 720, {3600, 600}, 500.0f / 600, 600}));
 
 TEST(SceneManagerView, OnePixelIsOneUnitUntilADesignResolutionIsSet) {
   TestApp t(nullptr, frame(500, 300));

@@ -110,6 +110,26 @@ TEST_F(GameAppTest, TurningDuringTheSplashRefitsItWithoutRestarting) {
   EXPECT_LT(loading->getElapsed(), 1.1f);
 }
 
+TEST_F(GameAppTest, ResizingWithoutTurningRefitsTheSplashToo) {
+  TestApp app(gameApp(), window(1280, 720));
+  app.advance(1.0f);
+  auto* loading = app.findAs<LoadingScene>("LoadingScene");
+  ASSERT_NE(loading, nullptr);
+  ASSERT_FALSE(loading->getChildren().empty());
+  engine::Node* background = loading->getChildren().front();
+  for (const auto& size : {std::pair{2560, 1080}, std::pair{1024, 768}}) {
+    app.resize(size.first, size.second);
+    EXPECT_EQ(loading->getOrientation(), SCREEN_LANDSCAPE);
+    const engine::Size win = app.manager().getWinSize();
+    const engine::Rect box = background->getBoundingBox();
+    EXPECT_LE(box.getMinX(), 0.01f) << size.first;
+    EXPECT_GE(box.getMaxX(), win.width - 0.01f) << size.first;
+    EXPECT_LE(box.getMinY(), 0.01f) << size.first;
+    EXPECT_GE(box.getMaxY(), win.height - 0.01f) << size.first;
+    EXPECT_NEAR(box.getMidY(), win.height / 2, 0.01f) << size.first;
+  }
+}
+
 TEST_F(GameAppTest, BackgroundDuringTheSplashStopsTheLoopAndPausesMusic) {
   TestApp app(gameApp(), window(1280, 720));
   app.advance(0.5f);

@@ -66,8 +66,10 @@ struct LayoutCase {
 const LayoutCase kLayouts[] = {
     {"landscapeRight", 1280, 720, SCREEN_LANDSCAPE, OPERATE_RIGHT, SCREEN_LANDSCAPE, 1280, 720,  //
      679, 534, 71, 534, 71, 386, 1.0f, 60, 1280, 720},
+    // The picture fitted to the width would leave the top of the window bare,
+    // so it is fitted to the height.
     {"landscapeLeftTall", 1600, 1000, SCREEN_LANDSCAPE, OPERATE_LEFT, SCREEN_LANDSCAPE, 1280, 800,  //
-     71, 614, 679, 614, 71, 466, 1.0f, 60, 1280, 720},
+     71, 614, 679, 614, 71, 466, 1.0f, 60, 1422.222f, 800},
     {"portraitRight", 720, 1280, SCREEN_PORTRAIT, OPERATE_RIGHT, SCREEN_PORTRAIT, 720, 1280,  //
      362, 1105.8f, 10, 1105.8f, 10, 967.6f, 0.88f, 8, 2275.556f, 1280},
     {"portraitLeftTall", 800, 1600, SCREEN_PORTRAIT, OPERATE_LEFT, SCREEN_PORTRAIT, 720, 1440,  //
@@ -240,7 +242,7 @@ TEST_F(GameSceneRelayoutTest, TurningDuringTheDealFinishesItAtOnce) {
   expectAt(t->moveCells[3][6], 0, -40, "last card dealt");
 }
 
-TEST_F(GameSceneRelayoutTest, SameOrientationOnlyClearsTheBannerFlag) {
+TEST_F(GameSceneRelayoutTest, SameOrientationKeepsTheLayoutsAndPlacesThemForTheWindow) {
   GameScene* t = landscapeTable();
   app().advance(2.0f);
   store().setBoolForKey("_banner_show", true);
@@ -252,6 +254,16 @@ TEST_F(GameSceneRelayoutTest, SameOrientationOnlyClearsTheBannerFlag) {
   EXPECT_TRUE(t->menuShown);
   EXPECT_EQ(t->menuRoot, menu);
   EXPECT_EQ(t->helpNode->getPosition(), help);
+
+  // A desktop window resized without turning: the same layouts, moved for
+  // the new window; a hidden bar comes back where a shown one rests.
+  menu->getChildByName("menu")->setPositionY(-200);
+  resizeWindow(1600, 1000);
+  t->screenSizeChanged(SCREEN_LANDSCAPE);
+  EXPECT_EQ(t->menuRoot, menu);
+  expectAt(t->helpNode, 679, 614, "help");
+  expectAt(t->menuRoot->getChildByName("menu"), 640, 20, "menu");
+  expectAt(t->headRoot->getChildByName("head"), 640, 800 - tabletest::kHeadH / 2 + 1, "head");
 }
 
 TEST_F(GameSceneRelayoutTest, TurningRefillsTheStatusBarFromTheCounters) {
@@ -315,6 +327,7 @@ struct SpacingCase {
   int faceUp;     // face-up cards on them
   float bottomY;  // world y of the bottom card
   float gap;      // spacing of the face-up cards afterwards
+  bool menuBar = true;
 };
 
 class GameSceneSpacingTest : public GameSceneRelayoutTest, public ::testing::WithParamInterface<SpacingCase> {};
@@ -323,6 +336,10 @@ TEST_P(GameSceneSpacingTest, LongColumnsSqueezeAboveTheBottomMargin) {
   const SpacingCase& c = GetParam();
   GameScene* t = landscapeTable();
   app().advance(2.0f);
+  if (!c.menuBar) {
+    t->menuRoot->removeFromParent();
+    t->menuRoot = nullptr;
+  }
   t->clear();
   t->initnlist();
   t->initspacelist();
@@ -361,7 +378,10 @@ TEST_P(GameSceneSpacingTest, LongColumnsSqueezeAboveTheBottomMargin) {
 INSTANTIATE_TEST_SUITE_P(
     Columns, GameSceneSpacingTest,
     ::testing::Values(SpacingCase{"oneFaceUpCardKeepsTheDefault", 0, 1, 350, 40},
-                      SpacingCase{"nineOnTheFirstFaceUpCardShareTwoHundred", 0, 10, 350, 200.0f / 9},
+                      SpacingCase{"nineOnTheFirstFaceUpCardShareTwoHundred", 0, 10, 350, 200.0f / 9, false},
+                      // The last card's bottom (70 under its centre) stays on the
+                      // menu bar's top, 20 + 84.
+                      SpacingCase{"nineOnTheFirstFaceUpCardStayAboveTheMenuBar", 0, 10, 350, (350.0f - 70 - 104) / 9},
                       SpacingCase{"shortColumnKeepsTheDefault", 0, 5, 600, 40},
                       SpacingCase{"faceDownCardsDoNotCount", 3, 5, 500, 40},
                       SpacingCase{"nearlyAtTheMarginSqueezesHard", 0, 6, 160, 2}),
