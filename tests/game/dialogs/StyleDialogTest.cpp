@@ -380,3 +380,87 @@ TEST_F(StyleDialogTest, TurningTheWindowRebuildsThePagesAndTheConfirmation) {
 }
 
 }  // namespace
+
+namespace {
+
+class StyleDialogScrollTest : public styletest::StyleTest {};
+
+TEST_F(StyleDialogScrollTest, WheelAndDragScrollTheListTheyRunAlong) {
+  putPhoto(1);
+  putPhoto(2);
+  putPhoto(3);
+  StyleDialog* d = openStyles();
+  ASSERT_NE(d, nullptr);
+  engine::ui::ListView* outer = outerList(d);
+  engine::ui::ListView* rows = listOf(d, kBackgrounds);
+  outer->jumpToTop();
+  rows->jumpToLeft();
+  app().frames(1);
+  const engine::Vec2 outerTop = outer->getInnerContainerPosition();
+  const engine::Vec2 rowsLeft = rows->getInnerContainerPosition();
+
+  // One notch towards the user over the face page's items: the pages move
+  // up by one notch (40 window pixels), the row under the pointer does not.
+  engine::Node* face = picture(d, kFaces, 2);
+  const float pixelsPerUnit = app().manager().getScale();
+  app().scroll(harness::TestApp::centreOf(face), 0, 40);
+  EXPECT_FLOAT_EQ(outer->getInnerContainerPosition().y, outerTop.y + 40 / pixelsPerUnit);
+  EXPECT_EQ(listOf(d, kFaces)->getInnerContainerPosition().x, 0);
+
+  // Dragging up on an item scrolls the pages and chooses nothing.
+  outer->jumpToBottom();
+  app().frames(1);
+  const engine::Vec2 outerBottom = outer->getInnerContainerPosition();
+  engine::Node* desk = picture(d, kBackgrounds, 3);
+  const engine::Vec2 at = harness::TestApp::centreOf(desk);
+  app().drag(at, at + engine::Vec2(0, -120), 10);
+  app().advance(1.0f);
+  EXPECT_LT(outer->getInnerContainerPosition().y, outerBottom.y);
+  EXPECT_EQ(UserData::getInstance()->desktopBackStyle, 1);
+
+  // Dragging left along the background row scrolls the row only.
+  outer->jumpToBottom();
+  app().frames(1);
+  const engine::Vec2 from = harness::TestApp::centreOf(picture(d, kBackgrounds, 4));
+  app().drag(from, from + engine::Vec2(-300, 0), 10);
+  app().advance(1.0f);
+  EXPECT_LT(rows->getInnerContainerPosition().x, rowsLeft.x);
+  EXPECT_EQ(outer->getInnerContainerPosition(), outerBottom);
+  EXPECT_EQ(UserData::getInstance()->desktopBackStyle, 1);
+  // A tilt of the wheel moves the row as well.
+  const float before = rows->getInnerContainerPosition().x;
+  app().scroll(harness::TestApp::centreOf(picture(d, kBackgrounds, 5)), 40, 0);
+  EXPECT_GT(rows->getInnerContainerPosition().x, before);
+}
+
+// The table's own half: the operations the style dialog and the host call.
+class TableAppearanceTest : public styletest::StyleTest {
+ public:
+  TableAppearanceTest() : StyleTest(720, 1280) {}
+};
+
+TEST_F(TableAppearanceTest, SameStyleRedrawsNothingAndAPhotoFitsThePortraitHeight) {
+  std::vector<engine::Node*> pictures;
+  table_->forEachTableCard([&](Poker* c) { pictures.push_back(c->cardImage); });
+  ASSERT_EQ(pictures.size(), 52u);
+  table_->resetCardStyle(table_->cardStyle);
+  size_t i = 0;
+  table_->forEachTableCard([&](Poker* c) { EXPECT_EQ(c->cardImage, pictures[i++]); });
+  table_->resetCardStyle(2);
+  table_->forEachTableCard([&](Poker* c) { EXPECT_EQ(c->faceStyle, 2); });
+
+  putPhoto(6, 300, 400);
+  table_->setBackTex(slotPath(6));
+  EXPECT_EQ(table_->backTexture, slotPath(6));
+  EXPECT_NE(table_->backImage->getTextureFile(), slotPath(6));
+  app().frames(1);  // 1/60 s: past the 0.01 s delay
+  EXPECT_EQ(table_->backImage->getTextureFile(), slotPath(6));
+  EXPECT_FLOAT_EQ(table_->backImage->getContentSize().height, win().height);
+  EXPECT_FLOAT_EQ(table_->backImage->getContentSize().width, win().height * 300 / 400);
+  EXPECT_FLOAT_EQ(table_->backImage->getPosition().y, win().height / 2);
+
+  table_->resetDesktopTexture("desk/desk_4.jpg");  // at once
+  EXPECT_EQ(table_->backImage->getTextureFile(), "desk/desk_4.jpg");
+}
+
+}  // namespace
