@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 #include <unordered_map>
 
 #include "engine/base/Log.h"
@@ -13,9 +14,6 @@ namespace engine {
 namespace {
 
 EventDispatcher* gInstance = nullptr;
-
-// Mouse-wheel step in design units.
-constexpr float kWheelStep = 40.0f;
 
 // Children in draw order, copied: a walk may run handlers that change the tree.
 std::vector<Node*> childrenInDrawOrder(const Node* node) { return node->getChildren(); }
@@ -245,7 +243,16 @@ bool EventDispatcher::dispatchScroll(Vec2 point, float dx, float dy) {
     if (walkTopmostFirst(root, point, ClipState{}, pick)) break;
   }
   if (!found) return false;
-  found->scrollBy(dx * kWheelStep, dy * kWheelStep);
+  const bool alongX = std::abs(dx) > std::abs(dy);
+  ui::ListView* target = found;
+  for (Node* n = found; n; n = n->getParent()) {
+    auto* list = dynamic_cast<ui::ListView*>(n);
+    if (list && list->isEnabled() && (list->getDirection() == ui::ListView::Direction::HORIZONTAL) == alongX) {
+      target = list;
+      break;
+    }
+  }
+  target->scrollBy(dx, dy);
   return true;
 }
 

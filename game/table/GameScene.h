@@ -27,7 +27,7 @@ class Poker;
 // The table: owns the board (eight move cells, four help cells, four down
 // cells), every counter of the game in progress and the saved game. One class
 // split over files by concern: model, rules, deal, moves, autocollect, undo,
-// hints, score, savegame, prop, layout, menubar, tips, hostcalls; each
+// hints, score, savegame, prop, layout, menubar, tips, appearance, hostcalls; each
 // heading below names the file that defines what stands under it. The card
 // rules themselves are pure functions in CardRules.h.
 //
@@ -409,12 +409,31 @@ class GameScene : public engine::Layer {
   static constexpr const char* kMoveTipsLayout = "GameScene/move_tips.csb";
   static constexpr int TIPS_Z = 999;
 
+  // --- appearance.cpp: the cards' and the table's pictures -------------------
+  // A new face or back style redraws every card in the cells at once; the
+  // style already in use changes nothing.
+  void resetCardStyle(Card_Style s);
+  void resetCardbackStyle(Cardback_Style s);
+  // Loads the background picture `name` (a file or a table texture) now.
+  void resetDesktopTexture(std::string name);
+  // Makes `path` the background and loads it BACK_TEX_DELAY s later.
+  void setBackTex(std::string path);
+  void resetBack();
+  // Every card in the cells: the columns bottom card first, then the down
+  // and the help cells.
+  void forEachTableCard(const std::function<void(Poker*)>& visit);
+  static constexpr float BACK_TEX_DELAY = 0.01f;
+
   // --- hostcalls.cpp -----------------------------------------------------------
   static void showlog(std::string text);
   // The host's banner came or went; `height` is in screen pixels.
   void bannerShow(bool shown, float height);
   void setAppNum(int n);
   void changeAppText();
+  // Subscribes the table to "ImagePickerEvent" (user data: a std::string*
+  // holding the picture's path), handled like the host's photo completion.
+  void listenImagePicker();
+  uint64_t imagePickerListener = 0;
 
   // --- the table's state, in its declaration order -----------------------------
   // Initialised here; model.cpp's destructor forgets it (the nodes belong to

@@ -11,6 +11,7 @@
 #include "game/dialogs/DialogFrame.h"
 #include "game/dialogs/ExitDialog.h"
 #include "game/dialogs/StartOpitionDialog.h"
+#include "game/dialogs/StyleDialog.h"
 #include "game/table/GameScene.h"
 
 namespace {
@@ -30,7 +31,6 @@ constexpr const char* kMenuOpenSound = "sound/Tip_open.mp3";
 
 // Shown while the dialog a button opens is not part of the game yet.
 constexpr int kPropComingText = 140;
-constexpr int kStyleComingText = 141;
 constexpr int kSettingsComingText = 142;
 
 // The back key's closing order; the drop-in dialogs leave with their animation.
@@ -143,9 +143,9 @@ void GameScene::startTouch(engine::Ref*, engine::ui::TouchEventType type) {
   if (StartOpitionDialog* dialog = StartOpitionDialog::create(screenOrientation, operateMode)) scene->addChild(dialog);
 }
 
-// The prop, style and settings dialogs are not part of the game yet: their
-// buttons say so with a floating message, after the checks each handler
-// makes before it would open its dialog.
+// The prop and settings dialogs are not part of the game yet: their buttons
+// say so with a floating message, after the checks each handler makes
+// before it would open its dialog.
 void GameScene::propTouch(engine::Ref*, engine::ui::TouchEventType type) {
   resetIdelTime();
   if (!released(type)) return;
@@ -165,7 +165,7 @@ void GameScene::themeTouch(engine::Ref*, engine::ui::TouchEventType type) {
     open->removeFromParent();
     return;
   }
-  addTips(COMING_SOON_TIME, languageText(kStyleComingText), "");
+  if (StyleDialog* dialog = StyleDialog::create(screenOrientation)) scene->addChild(dialog);
 }
 
 void GameScene::settingTouch(engine::Ref*, engine::ui::TouchEventType type) {
