@@ -10,6 +10,7 @@
 #include "engine/ui/Text.h"
 #include "game/dialogs/DialogFrame.h"
 #include "game/dialogs/ExitDialog.h"
+#include "game/dialogs/Setting.h"
 #include "game/dialogs/StartOpitionDialog.h"
 #include "game/dialogs/StyleDialog.h"
 #include "game/table/GameScene.h"
@@ -31,7 +32,6 @@ constexpr const char* kMenuOpenSound = "sound/Tip_open.mp3";
 
 // Shown while the dialog a button opens is not part of the game yet.
 constexpr int kPropComingText = 140;
-constexpr int kSettingsComingText = 142;
 
 // The back key's closing order; the drop-in dialogs leave with their animation.
 struct BackKeyRow {
@@ -143,9 +143,9 @@ void GameScene::startTouch(engine::Ref*, engine::ui::TouchEventType type) {
   if (StartOpitionDialog* dialog = StartOpitionDialog::create(screenOrientation, operateMode)) scene->addChild(dialog);
 }
 
-// The prop and settings dialogs are not part of the game yet: their buttons
-// say so with a floating message, after the checks each handler makes
-// before it would open its dialog.
+// The prop dialog is not part of the game yet: its button says so with a
+// floating message, after the check the handler makes before it would open
+// the dialog.
 void GameScene::propTouch(engine::Ref*, engine::ui::TouchEventType type) {
   resetIdelTime();
   if (!released(type)) return;
@@ -172,8 +172,9 @@ void GameScene::settingTouch(engine::Ref*, engine::ui::TouchEventType type) {
   resetIdelTime();
   if (!released(type)) return;
   UserData::getInstance()->playEffectSound(kButtonSound, 1);
-  if (engine::SceneManager::getInstance().getRunningScene() == nullptr) return;
-  addTips(COMING_SOON_TIME, languageText(kSettingsComingText), "");
+  engine::Scene* scene = engine::SceneManager::getInstance().getRunningScene();
+  if (scene == nullptr) return;
+  if (Setting* dialog = Setting::create(screenOrientation)) scene->addChild(dialog);
 }
 
 void GameScene::add_key_event() {
