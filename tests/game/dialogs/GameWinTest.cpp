@@ -90,6 +90,11 @@ TEST_F(GameWinTest, WonGameShowsItsFiguresAndTheRecords) {
   const float before = quan->getRotation();
   app().advance(1.0f);
   EXPECT_NEAR(std::fmod(quan->getRotation() - before + 360.0f, 360.0f), 50.0f, 5.01f);
+
+  // Another win while this one is open opens no second dialog.
+  table_->sucess();
+  EXPECT_EQ(count("GameWin"), 1u);
+  EXPECT_EQ(dialog("GameWin"), d);
 }
 
 TEST_F(GameWinTest, NewGameDealsAFreshTableAndRemovesTheDialogAtOnce) {
