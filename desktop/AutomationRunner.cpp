@@ -7,6 +7,7 @@
 #include "engine/app/SceneManager.h"
 #include "engine/backend/Backend.h"
 #include "engine/scene/Scene.h"
+#include "game/table/GameScene.h"
 
 namespace desktop {
 
@@ -68,6 +69,21 @@ void AutomationRunner::background() {
 void AutomationRunner::foreground() {
   engine::SceneManager::getInstance().postInput(engine::LifecycleInput{engine::LifecycleKind::EnterForeground});
   frame();
+}
+
+bool AutomationRunner::deal(const std::vector<std::pair<int, int>>& deck, std::string& error) {
+  engine::Scene* scene = engine::SceneManager::getInstance().getRunningScene();
+  auto* table = scene != nullptr ? dynamic_cast<GameScene*>(scene->getChildByName("GameScene")) : nullptr;
+  if (table == nullptr) {
+    error = "no table yet";
+    return false;
+  }
+  // The replay deals the kept deck again, as the new-game options' replay does.
+  table->cloneList.clear();
+  for (const auto& [face, suit] : deck) table->cloneList.push_back({face, suit});
+  table->cloneListStr = GameScene::cardInfoListText(table->cloneList);
+  table->replay();
+  return true;
 }
 
 nlohmann::json AutomationRunner::state() { return describeTable(); }

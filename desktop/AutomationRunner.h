@@ -25,6 +25,7 @@ class AutomationRunner : public AutomationDriver {
   void background() override;
   void foreground() override;
   void dropFile(const std::string& path) override;
+  bool deal(const std::vector<std::pair<int, int>>& deck, std::string& error) override;
   nlohmann::json state() override;
   nlohmann::json find(const std::string& name, const std::string& under) override;
   bool screenshot(const std::string& path, std::string& error) override;

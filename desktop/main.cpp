@@ -9,6 +9,7 @@
 #include "desktop/Automation.h"
 #include "desktop/AutomationRunner.h"
 #include "desktop/DesktopHost.h"
+#include "desktop/WindowShape.h"
 #include "engine/app/SceneManager.h"
 #include "engine/backend/headless/HeadlessBackend.h"
 #include "engine/backend/sdl/SdlBackend.h"
@@ -23,14 +24,17 @@
 
 namespace {
 
-// Window shapes for the host's orientation lock: a landscape or portrait
-// window that fits a common 1080p screen.
+// The host's orientation lock on the desktop: landscape or portrait turns the
+// window to that shape, about as large as it was and inside the screen;
+// automatic leaves the shape to the player.
 void shapeWindow(engine::Backend* backend, int orientation) {
   if (backend == nullptr) return;
-  const engine::Size size = backend->getFrameSize();
-  const bool landscape = size.width > size.height;
-  if (orientation == 1 && !landscape) backend->setFrameSize(1280, 720);
-  if (orientation == 2 && landscape) backend->setFrameSize(540, 960);
+  auto* sdl = dynamic_cast<engine::SdlBackend*>(backend);
+  const engine::Size screen = sdl != nullptr ? sdl->getUsableScreenSize() : engine::Size();
+  const auto size = desktop::orientedWindowSize(orientation, backend->getFrameSize(), screen);
+  if (!size) return;
+  backend->setFrameSize(static_cast<int>(size->width), static_cast<int>(size->height));
+  if (sdl != nullptr) sdl->keepWindowOnScreen();
 }
 
 int runAutomation(engine::Backend& backend, GameApp& app, desktop::AutomationRunner::Screenshot shot, bool virtualClock) {
