@@ -178,7 +178,8 @@ std::string openFile(const std::string& title, const std::atomic<bool>& cancel, 
     failed = true;
     return "";
   }
-  std::string sender = dbus_bus_get_unique_name(conn);
+  const char* unique = dbus_bus_get_unique_name(conn);
+  std::string sender = unique != nullptr ? unique : "";
   if (!sender.empty() && sender[0] == ':') sender.erase(0, 1);
   for (char& c : sender) {
     if (c == '.') c = '_';
