@@ -16,7 +16,7 @@ struct sqlite3_stmt;
 namespace engine {
 
 // Typed key-value settings kept in an SQLite file (schema and type codes:
-// docs/settings-schema.md).
+// README.md, "The settings store").
 //
 // Every set is committed before it returns, so a value survives the process
 // being killed right after; commit() applies a SettingsBatch all-or-nothing.

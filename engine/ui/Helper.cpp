@@ -23,4 +23,15 @@ Node* seekNodeByTag(Node* root, int tag) {
   return seek(root, [tag](const Node* n) { return n->getTag() == tag; });
 }
 
+Vec2 centreOf(const Node* node) {
+  if (node == nullptr) return Vec2();
+  const Size size = node->getContentSize();
+  return Vec2(size.width / 2, size.height / 2);
+}
+
+void cascadeOpacity(Node* root) {
+  root->setCascadeOpacityEnabled(true);
+  for (Node* child : root->getChildren()) cascadeOpacity(child);
+}
+
 }  // namespace engine::ui

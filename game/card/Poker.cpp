@@ -16,6 +16,7 @@
 #include "engine/ui/ImageView.h"
 #include "engine/ui/LayoutLoader.h"
 #include "game/data/swCsvMgr.h"
+#include "game/table/CardRules.h"
 #include "game/table/GameScene.h"
 
 using engine::ui::ImageView;
@@ -29,9 +30,6 @@ void loadFrameIfPresent(ImageView* image, const std::string& frame) {
   if (engine::SpriteFrameCache::getInstance().getSpriteFrameByName(frame) == nullptr) return;
   image->loadTexture(frame, Widget::TextureResType::PLIST);
 }
-
-bool isBlackSuit(Suit suit) { return suit == 1 || suit == 3; }
-bool isRedSuit(Suit suit) { return suit == 2 || suit == 4; }
 
 }  // namespace
 
@@ -128,8 +126,8 @@ std::string Poker::middleFrame(const std::string& prefix, Suit s) {
 }
 
 std::string Poker::numberFrame(const std::string& prefix, Face f, Suit s) {
-  if (isBlackSuit(s)) return prefix + "black_" + std::to_string(f) + ".png";
-  if (isRedSuit(s)) return prefix + "red_" + std::to_string(f) + ".png";
+  if (cardrules::isBlack(s)) return prefix + "black_" + std::to_string(f) + ".png";
+  if (cardrules::isRed(s)) return prefix + "red_" + std::to_string(f) + ".png";
   return "";
 }
 
@@ -227,8 +225,7 @@ bool liftable(Poker* card) {
 }  // namespace
 
 engine::Vec2 Poker::homePoint(engine::Node* home) {
-  const engine::Size size = home->getContentSize();
-  const engine::Vec2 centre(size.width / 2, size.height / 2);
+  const engine::Vec2 centre = engine::ui::centreOf(home);
   if (cardType != IN_MOVE_CELL || row <= 1) return centre;
   if (const auto* under = dynamic_cast<const Poker*>(home); under != nullptr && under->cardType == FACE_DOWN) {
     return engine::Vec2(0, -scene->faceDownSpace);
@@ -239,7 +236,7 @@ engine::Vec2 Poker::homePoint(engine::Node* home) {
 void Poker::pukerTouchEvent(engine::Ref* /*sender*/, engine::ui::TouchEventType type) {
   // The picture takes every touch so nothing under the card sees it, even
   // the touches ignored here.
-  if (!customTouchEnabled || scene == nullptr || scene->gameState != 3 || scene->busy) return;
+  if (!customTouchEnabled || scene == nullptr || scene->gameState != GameScene::STATE_PLAYING || scene->busy) return;
   if (cardImage == nullptr) return;
 
   auto slideBack = [this](bool blockTable) {
@@ -281,32 +278,14 @@ void Poker::pukerTouchEvent(engine::Ref* /*sender*/, engine::ui::TouchEventType 
       if (!pressed) return;
       pressed = false;
       if (!liftable(this)) return;
+      // The table chooses the cell; the card only shows a refusal.
       if (dragged) {
         dragged = false;
-        const int move = scene->getCollisionMoveCell(this);
-        const int help = scene->getCollisionHelpCell(this);
-        const int down = scene->getCollisionDownCell(this);
-        if (down != 0) {
-          scene->downPoke(this, static_cast<unsigned long>(down), false);
-        } else if (move != 0) {
-          scene->movePoke(this, static_cast<unsigned long>(move), false);
-        } else if (help != 0) {
-          scene->helpPoke(this, static_cast<unsigned long>(help), false);
-        } else {
-          slideBack(true);
-        }
+        if (!scene->dropPoke(this)) slideBack(true);
         return;
       }
-      const int move = scene->getClickMoveCell(this);
-      const int help = scene->getClickHelpCell(this);
-      const int down = scene->getClickDownCell(this);
-      if (down != 0) {
-        scene->clickDownPoke(this, static_cast<unsigned long>(down), false);
-      } else if (move != 0) {
-        scene->clickMovePoke(this, static_cast<unsigned long>(move), false);
-      } else if (help != 0) {
-        scene->clickHelpPoke(this, static_cast<unsigned long>(help), false);
-      } else if (engine::Node* home = scene->getPreNode(this)) {
+      if (scene->tapPoke(this)) return;
+      if (engine::Node* home = scene->getPreNode(this)) {
         const engine::Vec2 at = homePoint(home);
         engine::RefPtr<Poker> keep(this);
         removeFromParent();

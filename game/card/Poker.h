@@ -7,6 +7,7 @@
 #include "engine/base/Size.h"
 #include "engine/ui/Widget.h"
 #include "game/record/UserData.h"
+#include "game/table/CardRules.h"
 
 namespace engine::ui {
 class ImageView;
@@ -14,10 +15,10 @@ class ImageView;
 
 class GameScene;
 
-// Rank 1 (Ace) to 13 (King).
-using Face = int32_t;
-// 1 and 3 black, 2 and 4 red; suit s goes to down cell 5 - s.
-using Suit = int32_t;
+// The card's rank and suit are the card rules' own types: what they mean
+// (colour, down cell, what lies on what) is written there once.
+using cardrules::Face;
+using cardrules::Suit;
 
 // One playing card: a face built from the face style's layout and dressed
 // with per-suit and per-rank frames, or the back picture of the back style.

@@ -15,20 +15,12 @@
 #include "engine/scene/ClippingNode.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
+#include "engine/ui/Helper.h"
 #include "engine/ui/ImageView.h"
 #include "game/data/swCsvMgr.h"
 #include "game/table/GameScene.h"
 
 using engine::Vec2;
-
-namespace {
-
-void cascadeOpacity(engine::Node* node) {
-  node->setCascadeOpacityEnabled(true);
-  for (engine::Node* child : node->getChildren()) cascadeOpacity(child);
-}
-
-}  // namespace
 
 LoadingScene::LoadingScene() {
   soundList_ = {"sound/Arrangement.mp3", "sound/Licensing.mp3", "sound/Recycling.mp3",
@@ -105,7 +97,7 @@ bool LoadingScene::init(ScreenOrientation o) {
     highlight->runAction(engine::MoveTo::create(2.0f, Vec2(lw, 0)));
   }
 
-  cascadeOpacity(background_);
+  engine::ui::cascadeOpacity(background_);
 
   // Queued after the splash's own pictures: picture decoding is serialised,
   // and the splash must not wait behind a whole sheet. The completion may

@@ -44,11 +44,6 @@ void setChildVisible(engine::Node* parent, const char* name, bool visible) {
 // The item's picture: the image "back" inside the item panel "back".
 ImageView* pictureOf(Widget* item) { return childByName<ImageView>(item, "back"); }
 
-void cascadeOpacity(engine::Node* node) {
-  node->setCascadeOpacityEnabled(true);
-  for (engine::Node* child : node->getChildren()) cascadeOpacity(child);
-}
-
 // The end of a lock tip, whoever owns it by then: a dialog that has gone
 // (closed, or rebuilt for another orientation) is not touched.
 void lockTipDone(engine::Node* tip) {
@@ -397,7 +392,7 @@ void StyleDialog::addTips(std::string text) {
   scene->addChild(tip);
   const engine::Size win = winSize();
   tip->setPosition(win.width / 2, win.height / 2);
-  cascadeOpacity(tip);
+  engine::ui::cascadeOpacity(tip);
   tip->setOpacity(0);
   tip->runAction(engine::Sequence::create(engine::FadeIn::create(TIP_FADE_IN), engine::DelayTime::create(TIP_SHOW),
                                           engine::FadeOut::create(TIP_FADE_OUT),

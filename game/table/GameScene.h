@@ -26,19 +26,121 @@ class Poker;
 
 // The table: owns the board (eight move cells, four help cells, four down
 // cells), every counter of the game in progress and the saved game. One class
-// split over files by concern: model, deal, layout, score, savegame, menubar,
-// undo, prop, hints, autocollect, hostcalls.
+// split over files by concern: model, rules, deal, moves, autocollect, undo,
+// hints, score, savegame, prop, layout, menubar, tips, hostcalls; each
+// heading below names the file that defines what stands under it. The card
+// rules themselves are pure functions in CardRules.h.
 //
 // Cell numbers are 1-based in arguments, card fields and node names; the
 // saved-game keys number cells from 0.
 class GameScene : public engine::Layer {
  public:
+  // --- model.cpp: construction, the board's types and accessors ----------------
   struct Card_Info {
     int32_t face = 0;
     int32_t suit = 0;
     bool operator==(const Card_Info&) const = default;
   };
 
+  // Values of gameState (4 is not used). The member stays a plain int, as
+  // the saved game writes it.
+  enum Game_State : int {
+    STATE_CONSTRUCTED = 1,
+    STATE_DEALING = 2,
+    STATE_PLAYING = 3,
+    STATE_FINISHED = 5,
+  };
+
+  static constexpr int MOVE_CELL_COUNT = 8;
+  static constexpr int HELP_CELL_COUNT = 4;
+  static constexpr int DOWN_CELL_COUNT = 4;
+  static constexpr int DECK_SIZE = 52;
+
+  static GameScene* create(ScreenOrientation orientation, Operate_Mode mode);
+  ~GameScene() override;
+  Poker* getFrountPoke(unsigned long n);
+  engine::Node* getPreNode(Poker* card);
+  // The cell node numbered n under a container, or null.
+  static engine::Node* cellNode(engine::Node* container, int n);
+  // The 52 cards, suit 1 to 4, each Ace to King.
+  static std::vector<Card_Info> newDeck();
+  // Text forms of cards and cells, as the saved game writes them.
+  static std::string cardInfoText(const Card_Info& info);
+  static std::string cardInfoListText(const std::vector<Card_Info>& list);
+  static std::string moveCellText(const std::vector<Poker*>& cell);
+  static std::string plainCellText(const std::vector<Poker*>& cell);
+
+  // --- rules.cpp ---------------------------------------------------------------
+  // Pure reads of the board; cell numbers 1-based, anything out of range
+  // refuses.
+  static bool isdifferentcolor(int32_t a, int32_t b);
+  bool selfCanMove(Poker* card);
+  int getCanMoveStep(Poker* card, int target);
+  bool canMoveToCell(Poker* card, int target, bool showTips);
+  bool canHeldToCell(Poker* card, int help);
+  bool canDownToCell(Poker* card, int down);
+
+  // --- deal.cpp: set-up, the deal and the game's lifecycle ---------------------
+  using engine::Layer::init;
+  virtual bool init(ScreenOrientation orientation, Operate_Mode mode);
+  void start();
+  void replay();
+  void over();
+  void clear();
+  void prepare(bool sameDeal);
+  void initCards(bool sameDeal);
+  void shuffle();
+  void initnlist();
+  void initclist();
+  void inithlist();
+  void rollInCard(float dt);
+  void rollInCallFun(engine::Node* card, engine::Node* attach);
+  Card_Info popCard();
+  static constexpr float DEAL_STEP_INTERVAL = 0.03f;
+  static constexpr float DEAL_FLIGHT_TIME = 0.15f;
+  // The deal's scheduler key; like the clock's and the hints' (score.cpp) it
+  // is a constant, so every file of the class (and the tests) name the same
+  // schedule.
+  static constexpr const char* kRollInKey = "rollInCard";
+
+  // --- moves.cpp ---------------------------------------------------------------
+  // Targets return a cell number, 0 for none.
+  int getClickMoveCell(Poker* card);
+  int getClickHelpCell(Poker* card);
+  int getClickDownCell(Poker* card);
+  bool isCollisonMoveCell(Poker* card, int n);
+  bool isCollisonHelpCell(Poker* card, int n);
+  bool isCollisonDownCell(Poker* card, int n);
+  int getCollisionMoveCell(Poker* card);
+  int getCollisionHelpCell(Poker* card);
+  int getCollisionDownCell(Poker* card);
+  // Where a released card goes, by the table's order: a down cell first,
+  // then a move cell, then a help cell. A dropped card completes there at
+  // once, a tapped one flies; false when no cell takes the card.
+  bool dropPoke(Poker* card);
+  bool tapPoke(Poker* card);
+  // Flights of 0.3 s; dropped while `busy`.
+  void clickMovePoke(Poker* card, unsigned long n, bool undo);
+  void clickHelpPoke(Poker* card, unsigned long n, bool undo);
+  void clickDownPoke(Poker* card, unsigned long n, bool undo);
+  void clickMovePokeCallFun(engine::Node* node, unsigned long n, bool undo);
+  void clickHelpPokeCallFun(engine::Node* node, unsigned long n, bool undo);
+  void clickDownPokeCallFun(engine::Node* node, unsigned long n, bool undo);
+  // Completions: the board, the scene graph, undo record, score, sound,
+  // save, hints and spacing, then automatic collection.
+  void movePoke(Poker* card, unsigned long n, bool undo);
+  void helpPoke(Poker* card, unsigned long n, bool undo);
+  void downPoke(Poker* card, unsigned long n, bool undo);
+  static constexpr float MOVE_FLIGHT_TIME = 0.3f;
+  static constexpr int DOWN_EFFECT_Z = 10;
+
+  // --- autocollect.cpp: automatic collection and the win -----------------------
+  Poker* getCanDownPoke();
+  static int getDownIndex(int32_t suit);
+  bool canWin();
+  void sucess();
+
+  // --- undo.cpp ----------------------------------------------------------------
   enum OperationType : int32_t {
     HELP_TO_MOVE = 1,
     DOWN_TO_MOVE = 2,
@@ -64,6 +166,18 @@ class GameScene : public engine::Layer {
     int32_t score = 0;
   };
 
+  void addOperation(int type, int fromMoveCell, int fromMoveRow, int toMoveCell, int toMoveRow, int fromDownCell,
+                    int toDownCell, int fromHelpCell, int toHelpCell, int score);
+  // Takes the last record off the list and its text (the all-zero record and
+  // no change when the list is empty); resets the combo and counts a step.
+  Operation_Info popOperation();
+  // The undo button's handler.
+  void returnTouch(engine::Ref* sender, engine::ui::TouchEventType type);
+  void updataBtnBackStatu();
+  // "%d,...,%d" of the ten fields.
+  static std::string operationText(const Operation_Info& op);
+
+  // --- hints.cpp ---------------------------------------------------------------
   // One hinted move.
   struct Tips_info {
     Poker* card = nullptr;
@@ -74,209 +188,7 @@ class GameScene : public engine::Layer {
     int type = 0;
   };
 
-  // Everything one full save writes, copied on the main thread so the writer
-  // thread never touches the table.
-  struct SaveSnapshot {
-    int gameState = 0;
-    uint64_t gameSteps = 0;
-    uint64_t gameTime = 0;
-    uint64_t gameScore = 0;
-    int combo = 0;
-    std::vector<std::string> downStr;  // 4
-    std::vector<std::string> moveStr;  // 8
-    std::vector<std::string> helpStr;  // 4
-    std::string cardListStr;
-    std::string operationStr;
-  };
-
-  static constexpr int MOVE_CELL_COUNT = 8;
-  static constexpr int HELP_CELL_COUNT = 4;
-  static constexpr int DOWN_CELL_COUNT = 4;
-  static constexpr int DECK_SIZE = 52;
-
-  // Offsets of the cell containers from the window's centre line.
-  static constexpr float RIGHT_LANDSCAPE_HELP_POSX = 39.0f;
-  static constexpr float RIGHT_LANDSCAPE_DOWN_POSX = -569.0f;
-  static constexpr float RIGHT_LANDSCAPE_MOVE_POSX = -569.0f;
-  static constexpr float LEFT_LANDSCAPE_HELP_POSX = -569.0f;
-  static constexpr float LEFT_LANDSCAPE_DOWN_POSX = 39.0f;
-  static constexpr float LEFT_LANDSCAPE_MOVE_POSX = -569.0f;
-  static constexpr float RIGHT_PORIT_HELP_POSX = 2.0f;
-  static constexpr float RIGHT_PORIT_DOWN_POSX = -350.0f;
-  static constexpr float RIGHT_PORIT_MOVE_POSX = -350.0f;
-  static constexpr float LEFT_PORIT_HELP_POSX = -350.0f;
-  static constexpr float LEFT_PORIT_DOWN_POSX = 2.0f;
-  static constexpr float LEFT_PORIT_MOVE_POSX = -350.0f;
-  // Gap between neighbouring cells, all three rows.
-  static constexpr float LAND_MOVE_DELTA = 60.0f;
-  static constexpr float LAND_DOWN_DELTA = 60.0f;
-  static constexpr float PORIT_MOVE_DELTA = 8.0f;
-  static constexpr float PORIT_DOWN_DELTA = 8.0f;
-
-  static constexpr float FACE_DOWN_SPACE = 15.0f;
-  static constexpr float FACE_UP_SPACE = 40.0f;
-  static constexpr float DEAL_STEP_INTERVAL = 0.03f;
-  static constexpr float DEAL_FLIGHT_TIME = 0.15f;
-  static constexpr float CELL_SPACE_MOVE_TIME = 0.2f;
-  // A column is squeezed once it would reach below this world y.
-  static constexpr float COLUMN_BOTTOM_Y = 150.0f;
-
-  // Scheduler keys of the table's timed call-backs, so every file of the
-  // class (and the tests) name the same schedule.
-  static constexpr const char* kRollInKey = "rollInCard";
-  static constexpr const char* kClockKey = "updateSomething";
-  static constexpr const char* kAutoTipsKey = "startAutoTips";
-
-  static GameScene* create(ScreenOrientation orientation, Operate_Mode mode);
-  using engine::Layer::init;
-  virtual bool init(ScreenOrientation orientation, Operate_Mode mode);
-  ~GameScene() override;
-
-  // --- model ---------------------------------------------------------------
-  Poker* getFrountPoke(unsigned long n);
-  engine::Node* getPreNode(Poker* card);
-  // The cell node numbered n under a container, or null.
-  static engine::Node* cellNode(engine::Node* container, int n);
-
-  // --- deal and game lifecycle ---------------------------------------------
-  void start();
-  void replay();
-  void over();
-  void clear();
-  void prepare(bool sameDeal);
-  void initCards(bool sameDeal);
-  void shuffle();
-  void initnlist();
-  void initclist();
-  void inithlist();
-  void rollInCard(float dt);
-  void rollInCallFun(engine::Node* card, engine::Node* attach);
-  Card_Info popCard();
-  // The 52 cards, suit 1 to 4, each Ace to King.
-  static std::vector<Card_Info> newDeck();
-
-  // --- rules -----------------------------------------------------------------
-  // Pure reads of the board; cell numbers 1-based, anything out of range
-  // refuses.
-  static bool isdifferentcolor(int32_t a, int32_t b);
-  bool selfCanMove(Poker* card);
-  int getCanMoveStep(Poker* card, int target);
-  bool canMoveToCell(Poker* card, int target, bool showTips);
-  bool canHeldToCell(Poker* card, int help);
-  bool canDownToCell(Poker* card, int down);
-  // The floating message: `text` for `duration` seconds in `layout` (the
-  // lock tips layout when empty), above everything in the running scene.
-  void addTips(float duration, std::string text, std::string layout);
-  void tipsMoveCallFun(engine::Node* node);
-
-  // --- moves -----------------------------------------------------------------
-  // Targets return a cell number, 0 for none.
-  int getClickMoveCell(Poker* card);
-  int getClickHelpCell(Poker* card);
-  int getClickDownCell(Poker* card);
-  bool isCollisonMoveCell(Poker* card, int n);
-  bool isCollisonHelpCell(Poker* card, int n);
-  bool isCollisonDownCell(Poker* card, int n);
-  int getCollisionMoveCell(Poker* card);
-  int getCollisionHelpCell(Poker* card);
-  int getCollisionDownCell(Poker* card);
-  // Flights of 0.3 s; dropped while `busy`.
-  void clickMovePoke(Poker* card, unsigned long n, bool undo);
-  void clickHelpPoke(Poker* card, unsigned long n, bool undo);
-  void clickDownPoke(Poker* card, unsigned long n, bool undo);
-  void clickMovePokeCallFun(engine::Node* node, unsigned long n, bool undo);
-  void clickHelpPokeCallFun(engine::Node* node, unsigned long n, bool undo);
-  void clickDownPokeCallFun(engine::Node* node, unsigned long n, bool undo);
-  // Completions: the board, the scene graph, undo record, score, sound,
-  // save, hints and spacing, then automatic collection.
-  void movePoke(Poker* card, unsigned long n, bool undo);
-  void helpPoke(Poker* card, unsigned long n, bool undo);
-  void downPoke(Poker* card, unsigned long n, bool undo);
-  static constexpr float MOVE_FLIGHT_TIME = 0.3f;
-  static constexpr int DOWN_EFFECT_Z = 10;
-  static constexpr int TIPS_Z = 999;
-
-  // Hung on the table by the moves, built by the score, undo and autocollect code.
-  void startAddTime();                     // built by the score code
-  void addScore(int points);               // built by the score code
-  void addComboEffect(int count);          // built by the score code
-  void addOperation(int type, int fromMoveCell, int fromMoveRow, int toMoveCell, int toMoveRow, int fromDownCell,
-                    int toDownCell, int fromHelpCell, int toHelpCell, int score);  // built by the undo code
-  Poker* getCanDownPoke();                 // built by the autocollect code
-  static int getDownIndex(int32_t suit);   // built by the autocollect code
-  void sucess();                           // built by the autocollect code
-
-  // --- layout ----------------------------------------------------------------
-  float getCardScale();
-  void initspacelist();
-  void updataCellSpace(int n);
-  float getCellSpace(int n);
-  engine::Vec2 getBtnStartPos();
-  engine::Vec2 getBtnPropPos();
-  void initBack(engine::ui::Widget* layout);
-  void operateModeChanged();
-  void screenSizeChanged(ScreenOrientation o);
-  void operateModeChanged(Operate_Mode m);
-
-  static std::string tableLayoutFile(ScreenOrientation o, Operate_Mode m);
-  static std::string menuLayoutFile(ScreenOrientation o, Operate_Mode m);
-  static std::string headLayoutFile(ScreenOrientation o);
-  // The window in design units.
-  static engine::Size winSize();
-
-  // --- score, steps and clock --------------------------------------------------
-  void initStatuBar();
-  void stopAddTime();
-  void resetIdelTime();
-  // " mm:ss" as the time label prints it (minutes may pass 99).
-  static std::string formatGameTime(uint64_t seconds);
-  // One step whatever the arguments (every caller passes 1 and false).
-  void addStep(int n, bool flag);
-  // The clock tick (kClockKey); with dt = 0 it only refreshes the time label.
-  void updateSomething(float dt);
-  void commboComplete(engine::Node* node);
-  // Points of a collection by the combo count after it: 10, 15 (2 to 5), 20.
-  static int comboPoints(int comboCount);
-  static constexpr float CLOCK_INTERVAL = 1.0f;
-  static constexpr float IDLE_TIPS_TIME = 8.0f;
-  static constexpr float AUTO_TIPS_INTERVAL = 2.0f;
-  static constexpr const char* kComboLayout = "GameScene/combo.csb";
-
-  // --- undo ------------------------------------------------------------------------
-  // Takes the last record off the list and its text (the all-zero record and
-  // no change when the list is empty); resets the combo and counts a step.
-  Operation_Info popOperation();
-  // The undo button's handler.
-  void returnTouch(engine::Ref* sender, engine::ui::TouchEventType type);
-  // "%d,...,%d" of the ten fields.
-  static std::string operationText(const Operation_Info& op);
-
-  // --- undo, prop, hints, win ------------------------------------------------------
-  void updataBtnBackStatu();
-  void updataPropNum();
   void updataTipList();
-  bool canWin();
-
-  // --- menu bar --------------------------------------------------------------------
-  void initMenu();
-  // The table background's touch: every phase counts as activity; a release
-  // slides the menu bar out of sight or back.
-  void backTouch(engine::Ref* sender, engine::ui::TouchEventType type);
-  void startTouch(engine::Ref* sender, engine::ui::TouchEventType type);
-  void propTouch(engine::Ref* sender, engine::ui::TouchEventType type);
-  void themeTouch(engine::Ref* sender, engine::ui::TouchEventType type);
-  void settingTouch(engine::Ref* sender, engine::ui::TouchEventType type);
-  void add_key_event();
-  // The back key closes the first open dialog in the fixed order, or asks
-  // to quit when none is open.
-  void onKeyReleased(engine::KeyCode key);
-  static constexpr float MENU_MOVE_TIME = 0.3f;
-  // How far below the bottom edge the hidden bar's centre goes, past half its height.
-  static constexpr float MENU_HIDE_DEPTH = 150.0f;
-  static constexpr float MENU_SHOWN_Y = 20.0f;
-  static constexpr float COMING_SOON_TIME = 1.5f;
-
-  // --- hints -----------------------------------------------------------------------
   void tipsTouch(engine::Ref* sender, engine::ui::TouchEventType type);
   void startAutoTips(float dt);
   void tipsCallFun(engine::Node* node);
@@ -298,7 +210,59 @@ class GameScene : public engine::Layer {
   static constexpr int TIPS_GHOST_Z = 10;
   static constexpr const char* kTipsFrameFile = "card_yellow_box.png";
 
-  // --- saved game ------------------------------------------------------------------
+  // --- score.cpp: score, steps, clock and combo --------------------------------
+  void initStatuBar();
+  void startAddTime();
+  void stopAddTime();
+  void resetIdelTime();
+  void addScore(int points);
+  // " mm:ss" as the time label prints it (minutes may pass 99).
+  static std::string formatGameTime(uint64_t seconds);
+  // One step whatever the arguments (every caller passes 1 and false).
+  void addStep(int n, bool flag);
+  // The clock tick (kClockKey); with dt = 0 it only refreshes the time label.
+  void updateSomething(float dt);
+  void addComboEffect(int count);
+  void commboComplete(engine::Node* node);
+  // Points of a collection by the combo count after it: 10, 15 (2 to 5), 20.
+  static int comboPoints(int comboCount);
+  static constexpr float CLOCK_INTERVAL = 1.0f;
+  static constexpr float IDLE_TIPS_TIME = 8.0f;
+  static constexpr float AUTO_TIPS_INTERVAL = 2.0f;
+  static constexpr const char* kComboLayout = "GameScene/combo.csb";
+  static constexpr const char* kClockKey = "updateSomething";
+  static constexpr const char* kAutoTipsKey = "startAutoTips";
+
+  // --- savegame.cpp ------------------------------------------------------------
+  // Keys of the saved game in the settings store; the three cell groups'
+  // keys end in the cell's number from 0 ("save_move0" to "save_move7").
+  static constexpr const char* kSavedStateKey = "save_game_state";
+  static constexpr const char* kSavedStepKey = "save_step";
+  static constexpr const char* kSavedTimeKey = "save_time";
+  static constexpr const char* kSavedScoreKey = "save_score";
+  static constexpr const char* kSavedComboKey = "game_combo";
+  static constexpr const char* kSavedDownPrefix = "save_down";
+  static constexpr const char* kSavedMovePrefix = "save_move";
+  static constexpr const char* kSavedHelpPrefix = "save_help";
+  static constexpr const char* kSavedCardListKey = "card_list";
+  static constexpr const char* kSavedCloneListKey = "clone_list";
+  static constexpr const char* kSavedOperationKey = "oprate_step";
+
+  // Everything one full save writes, copied on the main thread so the writer
+  // thread never touches the table.
+  struct SaveSnapshot {
+    int gameState = 0;
+    uint64_t gameSteps = 0;
+    uint64_t gameTime = 0;
+    uint64_t gameScore = 0;
+    int combo = 0;
+    std::vector<std::string> downStr;  // 4
+    std::vector<std::string> moveStr;  // 8
+    std::vector<std::string> helpStr;  // 4
+    std::string cardListStr;
+    std::string operationStr;
+  };
+
   void updataMoveStrAtCell(int n);
   void updataHelpStrAtCell(int n);
   void updataDownStrAtCell(int n);
@@ -354,13 +318,81 @@ class GameScene : public engine::Layer {
   static std::vector<std::vector<int32_t>> splitSavedText(const std::string& text);
   static int32_t savedNumber(const std::string& piece);
 
-  // Text forms of the saved game.
-  static std::string cardInfoText(const Card_Info& info);
-  static std::string cardInfoListText(const std::vector<Card_Info>& list);
-  static std::string moveCellText(const std::vector<Poker*>& cell);
-  static std::string plainCellText(const std::vector<Poker*>& cell);
+  // --- prop.cpp ----------------------------------------------------------------
+  void updataPropNum();
 
-  // --- appearance (appearance.cpp) ---------------------------------------------------
+  // --- layout.cpp --------------------------------------------------------------
+  float getCardScale();
+  void initspacelist();
+  void updataCellSpace(int n);
+  float getCellSpace(int n);
+  engine::Vec2 getBtnStartPos();
+  engine::Vec2 getBtnPropPos();
+  void initBack(engine::ui::Widget* layout);
+  void operateModeChanged();
+  void screenSizeChanged(ScreenOrientation o);
+  void operateModeChanged(Operate_Mode m);
+
+  static std::string tableLayoutFile(ScreenOrientation o, Operate_Mode m);
+  static std::string menuLayoutFile(ScreenOrientation o, Operate_Mode m);
+  static std::string headLayoutFile(ScreenOrientation o);
+  // The window in design units.
+  static engine::Size winSize();
+
+  // Offsets of the cell containers from the window's centre line.
+  static constexpr float RIGHT_LANDSCAPE_HELP_POSX = 39.0f;
+  static constexpr float RIGHT_LANDSCAPE_DOWN_POSX = -569.0f;
+  static constexpr float RIGHT_LANDSCAPE_MOVE_POSX = -569.0f;
+  static constexpr float LEFT_LANDSCAPE_HELP_POSX = -569.0f;
+  static constexpr float LEFT_LANDSCAPE_DOWN_POSX = 39.0f;
+  static constexpr float LEFT_LANDSCAPE_MOVE_POSX = -569.0f;
+  static constexpr float RIGHT_PORIT_HELP_POSX = 2.0f;
+  static constexpr float RIGHT_PORIT_DOWN_POSX = -350.0f;
+  static constexpr float RIGHT_PORIT_MOVE_POSX = -350.0f;
+  static constexpr float LEFT_PORIT_HELP_POSX = -350.0f;
+  static constexpr float LEFT_PORIT_DOWN_POSX = 2.0f;
+  static constexpr float LEFT_PORIT_MOVE_POSX = -350.0f;
+  // Gap between neighbouring cells, all three rows.
+  static constexpr float LAND_MOVE_DELTA = 60.0f;
+  static constexpr float LAND_DOWN_DELTA = 60.0f;
+  static constexpr float PORIT_MOVE_DELTA = 8.0f;
+  static constexpr float PORIT_DOWN_DELTA = 8.0f;
+
+  static constexpr float FACE_DOWN_SPACE = 15.0f;
+  static constexpr float FACE_UP_SPACE = 40.0f;
+  static constexpr float CELL_SPACE_MOVE_TIME = 0.2f;
+  // A column is squeezed once it would reach below this world y.
+  static constexpr float COLUMN_BOTTOM_Y = 150.0f;
+
+  // --- menubar.cpp -------------------------------------------------------------
+  void initMenu();
+  // The table background's touch: every phase counts as activity; a release
+  // slides the menu bar out of sight or back.
+  void backTouch(engine::Ref* sender, engine::ui::TouchEventType type);
+  void startTouch(engine::Ref* sender, engine::ui::TouchEventType type);
+  void propTouch(engine::Ref* sender, engine::ui::TouchEventType type);
+  void themeTouch(engine::Ref* sender, engine::ui::TouchEventType type);
+  void settingTouch(engine::Ref* sender, engine::ui::TouchEventType type);
+  void add_key_event();
+  // The back key closes the first open dialog in the fixed order, or asks
+  // to quit when none is open.
+  void onKeyReleased(engine::KeyCode key);
+  static constexpr float MENU_MOVE_TIME = 0.3f;
+  // How far below the bottom edge the hidden bar's centre goes, past half its height.
+  static constexpr float MENU_HIDE_DEPTH = 150.0f;
+  static constexpr float MENU_SHOWN_Y = 20.0f;
+  static constexpr float COMING_SOON_TIME = 1.5f;
+
+  // --- tips.cpp: the floating message ------------------------------------------
+  // `text` for `duration` seconds in `layout` (the lock tips layout when
+  // empty), above everything in the running scene.
+  void addTips(float duration, std::string text, std::string layout);
+  void tipsMoveCallFun(engine::Node* node);
+  static constexpr const char* kLockTipsLayout = "GameScene/lock_tips.csb";
+  static constexpr const char* kMoveTipsLayout = "GameScene/move_tips.csb";
+  static constexpr int TIPS_Z = 999;
+
+  // --- appearance.cpp ----------------------------------------------------------
   // A new face or back style redraws every card in the cells at once; the
   // style already in use changes nothing.
   void resetCardStyle(Card_Style s);
@@ -375,7 +407,7 @@ class GameScene : public engine::Layer {
   void forEachTableCard(const std::function<void(Poker*)>& visit);
   static constexpr float BACK_TEX_DELAY = 0.01f;
 
-  // --- host ------------------------------------------------------------------------
+  // --- hostcalls.cpp -----------------------------------------------------------
   static void showlog(std::string text);
   // The host's banner came or went; `height` is in screen pixels.
   void bannerShow(bool shown, float height);
@@ -386,12 +418,14 @@ class GameScene : public engine::Layer {
   void listenImagePicker();
   uint64_t imagePickerListener = 0;
 
-  // Members, in the table's declaration order.
+  // --- the table's state, in its declaration order -----------------------------
+  // Initialised here; model.cpp's destructor forgets it (the nodes belong to
+  // the scene graph).
   ScreenOrientation screenOrientation = SCREEN_AUTO;
   Operate_Mode operateMode = static_cast<Operate_Mode>(1);
   Card_Style cardStyle = 1;
   Cardback_Style cardbackStyle = 1;
-  int gameState = 1;
+  int gameState = STATE_CONSTRUCTED;
   float faceDownSpace = 0.0f;
   float faceUpSpace = 0.0f;
   bool busy = false;
@@ -442,16 +476,32 @@ class GameScene : public engine::Layer {
   std::vector<engine::Node*> tipsNodes;
 
  protected:
+  // --- model.cpp ---------------------------------------------------------------
   GameScene() = default;
 
  private:
-  // Set-up's share of the layout: orientation, hand, offsets, the three
-  // layouts, background, menu and status bars, cell placement.
-  void setUpLayout(ScreenOrientation orientation, Operate_Mode mode);
+  // --- deal.cpp ----------------------------------------------------------------
   // The face-down pile of a new deal, based at y = base, and the deal timer.
   void layPile(float base);
   // The data half of one deal step: the next card into its column, flipping.
   Poker* dealNextCard();
+  void finishDeal();
+
+  // --- score.cpp ---------------------------------------------------------------
+  // The language table's text by id; every text the table shows goes through it.
+  static std::string languageText(int id);
+  void findStatusLabels();
+  // The three labels from the counters (the starting texts when they are 0).
+  void setStatusLabels();
+
+  // --- savegame.cpp ------------------------------------------------------------
+  // Queues a write of saved-game keys on the task pool's ordered I/O queue.
+  static void enqueueWrite(std::function<void(engine::SettingsStore&)> write);
+
+  // --- layout.cpp --------------------------------------------------------------
+  // Set-up's share of the layout: orientation, hand, offsets, the three
+  // layouts, background, menu and status bars, cell placement.
+  void setUpLayout(ScreenOrientation orientation, Operate_Mode mode);
   // Loads, fits and names the background picture the player record asks for.
   void fitBackground();
   // Loads `backTexture` and fits it: to the window's height in portrait, to
@@ -463,17 +513,12 @@ class GameScene : public engine::Layer {
   // Adds the head layout again and refills its labels from the counters.
   void rebuildBars();
   void placeHead();
-  void findStatusLabels();
-  // The three labels from the counters (the starting texts when they are 0).
-  void setStatusLabels();
-  // Button captions and the prop badge; the handlers come with their buttons.
-  void wireMenu();
   // Above the banner when one is up, else 20 units over the bottom edge.
   void placeMenu(bool raiseForBanner);
-  static std::string languageText(int id);
   // A layout change during the deal puts every card where the deal would have.
   void finishRollIn();
-  void finishDeal();
-  // Queues a write of saved-game keys on the task pool's ordered I/O queue.
-  static void enqueueWrite(std::function<void(engine::SettingsStore&)> write);
+
+  // --- menubar.cpp -------------------------------------------------------------
+  // Button captions and the prop badge; the handlers come with their buttons.
+  void wireMenu();
 };

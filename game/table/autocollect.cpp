@@ -6,6 +6,7 @@
 #include "engine/actions/Sequence.h"
 #include "game/card/Poker.h"
 #include "game/record/UserData.h"
+#include "game/table/CardRules.h"
 #include "game/table/GameScene.h"
 
 namespace {
@@ -18,10 +19,7 @@ constexpr const char* kWinSound = "sound/Win.mp3";
 
 }  // namespace
 
-int GameScene::getDownIndex(int32_t suit) {
-  if (suit < 1 || suit > DOWN_CELL_COUNT) return 0;
-  return DOWN_CELL_COUNT + 1 - suit;
-}
+int GameScene::getDownIndex(int32_t suit) { return cardrules::downCellOf(suit); }
 
 bool GameScene::canWin() {
   for (const auto& cell : moveCells) {
@@ -38,8 +36,7 @@ Poker* GameScene::getCanDownPoke() {
     const int d = getDownIndex(card->suit);
     if (d == 0 || static_cast<size_t>(d) > downCells.size()) return false;
     const auto& down = downCells[static_cast<size_t>(d - 1)];
-    if (down.empty()) return card->face == 1;
-    return card->face == down.back()->face + 1;
+    return cardrules::foundationTakes(d, down.empty() ? 0 : down.back()->face, {card->face, card->suit});
   };
   // Move cells before help cells, lower numbers first.
   for (const auto& cell : moveCells) {
@@ -53,7 +50,7 @@ Poker* GameScene::getCanDownPoke() {
 
 void GameScene::sucess() {
   stopAddTime();
-  gameState = 5;
+  gameState = STATE_FINISHED;
   UserData* user = UserData::getInstance();
   user->playEffectSound(kWinSound, 1);
   resetIdelTime();

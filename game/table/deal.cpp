@@ -60,7 +60,7 @@ void GameScene::start() {
   }
   clear();
   prepare(false);
-  gameState = 2;
+  gameState = STATE_DEALING;
   layPile(screenOrientation == SCREEN_LANDSCAPE ? 270.0f : 400.0f);
 }
 
@@ -71,7 +71,7 @@ void GameScene::replay() {
   }
   clear();
   prepare(true);
-  gameState = 2;
+  gameState = STATE_DEALING;
   layPile(270.0f);
 }
 
@@ -101,7 +101,7 @@ void GameScene::layPile(float base) {
 void GameScene::over() {
   if (canWin()) return;  // a finished game is not recorded again
   stopAddTime();
-  gameState = 5;
+  gameState = STATE_FINISHED;
   resetIdelTime();
   save();
 
@@ -284,7 +284,7 @@ void GameScene::rollInCallFun(engine::Node* node, engine::Node* attach) {
 }
 
 void GameScene::finishDeal() {
-  gameState = 3;
+  gameState = STATE_PLAYING;
   updataTipList();
   updataMoveStr();
   save();

@@ -17,7 +17,10 @@
 #include "engine/ui/Widget.h"
 #include "game/card/Poker.h"
 #include "game/record/UserData.h"
+#include "game/table/CardRules.h"
 #include "game/table/GameScene.h"
+
+using engine::ui::centreOf;
 
 namespace {
 
@@ -25,15 +28,8 @@ namespace {
 // long the framed run is.
 const engine::Rect kTipsFrameInsets(20, 20, 69, 98);
 
-void cascadeOpacity(engine::Node* node) {
-  node->setCascadeOpacityEnabled(true);
-  for (engine::Node* child : node->getChildren()) cascadeOpacity(child);
-}
-
-engine::Vec2 centreOf(engine::Node* node) {
-  const engine::Size s = node->getContentSize();
-  return engine::Vec2(s.width / 2, s.height / 2);
-}
+constexpr int kTextNoMoves = 112;
+constexpr int kTextNoMovesGift = 113;
 
 }  // namespace
 
@@ -56,7 +52,7 @@ void GameScene::updataTipList() {
       }
       if (!selfCanMove(card)) break;
       const bool placed =
-          at > 0 && cell[at - 1]->face == card->face + 1 && isdifferentcolor(cell[at - 1]->suit, card->suit);
+          at > 0 && cardrules::stacksOn({card->face, card->suit}, {cell[at - 1]->face, cell[at - 1]->suit});
       for (int t = 1; t <= MOVE_CELL_COUNT; ++t) {
         if (!canMoveToCell(card, t, false)) continue;
         const Tips_info tip{card, t, static_cast<int>(k), 0, 0, MOVE_TO_MOVE};
@@ -96,10 +92,10 @@ void GameScene::updataTipList() {
     for (const auto& cell : moveCells) {
       if (cell.size() < 2) continue;
       const Poker* under = cell[cell.size() - 2];
-      if (under->suit < 1 || under->suit > 4) continue;
-      const auto& down = downCells[static_cast<size_t>(DOWN_CELL_COUNT - under->suit)];
-      const bool fits = down.empty() ? under->face == 1 : down.back()->face == under->face - 1;
-      if (fits) {
+      const int d = cardrules::downCellOf(under->suit);
+      if (d == 0) continue;
+      const auto& down = downCells[static_cast<size_t>(d - 1)];
+      if (cardrules::foundationTakes(d, down.empty() ? 0 : down.back()->face, {under->face, under->suit})) {
         tipsList.push_back({cell.back(), 0, 1, freeHelp, 0, MOVE_TO_HELP});
         break;
       }
@@ -163,7 +159,7 @@ void GameScene::showTipAnimation(const Tips_info& tip, float moveTime, float del
     frame->setPosition(0, static_cast<float>(-(extra / 2)));
     ghost->addChild(frame);
   }
-  cascadeOpacity(ghost);
+  engine::ui::cascadeOpacity(ghost);
 
   ghost->runAction(
       engine::Sequence::create(engine::EaseSineOut::create(engine::MoveTo::create(moveTime, tipTarget(tip))),
@@ -201,16 +197,16 @@ void GameScene::tipsTouch(engine::Ref* /*sender*/, engine::ui::TouchEventType ty
   if (type != engine::ui::TouchEventType::ENDED) return;
   UserData* user = UserData::getInstance();
   user->playEffectSound("sound/Button.mp3", 1);
-  if (gameState != 3 || tipsShowing || busy) return;
+  if (gameState != STATE_PLAYING || tipsShowing || busy) return;
   resetIdelTime();
 
   if (tipsList.empty()) {
     if (blinkFreeHelpCell()) return;
     if (propsUsed > 1 || user->propNum > 0) {
-      addTips(1.0f, languageText(112), "");
+      addTips(1.0f, languageText(kTextNoMoves), "");
     } else {
       // A player stuck without props is given two.
-      addTips(2.0f, languageText(113), "GameScene/move_tips.csb");
+      addTips(2.0f, languageText(kTextNoMovesGift), kMoveTipsLayout);
       user->setPropNum(2);
       updataPropNum();
     }
@@ -225,7 +221,7 @@ void GameScene::tipsTouch(engine::Ref* /*sender*/, engine::ui::TouchEventType ty
 }
 
 void GameScene::startAutoTips(float /*dt*/) {
-  if (gameState != 3 || busy) return;
+  if (gameState != STATE_PLAYING || busy) return;
   if (tipsList.empty()) {
     blinkFreeHelpCell();
   } else {

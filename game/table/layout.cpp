@@ -204,7 +204,7 @@ void GameScene::operateModeChanged() {
     if (container != nullptr) container->setScale(row.scale);
   }
 
-  if (gameState == 2) {
+  if (gameState == STATE_DEALING) {
     finishRollIn();
   } else {
     for (int n = 1; n <= MOVE_CELL_COUNT; ++n) updataCellSpace(n);
@@ -231,9 +231,7 @@ void GameScene::finishRollIn() {
       engine::Vec2 at;
       if (card->row <= 1) {
         parent = cellNode(moveNode, static_cast<int>(card->moveCell));
-        if (parent != nullptr) {
-          at = engine::Vec2(parent->getContentSize().width / 2, parent->getContentSize().height / 2);
-        }
+        at = engine::ui::centreOf(parent);
       } else if (card->row - 2 < column.size()) {
         parent = column[card->row - 2];
         at = engine::Vec2(0, -faceUpSpace);

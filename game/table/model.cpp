@@ -3,6 +3,7 @@
 
 #include "engine/events/EventDispatcher.h"
 #include "game/card/Poker.h"
+#include "game/table/CardRules.h"
 #include "game/table/GameScene.h"
 
 GameScene* GameScene::create(ScreenOrientation orientation, Operate_Mode mode) {
@@ -78,8 +79,8 @@ engine::Node* GameScene::getPreNode(Poker* card) {
 std::vector<GameScene::Card_Info> GameScene::newDeck() {
   std::vector<Card_Info> deck;
   deck.reserve(DECK_SIZE);
-  for (int32_t suit = 1; suit <= 4; ++suit) {
-    for (int32_t face = 1; face <= 13; ++face) deck.push_back({face, suit});
+  for (int32_t suit = 1; suit <= cardrules::SUIT_COUNT; ++suit) {
+    for (int32_t face = cardrules::ACE; face <= cardrules::KING; ++face) deck.push_back({face, suit});
   }
   return deck;
 }

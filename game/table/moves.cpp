@@ -13,20 +13,20 @@
 #include "engine/base/RefPtr.h"
 #include "engine/resources/TextureCache.h"
 #include "engine/scene/ParticleSystem.h"
+#include "engine/ui/Helper.h"
 #include "game/card/Poker.h"
 #include "game/record/UserData.h"
+#include "game/table/CellNumbers.h"
 #include "game/table/GameScene.h"
+
+using cells::inRange;
+using engine::ui::centreOf;
 
 namespace {
 
 constexpr const char* kRightSound = "sound/Right.mp3";
 constexpr const char* kDownEffect = "effect/down.plist";
 constexpr int kCollectSounds = 10;
-
-engine::Vec2 centreOf(const engine::Node* node) {
-  const engine::Size size = node->getContentSize();
-  return engine::Vec2(size.width / 2, size.height / 2);
-}
 
 // A cell node's own rectangle in world space, whatever it holds.
 engine::Rect worldBox(const engine::Node* node) {
@@ -39,8 +39,6 @@ bool boxesMeet(const engine::Rect& a, const engine::Rect& b) {
   return a.getMinX() <= b.getMaxX() && b.getMinX() <= a.getMaxX() && a.getMinY() <= b.getMaxY() &&
          b.getMinY() <= a.getMaxY();
 }
-
-bool inRange(uint64_t n, size_t count) { return n >= 1 && n <= count; }
 
 // Moves a card under a new parent at a point of the parent's space, keeping
 // it alive across the hand-over.
@@ -129,6 +127,48 @@ int GameScene::getCollisionDownCell(Poker* card) {
     if (isCollisonDownCell(card, i) && canDownToCell(card, i)) return i;
   }
   return 0;
+}
+
+namespace {
+
+// A group of cells as a released card sees it: which of them it goes to
+// (0 for none) and how it gets there.
+struct Route {
+  int (GameScene::*target)(Poker*);
+  void (GameScene::*place)(Poker*, unsigned long, bool);
+};
+
+// All three targets are asked, the move cells first, before one is chosen
+// (the move cells' refusal tip shows even when a down cell takes the card);
+// the card goes to a down cell first, then a move cell, then a help cell.
+bool placeAtFirst(GameScene& table, Poker* card, const Route& move, const Route& help, const Route& down) {
+  const int toMove = (table.*move.target)(card);
+  const int toHelp = (table.*help.target)(card);
+  const int toDown = (table.*down.target)(card);
+  if (toDown != 0) {
+    (table.*down.place)(card, static_cast<unsigned long>(toDown), false);
+  } else if (toMove != 0) {
+    (table.*move.place)(card, static_cast<unsigned long>(toMove), false);
+  } else if (toHelp != 0) {
+    (table.*help.place)(card, static_cast<unsigned long>(toHelp), false);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool GameScene::dropPoke(Poker* card) {
+  return placeAtFirst(*this, card, {&GameScene::getCollisionMoveCell, &GameScene::movePoke},
+                      {&GameScene::getCollisionHelpCell, &GameScene::helpPoke},
+                      {&GameScene::getCollisionDownCell, &GameScene::downPoke});
+}
+
+bool GameScene::tapPoke(Poker* card) {
+  return placeAtFirst(*this, card, {&GameScene::getClickMoveCell, &GameScene::clickMovePoke},
+                      {&GameScene::getClickHelpCell, &GameScene::clickHelpPoke},
+                      {&GameScene::getClickDownCell, &GameScene::clickDownPoke});
 }
 
 namespace {

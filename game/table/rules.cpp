@@ -1,47 +1,19 @@
-#include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
-#include "engine/actions/CallFuncN.h"
-#include "engine/actions/DelayTime.h"
-#include "engine/actions/FadeIn.h"
-#include "engine/actions/FadeOut.h"
-#include "engine/actions/MoveBy.h"
-#include "engine/actions/Sequence.h"
-#include "engine/app/SceneManager.h"
-#include "engine/base/Log.h"
-#include "engine/scene/Scene.h"
-#include "engine/ui/Helper.h"
-#include "engine/ui/LayoutLoader.h"
-#include "engine/ui/Text.h"
 #include "game/card/Poker.h"
-#include "game/data/swCsvMgr.h"
 #include "game/record/UserData.h"
+#include "game/table/CardRules.h"
 #include "game/table/GameScene.h"
 
 namespace {
 
-constexpr const char* kMoveTipsLayout = "GameScene/move_tips.csb";
-constexpr const char* kDefaultTipsLayout = "GameScene/lock_tips.csb";
 constexpr float kRefusalTipTime = 2.0f;
-constexpr float kTipsFadeTime = 0.2f;
-constexpr float kTipsRiseTime = 0.5f;
-constexpr float kTipsRise = 50.0f;
-constexpr float kTipsBackPadding = 100.0f;
 
 constexpr int kTextRunTooLong = 135;
 constexpr int kTextWrongRank = 136;
 constexpr int kTextWrongColour = 137;
-
-bool isBlack(int32_t suit) { return suit == 1 || suit == 3; }
-bool isRed(int32_t suit) { return suit == 2 || suit == 4; }
-
-// Down cell d takes suit 5 - d only.
-bool downCellTakesSuit(int down, int32_t suit) { return suit >= 1 && suit <= 4 && down == 5 - suit; }
-
-std::string tipText(int id) { return swCsvMgr::GetInst()->GetCsvLanguage()->getByID(id); }
 
 // The language table's text with its two "%d" slots filled in order. The
 // text is data, so only "%d" is honoured; any other '%' stays as written.
@@ -62,9 +34,7 @@ std::string fillTwoCounts(const std::string& format, int first, int second) {
 
 }  // namespace
 
-bool GameScene::isdifferentcolor(int32_t a, int32_t b) {
-  return (isBlack(a) && isRed(b)) || (isRed(a) && isBlack(b));
-}
+bool GameScene::isdifferentcolor(int32_t a, int32_t b) { return cardrules::differentColours(a, b); }
 
 bool GameScene::selfCanMove(Poker* card) {
   if (card == nullptr) return false;
@@ -82,7 +52,7 @@ bool GameScene::selfCanMove(Poker* card) {
   for (int64_t i = r - 1; i + 1 < n; ++i) {
     const Poker* lower = cell[static_cast<size_t>(i)];
     const Poker* upper = cell[static_cast<size_t>(i + 1)];
-    if (lower->face != upper->face + 1 || !isdifferentcolor(lower->suit, upper->suit)) return false;
+    if (!cardrules::stacksOn({upper->face, upper->suit}, {lower->face, lower->suit})) return false;
   }
   return true;
 }
@@ -95,11 +65,11 @@ int GameScene::getCanMoveStep(Poker* card, int target) {
     if (!moveCells[i].empty()) continue;
     if (static_cast<int>(i) + 1 != target) {
       ++emptyMove;
-    } else if (card != nullptr && card->face == 13 && card->row == 1) {
+    } else if (card != nullptr && card->face == cardrules::KING && card->row == 1) {
       ++emptyMove;
     }
   }
-  return (emptyMove + 1) * (freeHelp + 1);
+  return cardrules::movableRun(freeHelp, emptyMove);
 }
 
 bool GameScene::canMoveToCell(Poker* card, int target, bool showTips) {
@@ -120,7 +90,9 @@ bool GameScene::canMoveToCell(Poker* card, int target, bool showTips) {
   }
   const int allowed = getCanMoveStep(card, target);
   auto refuseTooLong = [&] {
-    if (tipsWanted) addTips(kRefusalTipTime, fillTwoCounts(tipText(kTextRunTooLong), needed, allowed), kMoveTipsLayout);
+    if (tipsWanted) {
+      addTips(kRefusalTipTime, fillTwoCounts(languageText(kTextRunTooLong), needed, allowed), kMoveTipsLayout);
+    }
     return false;
   };
 
@@ -130,12 +102,13 @@ bool GameScene::canMoveToCell(Poker* card, int target, bool showTips) {
     return refuseTooLong();
   }
   const Poker* top = cell.back();
-  if (card->face + 1 == top->face && isdifferentcolor(top->suit, card->suit)) {
+  if (cardrules::stacksOn({card->face, card->suit}, {top->face, top->suit})) {
     if (fromHelp || needed <= allowed) return true;
     return refuseTooLong();
   }
   if (tipsWanted) {
-    addTips(kRefusalTipTime, tipText(card->face + 1 != top->face ? kTextWrongRank : kTextWrongColour),
+    addTips(kRefusalTipTime,
+            languageText(!cardrules::oneRankBelow(card->face, top->face) ? kTextWrongRank : kTextWrongColour),
             kMoveTipsLayout);
   }
   return false;
@@ -160,45 +133,6 @@ bool GameScene::canDownToCell(Poker* card, int down) {
     if (card->row != moveCells[static_cast<size_t>(c - 1)].size()) return false;
   }
   if (down < 1 || down > static_cast<int>(downCells.size())) return false;
-  if (!downCellTakesSuit(down, card->suit)) return false;
   const auto& cell = downCells[static_cast<size_t>(down - 1)];
-  if (cell.empty()) return card->face == 1;
-  return card->face == cell.back()->face + 1;
-}
-
-void GameScene::addTips(float duration, std::string text, std::string layout) {
-  const std::string file = layout.empty() ? kDefaultTipsLayout : layout;
-  engine::ui::Widget* tips = engine::ui::LayoutLoader::createNodeWithFile(file);
-  if (tips == nullptr) return;  // the loader has logged the fault
-  auto* label = engine::ui::childByName<engine::ui::Text>(tips, "text");
-  if (label != nullptr) {
-    label->setString(text);
-  } else {
-    engine::logWarning("GameScene: %s has no text \"text\", the tip shows no words", file.c_str());
-  }
-  if (auto* back = engine::ui::childByName<engine::ui::Widget>(tips, "back")) {
-    back->setTouchEnabled(false);
-    const float width = label != nullptr ? label->getContentSize().width : 0.0f;
-    back->setContentSize(engine::Size(width + kTipsBackPadding, back->getContentSize().height));
-  }
-  // The running scene, so the message floats above any dialog too; a table
-  // that is not on stage yet still shows it over itself.
-  engine::Node* host = engine::SceneManager::getInstance().getRunningScene();
-  if (host == nullptr) host = this;
-  host->addChild(tips, TIPS_Z);
-  tipsNodes.push_back(tips);
-  const engine::Size win = winSize();
-  tips->setPosition(win.width * 0.5f, win.height * 0.5f);
-  tips->setCascadeOpacityEnabled(true);
-  tips->setOpacity(0);
-  tips->runAction(engine::Sequence::create(
-      engine::FadeIn::create(kTipsFadeTime), engine::MoveBy::create(kTipsRiseTime, engine::Vec2(0, kTipsRise)),
-      engine::DelayTime::create(duration), engine::FadeOut::create(kTipsFadeTime),
-      engine::CallFuncN::create([this](engine::Node* node) { tipsMoveCallFun(node); })));
-}
-
-void GameScene::tipsMoveCallFun(engine::Node* node) {
-  if (node == nullptr) return;
-  tipsNodes.erase(std::remove(tipsNodes.begin(), tipsNodes.end(), node), tipsNodes.end());
-  node->removeFromParent();
+  return cardrules::foundationTakes(down, cell.empty() ? 0 : cell.back()->face, {card->face, card->suit});
 }

@@ -5,7 +5,9 @@
 #include "engine/storage/SettingsBatch.h"
 #include "engine/storage/SettingsStore.h"
 #include "engine/tasks/TaskPool.h"
+#include "engine/ui/Helper.h"
 #include "game/card/Poker.h"
+#include "game/table/CardRules.h"
 #include "game/table/GameScene.h"
 
 namespace {
@@ -57,31 +59,37 @@ GameScene::SaveSnapshot GameScene::takeSnapshot() const {
 }
 
 void GameScene::saveDate(engine::SettingsBatch& batch, const SaveSnapshot& snap) {
-  batch.setIntegerForKey("save_game_state", snap.gameState)
-      .setIntegerForKey("save_step", counter(snap.gameSteps))
-      .setIntegerForKey("save_time", counter(snap.gameTime))
-      .setIntegerForKey("save_score", counter(snap.gameScore))
-      .setIntegerForKey("game_combo", snap.combo);
+  batch.setIntegerForKey(kSavedStateKey, snap.gameState)
+      .setIntegerForKey(kSavedStepKey, counter(snap.gameSteps))
+      .setIntegerForKey(kSavedTimeKey, counter(snap.gameTime))
+      .setIntegerForKey(kSavedScoreKey, counter(snap.gameScore))
+      .setIntegerForKey(kSavedComboKey, snap.combo);
 }
 
 void GameScene::saveDown(engine::SettingsBatch& batch, const SaveSnapshot& snap) {
-  for (size_t i = 0; i < snap.downStr.size(); ++i) batch.setStringForKey(indexedKey("save_down", i), snap.downStr[i]);
+  for (size_t i = 0; i < snap.downStr.size(); ++i) {
+    batch.setStringForKey(indexedKey(kSavedDownPrefix, i), snap.downStr[i]);
+  }
 }
 
 void GameScene::saveMove(engine::SettingsBatch& batch, const SaveSnapshot& snap) {
-  for (size_t i = 0; i < snap.moveStr.size(); ++i) batch.setStringForKey(indexedKey("save_move", i), snap.moveStr[i]);
+  for (size_t i = 0; i < snap.moveStr.size(); ++i) {
+    batch.setStringForKey(indexedKey(kSavedMovePrefix, i), snap.moveStr[i]);
+  }
 }
 
 void GameScene::saveHelp(engine::SettingsBatch& batch, const SaveSnapshot& snap) {
-  for (size_t i = 0; i < snap.helpStr.size(); ++i) batch.setStringForKey(indexedKey("save_help", i), snap.helpStr[i]);
+  for (size_t i = 0; i < snap.helpStr.size(); ++i) {
+    batch.setStringForKey(indexedKey(kSavedHelpPrefix, i), snap.helpStr[i]);
+  }
 }
 
 void GameScene::saveCardList(engine::SettingsBatch& batch, const SaveSnapshot& snap) {
-  batch.setStringForKey("card_list", snap.cardListStr);
+  batch.setStringForKey(kSavedCardListKey, snap.cardListStr);
 }
 
 void GameScene::saveOperation(engine::SettingsBatch& batch, const SaveSnapshot& snap) {
-  batch.setStringForKey("oprate_step", snap.operationStr);
+  batch.setStringForKey(kSavedOperationKey, snap.operationStr);
 }
 
 bool GameScene::writeSnapshot(engine::SettingsStore& store, const SaveSnapshot& snap) {
@@ -98,28 +106,30 @@ bool GameScene::writeSnapshot(engine::SettingsStore& store, const SaveSnapshot& 
 }
 
 void GameScene::save() {
-  if (gameState == 3) {
+  if (gameState == STATE_PLAYING) {
     SaveSnapshot snap = takeSnapshot();
     enqueueWrite([snap = std::move(snap)](engine::SettingsStore& store) { writeSnapshot(store, snap); });
   } else {
     const int state = gameState;
-    enqueueWrite([state](engine::SettingsStore& store) { store.setIntegerForKey("save_game_state", state); });
+    enqueueWrite([state](engine::SettingsStore& store) { store.setIntegerForKey(kSavedStateKey, state); });
   }
 }
 
 void GameScene::saveTime() {
   // Only a game in play keeps its counters; after a win or a given-up game
   // the stored time is no longer read.
-  if (gameState != 3) return;
-  enqueueWrite([time = counter(gameTime)](engine::SettingsStore& store) { store.setIntegerForKey("save_time", time); });
+  if (gameState != STATE_PLAYING) return;
+  enqueueWrite(
+      [time = counter(gameTime)](engine::SettingsStore& store) { store.setIntegerForKey(kSavedTimeKey, time); });
 }
 
 void GameScene::saveCloneList() {
-  enqueueWrite([text = cloneListStr](engine::SettingsStore& store) { store.setStringForKey("clone_list", text); });
+  enqueueWrite(
+      [text = cloneListStr](engine::SettingsStore& store) { store.setStringForKey(kSavedCloneListKey, text); });
 }
 
 void GameScene::saveCardList() {
-  enqueueWrite([text = cardListStr](engine::SettingsStore& store) { store.setStringForKey("card_list", text); });
+  enqueueWrite([text = cardListStr](engine::SettingsStore& store) { store.setStringForKey(kSavedCardListKey, text); });
 }
 
 void GameScene::enqueueWrite(std::function<void(engine::SettingsStore&)> write) {
@@ -134,10 +144,10 @@ void GameScene::enqueueWrite(std::function<void(engine::SettingsStore&)> write) 
 
 namespace {
 
-constexpr int kFaces = 13;
-constexpr int kSuits = 4;
+constexpr int kFaces = cardrules::FACE_COUNT;
+constexpr int kSuits = cardrules::SUIT_COUNT;
 
-bool namesCard(int32_t face, int32_t suit) { return face >= 1 && face <= kFaces && suit >= 1 && suit <= kSuits; }
+bool namesCard(int32_t face, int32_t suit) { return cardrules::isCard({face, suit}); }
 
 // A field of an entry; a missing one reads as 0, as an empty piece would.
 int32_t field(const std::vector<int32_t>& entry, size_t i) { return i < entry.size() ? entry[i] : 0; }
@@ -236,27 +246,28 @@ std::vector<std::vector<int32_t>> GameScene::splitSavedText(const std::string& t
 bool GameScene::loadSavedGame(const engine::SettingsStore& store, SavedGame& out, std::string& fault) {
   fault.clear();
   out = SavedGame();
-  if (store.getIntegerForKey("save_game_state", 0) != 3) return false;
+  if (store.getIntegerForKey(kSavedStateKey, 0) != STATE_PLAYING) return false;
 
   // Written as the low 32 bits, read back widened.
   auto widened = [&](const char* key) {
     return static_cast<uint64_t>(static_cast<uint32_t>(store.getIntegerForKey(key, 0)));
   };
-  out.gameSteps = widened("save_step");
-  out.gameTime = widened("save_time");
-  out.gameScore = widened("save_score");
-  out.combo = store.getIntegerForKey("game_combo", 0);
+  out.gameSteps = widened(kSavedStepKey);
+  out.gameTime = widened(kSavedTimeKey);
+  out.gameScore = widened(kSavedScoreKey);
+  out.combo = store.getIntegerForKey(kSavedComboKey, 0);
 
   CardCensus census;
   out.down.resize(DOWN_CELL_COUNT);
   for (int n = 1; n <= DOWN_CELL_COUNT; ++n) {
-    const std::string key = indexedKey("save_down", static_cast<size_t>(n - 1));
+    const std::string key = indexedKey(kSavedDownPrefix, static_cast<size_t>(n - 1));
     auto& cell = out.down[static_cast<size_t>(n - 1)];
     if (!readCards(store, key, cell, fault)) return false;
     // A down cell builds one suit from its Ace up; anything else could not
     // have been played there.
     for (size_t i = 0; i < cell.size(); ++i) {
-      if (cell[i].suit != 5 - n || cell[i].face != static_cast<int32_t>(i) + 1) {
+      const cardrules::Face below = i == 0 ? 0 : cell[i - 1].face;
+      if (!cardrules::foundationTakes(n, below, {cell[i].face, cell[i].suit})) {
         fault = entryName(key, i) + " (" + cardName(cell[i].face, cell[i].suit) + ") cannot lie on down cell " +
                 std::to_string(n) + " there";
         return false;
@@ -267,7 +278,7 @@ bool GameScene::loadSavedGame(const engine::SettingsStore& store, SavedGame& out
 
   out.help.resize(HELP_CELL_COUNT);
   for (int n = 1; n <= HELP_CELL_COUNT; ++n) {
-    const std::string key = indexedKey("save_help", static_cast<size_t>(n - 1));
+    const std::string key = indexedKey(kSavedHelpPrefix, static_cast<size_t>(n - 1));
     auto& cell = out.help[static_cast<size_t>(n - 1)];
     if (!readCards(store, key, cell, fault)) return false;
     if (cell.size() > 1) {
@@ -281,7 +292,7 @@ bool GameScene::loadSavedGame(const engine::SettingsStore& store, SavedGame& out
 
   out.move.resize(MOVE_CELL_COUNT);
   for (int n = 1; n <= MOVE_CELL_COUNT; ++n) {
-    const std::string key = indexedKey("save_move", static_cast<size_t>(n - 1));
+    const std::string key = indexedKey(kSavedMovePrefix, static_cast<size_t>(n - 1));
     const auto entries = splitSavedText(store.getStringForKey(key, ""));
     auto& cell = out.move[static_cast<size_t>(n - 1)];
     cell.reserve(entries.size());
@@ -301,9 +312,9 @@ bool GameScene::loadSavedGame(const engine::SettingsStore& store, SavedGame& out
     }
   }
 
-  if (!readCards(store, "card_list", out.cardList, fault)) return false;
+  if (!readCards(store, kSavedCardListKey, out.cardList, fault)) return false;
   for (const Card_Info& info : out.cardList) {
-    if (!census.see(info.face, info.suit, "card_list", fault)) return false;
+    if (!census.see(info.face, info.suit, kSavedCardListKey, fault)) return false;
   }
   if (!census.complete(fault)) return false;
 
@@ -311,9 +322,9 @@ bool GameScene::loadSavedGame(const engine::SettingsStore& store, SavedGame& out
   // not the game.
   std::string cloneFault;
   CardCensus deck;
-  if (readCards(store, "clone_list", out.cloneList, cloneFault)) {
+  if (readCards(store, kSavedCloneListKey, out.cloneList, cloneFault)) {
     for (const Card_Info& info : out.cloneList) {
-      if (!deck.see(info.face, info.suit, "clone_list", cloneFault)) break;
+      if (!deck.see(info.face, info.suit, kSavedCloneListKey, cloneFault)) break;
     }
     if (cloneFault.empty()) deck.complete(cloneFault);
   }
@@ -322,7 +333,7 @@ bool GameScene::loadSavedGame(const engine::SettingsStore& store, SavedGame& out
     out.cloneFault = cloneFault;
   }
 
-  for (const auto& entry : splitSavedText(store.getStringForKey("oprate_step", ""))) {
+  for (const auto& entry : splitSavedText(store.getStringForKey(kSavedOperationKey, ""))) {
     // Records are not checked here: undoing a damaged one drops it.
     out.operations.push_back({field(entry, 0), field(entry, 1), field(entry, 2), field(entry, 3), field(entry, 4),
                               field(entry, 5), field(entry, 6), field(entry, 7), field(entry, 8), field(entry, 9)});
@@ -346,7 +357,7 @@ void GameScene::read() {
                        store.getPath().c_str(), saved.cloneFault.c_str());
   }
 
-  gameState = 3;
+  gameState = STATE_PLAYING;
   gameSteps = saved.gameSteps;
   gameTime = saved.gameTime;
   gameScore = saved.gameScore;
@@ -367,10 +378,6 @@ void GameScene::read() {
     card->setPosition(at);
     card->rollInDone = true;
   };
-  auto centre = [](engine::Node* node) {
-    if (node == nullptr) return engine::Vec2();
-    return engine::Vec2(node->getContentSize().width / 2, node->getContentSize().height / 2);
-  };
 
   for (int n = 1; n <= DOWN_CELL_COUNT; ++n) {
     engine::Node* node = cellNode(downNode, n);
@@ -378,7 +385,7 @@ void GameScene::read() {
       Poker* card = Poker::create(info.face, info.suit, Poker::IN_DOWN_CELL, cardStyle, cardbackStyle, this);
       if (card == nullptr) continue;
       card->downCell = static_cast<uint64_t>(n);
-      place(card, node, centre(node));
+      place(card, node, engine::ui::centreOf(node));
       downCells[static_cast<size_t>(n - 1)].push_back(card);
     }
     updataDownStrAtCell(n);
@@ -389,7 +396,7 @@ void GameScene::read() {
       Poker* card = Poker::create(info.face, info.suit, Poker::IN_HELP_CELL, cardStyle, cardbackStyle, this);
       if (card == nullptr) continue;
       card->helpCell = static_cast<uint64_t>(n);
-      place(card, node, centre(node));
+      place(card, node, engine::ui::centreOf(node));
       helpCells[static_cast<size_t>(n - 1)].push_back(card);
     }
     updataHelpStrAtCell(n);
@@ -404,7 +411,7 @@ void GameScene::read() {
       card->moveCell = static_cast<uint64_t>(n);
       card->row = column.size() + 1;
       if (column.empty()) {
-        place(card, node, centre(node));
+        place(card, node, engine::ui::centreOf(node));
       } else {
         Poker* below = column.back();
         const float gap = below->cardType == Poker::FACE_DOWN ? faceDownSpace : faceUpSpace;

@@ -30,10 +30,10 @@ constexpr float kComboPulseScale = 1.3f;
 constexpr const char* kComboSmallFrame = "combo_5_points.png";
 constexpr const char* kComboBigFrame = "combo_10_points.png";
 
-void cascadeOpacityBelow(engine::Node* node) {
-  node->setCascadeOpacityEnabled(true);
-  for (engine::Node* child : node->getChildren()) cascadeOpacityBelow(child);
-}
+// Language texts of the three label captions.
+constexpr int kTextScore = 1;
+constexpr int kTextTime = 2;
+constexpr int kTextSteps = 3;
 
 }  // namespace
 
@@ -66,9 +66,9 @@ void GameScene::findStatusLabels() {
 }
 
 void GameScene::setStatusLabels() {
-  if (scoreText != nullptr) scoreText->setString(languageText(1) + " " + std::to_string(gameScore));
-  if (timeText != nullptr) timeText->setString(languageText(2) + formatGameTime(gameTime));
-  if (stepText != nullptr) stepText->setString(languageText(3) + " " + std::to_string(gameSteps));
+  if (scoreText != nullptr) scoreText->setString(languageText(kTextScore) + " " + std::to_string(gameScore));
+  if (timeText != nullptr) timeText->setString(languageText(kTextTime) + formatGameTime(gameTime));
+  if (stepText != nullptr) stepText->setString(languageText(kTextSteps) + " " + std::to_string(gameSteps));
 }
 
 void GameScene::stopAddTime() {
@@ -90,12 +90,12 @@ int GameScene::comboPoints(int comboCount) {
 void GameScene::addScore(int points) {
   // Unsigned arithmetic: a negative delta takes off exactly what it names.
   gameScore += static_cast<uint64_t>(static_cast<int64_t>(points));
-  if (scoreText != nullptr) scoreText->setString(languageText(1) + " " + std::to_string(gameScore));
+  if (scoreText != nullptr) scoreText->setString(languageText(kTextScore) + " " + std::to_string(gameScore));
 }
 
 void GameScene::addStep(int /*n*/, bool /*flag*/) {
   ++gameSteps;
-  if (stepText != nullptr) stepText->setString(languageText(3) + " " + std::to_string(gameSteps));
+  if (stepText != nullptr) stepText->setString(languageText(kTextSteps) + " " + std::to_string(gameSteps));
 }
 
 void GameScene::startAddTime() {
@@ -112,7 +112,7 @@ void GameScene::startAddTime() {
 void GameScene::updateSomething(float dt) {
   // The sum in single precision, the fraction dropped at every tick.
   gameTime = static_cast<uint64_t>(static_cast<float>(gameTime) + dt);
-  if (timeText != nullptr) timeText->setString(languageText(2) + formatGameTime(gameTime));
+  if (timeText != nullptr) timeText->setString(languageText(kTextTime) + formatGameTime(gameTime));
   if (dt > 0) saveTime();  // built by the saved-game code
   if (!UserData::getInstance()->tipsSwitch) return;
   const float idle = idleTime + dt;
@@ -145,7 +145,7 @@ void GameScene::addComboEffect(int count) {
     if (auto* num = engine::ui::childByName<engine::ui::ImageView>(back, "num")) {
       num->loadTexture(count < 5 ? kComboSmallFrame : kComboBigFrame, engine::ui::Widget::TextureResType::PLIST);
     }
-    cascadeOpacityBelow(back);
+    engine::ui::cascadeOpacity(back);
     back->setPosition(win.width + back->getContentSize().width * 0.5f, middle.y);
     back->setOpacity(0);
     addChild(back);

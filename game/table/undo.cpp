@@ -9,13 +9,14 @@
 #include "engine/ui/Widget.h"
 #include "game/card/Poker.h"
 #include "game/record/UserData.h"
+#include "game/table/CellNumbers.h"
 #include "game/table/GameScene.h"
+
+using cells::inRange;
 
 namespace {
 
 constexpr const char* kButtonSound = "sound/Button.mp3";
-
-bool inRange(int n, size_t count) { return n >= 1 && static_cast<size_t>(n) <= count; }
 
 // The card at a 1-based row of a cell, or null.
 Poker* cardAt(const std::vector<std::vector<Poker*>>& group, int cell, int row) {
@@ -38,7 +39,7 @@ void GameScene::updataBtnBackStatu() {
   auto* button = engine::ui::childByName<engine::ui::Button>(menu, "back");
   if (button == nullptr) return;
   auto* label = engine::ui::childByName<engine::ui::Text>(button, "Label");
-  const bool canUndo = !operationList.empty() && gameState == 3;
+  const bool canUndo = !operationList.empty() && gameState == STATE_PLAYING;
   button->setTouchEnabled(canUndo);
   button->loadTextureNormal(canUndo ? "undo_button.png" : "undo_button_grey.png",
                             engine::ui::Widget::TextureResType::PLIST);
@@ -86,7 +87,7 @@ GameScene::Operation_Info GameScene::popOperation() {
 }
 
 void GameScene::returnTouch(engine::Ref* /*sender*/, engine::ui::TouchEventType type) {
-  if (gameState != 3) return;
+  if (gameState != STATE_PLAYING) return;
   resetIdelTime();
   if (type != engine::ui::TouchEventType::ENDED) return;
   UserData::getInstance()->playEffectSound(kButtonSound, 1);

@@ -156,6 +156,29 @@ TEST_F(WidgetTest, SeekByNameSearchesTheWholeSubtree) {
   EXPECT_EQ(root->getChildByName("deep"), nullptr);  // direct children only
 }
 
+TEST_F(WidgetTest, CascadeOpacityLetsAFadeOfTheRootReachEveryDescendant) {
+  Widget* root = Widget::create();
+  Widget* a = Widget::create();
+  Widget* deep = Widget::create();
+  root->addChild(a);
+  a->addChild(deep);
+  root->setOpacity(0);
+  EXPECT_EQ(deep->getDisplayedOpacity(), 255) << "cascading is off by default";
+  engine::ui::cascadeOpacity(root);
+  root->setOpacity(100);
+  EXPECT_EQ(a->getDisplayedOpacity(), 100);
+  EXPECT_EQ(deep->getDisplayedOpacity(), 100);
+}
+
+TEST_F(WidgetTest, CentreOfIsTheMiddleOfTheContentBoxInTheNodesOwnSpace) {
+  Widget* w = Widget::create();
+  w->setContentSize(Size(100, 40));
+  w->setPosition(300, 200);
+  w->setScale(2.0f);
+  EXPECT_EQ(engine::ui::centreOf(w), Vec2(50, 20));
+  EXPECT_EQ(engine::ui::centreOf(nullptr), Vec2());
+}
+
 TEST_F(WidgetTest, HighlightFollowsTheFingerAndClearsWhenTheWidgetLeavesTheStage) {
   Widget* w = Widget::create();
   w->setTouchEnabled(true);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/ui/Button.h"
+#include "engine/ui/ImageView.h"
 #include "engine/ui/Text.h"
 #include "game/dialogs/DialogTestSupport.h"
 #include "game/dialogs/ExitDialog.h"
@@ -10,6 +11,33 @@ namespace {
 
 using dialogtest::DialogTest;
 using engine::Vec2;
+
+// A full page on the settings page's layout, counting how often its
+// contents were laid out.
+class PageDialog : public DialogFrame {
+ public:
+  static PageDialog* create(ScreenOrientation o) {
+    auto* d = new PageDialog();
+    if (!d->init(o)) {
+      delete d;
+      return nullptr;
+    }
+    d->autorelease();
+    return d;
+  }
+  using DialogFrame::init;
+  virtual bool init(ScreenOrientation o) {
+    if (!initFrame("Setting", o, Style::FullPage)) return false;
+    if (loadLayout("GameScene/Setting_H.csb")) open();
+    return true;
+  }
+  engine::ui::Widget* back() const { return panel(); }
+  int layouts = 0;
+
+ protected:
+  DialogFrame* rebuild(ScreenOrientation o) override { return create(o); }
+  void layoutPage() override { ++layouts; }
+};
 
 class DialogFrameTest : public DialogTest {
  protected:
@@ -63,6 +91,33 @@ TEST_F(DialogFrameTest, PopUpGrowsOutOfTheStartButton) {
   app().advance(0.25f);
   EXPECT_FLOAT_EQ(root->getScale(), 1.0f);
   EXPECT_EQ(d->getMask()->getOpacity(), DialogFrame::POP_UP_MASK_OPACITY);
+}
+
+TEST_F(DialogFrameTest, FullPageCoversTheWindowPinsItsHeadAndSlidesDown) {
+  PageDialog* d = PageDialog::create(SCREEN_LANDSCAPE);
+  scene()->addChild(d);
+  engine::ui::Widget* root = d->getLayoutRoot();
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(d->getMask(), nullptr);
+  EXPECT_EQ(d->layouts, 1);
+  auto* back = dynamic_cast<engine::ui::ImageView*>(d->back());
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->getTextureFile(), DialogFrame::kPageImage);
+  EXPECT_EQ(root->getPosition(), Vec2(win().width / 2, win().height * 1.5f));
+  app().advance(0.35f);
+  EXPECT_EQ(root->getPosition(), Vec2(win().width / 2, win().height / 2));
+
+  // The page follows a plain resize: it still covers the window, its head
+  // still sits on the top edge.
+  app().resize(1500, 1000);
+  ASSERT_EQ(dialog("Setting"), d);
+  EXPECT_EQ(d->layouts, 2);
+  EXPECT_EQ(back->getContentSize(), win());
+  EXPECT_EQ(back->convertToWorldSpace(Vec2(0, 0)), Vec2(0, 0));
+  engine::Node* head = back->getChildByName("head");
+  ASSERT_NE(head, nullptr);
+  const engine::Rect top = head->getBoundingBox();
+  EXPECT_EQ(back->convertToWorldSpace(Vec2(top.getMaxX(), top.getMaxY())), Vec2(win().width / 2 + top.size.width / 2, win().height));
 }
 
 TEST_F(DialogFrameTest, LayoutFollowsOrientationAndHand) {

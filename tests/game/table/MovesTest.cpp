@@ -166,6 +166,31 @@ TEST_F(MovesTest, TapSendsTheCardToTheFirstTargetInDownMoveHelpOrder) {
   }
 }
 
+// The table, not the card, chooses where a released card goes; a refusal
+// is only reported, the card's shake or slide back is the card's own.
+TEST_F(MovesTest, TheTableChoosesTheTargetAndLeavesARefusedCardAlone) {
+  lay(tableOf({"Kc As", "2h"}));
+  Poker* ace = card(1, 1);
+  ASSERT_TRUE(table_->tapPoke(ace));
+  EXPECT_TRUE(table_->busy) << "a tap flies";
+  app().advance(0.35f);
+  expectOnTop(ace, {Where::Down, 4});
+
+  lay(tableOf({"Kc 6s", "2c", "3c", "4c", "5c", "8c", "9c", "10c"}, {"Qd", "Jd", "Kd", "Jh"}));
+  table_->operationList.clear();
+  Poker* six = card(6, 1);
+  engine::Node* home = six->getParent();
+  const engine::Vec2 at = six->getPosition();
+  // Where it lies it overlaps no other cell, and no cell takes it by a tap.
+  EXPECT_FALSE(table_->dropPoke(six));
+  EXPECT_FALSE(table_->tapPoke(six));
+  EXPECT_FALSE(table_->busy);
+  EXPECT_EQ(six->getParent(), home);
+  EXPECT_EQ(six->getPosition(), at);
+  EXPECT_TRUE(effectPaths().empty());
+  EXPECT_TRUE(table_->operationList.empty());
+}
+
 TEST_F(MovesTest, TapCarriesTheRunAndRecordsWhereItCameFrom) {
   lay(tableOf({"Kc 9h 8s 7d", "", "10s", "4c"}));
   table_->operationList.clear();
