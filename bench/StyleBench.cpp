@@ -34,7 +34,7 @@ struct DealtTable {
 void faceChange(benchmark::State& state, bool withFrame) {
   DealtTable dealt;
   GameScene* table = dealt.table;
-  if (table == nullptr || table->gameState != 3) {
+  if (table == nullptr || table->gameState != GameScene::STATE_PLAYING) {
     state.SkipWithError("the table did not deal");
     return;
   }

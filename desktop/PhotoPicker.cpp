@@ -106,7 +106,7 @@ void PhotoPicker::request(const std::string& targetPath) {
 void PhotoPicker::startChooser(Chooser chooser, const std::string& title) {
   if (chooserThread_.joinable()) chooserThread_.join();  // a finished one
   chooserOpen_ = true;
-  cancelPortal_ = false;
+  cancelChooser_ = false;
   schedulePump();
   const uint64_t id = requestId_;
   chooserThread_ = std::thread([this, chooser, title, id] {
@@ -114,7 +114,7 @@ void PhotoPicker::startChooser(Chooser chooser, const std::string& title) {
     bool failed = false;
     switch (chooser) {
       case Chooser::Portal:
-        chosen = portal::openFile(title, cancelPortal_, failed);
+        chosen = portal::openFile(title, cancelChooser_, failed);
         break;
       case Chooser::Zenity:
         chosen = runProgram({findOnPath("zenity"), "--file-selection", "--title=" + title,
@@ -157,6 +157,8 @@ std::string PhotoPicker::runProgram(const std::vector<std::string>& argv) {
   {
     std::lock_guard lock(mutex_);
     chooserPid_ = pid;
+    // Cancelled while it was starting: killChooser found no pid to signal.
+    if (cancelChooser_) ::kill(pid, SIGTERM);
   }
   std::string answer;
   char buffer[4096];
@@ -190,7 +192,7 @@ std::string PhotoPicker::runProgram(const std::vector<std::string>& argv) {
 }
 
 void PhotoPicker::killChooser() {
-  cancelPortal_ = true;
+  cancelChooser_ = true;
   std::lock_guard lock(mutex_);
   if (chooserPid_ > 0) ::kill(chooserPid_, SIGTERM);
 }

@@ -90,7 +90,7 @@ class PhotoPicker {
   std::mutex mutex_;
   std::deque<Result> inbox_;
   pid_t chooserPid_ = 0;              // guarded by mutex_
-  std::atomic<bool> cancelPortal_{false};
+  std::atomic<bool> cancelChooser_{false};
   bool stopped_ = false;
 };
 

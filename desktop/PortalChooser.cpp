@@ -41,7 +41,14 @@ DBusConnection* connectSession() {
   dbus_threads_init_default();  // the picker's thread and the main thread both connect
   DBusError err;
   dbus_error_init(&err);
-  DBusConnection* conn = dbus_bus_get_private(DBUS_BUS_SESSION, &err);
+  // Opened from the address each time: libdbus would keep the first session
+  // address it saw for the life of the process.
+  DBusConnection* conn = dbus_connection_open_private(address, &err);
+  if (conn != nullptr && !dbus_bus_register(conn, &err)) {
+    dbus_connection_close(conn);
+    dbus_connection_unref(conn);
+    conn = nullptr;
+  }
   dbus_error_free(&err);
   if (conn != nullptr) dbus_connection_set_exit_on_disconnect(conn, FALSE);
   return conn;
@@ -178,7 +185,8 @@ std::string openFile(const std::string& title, const std::atomic<bool>& cancel, 
     failed = true;
     return "";
   }
-  std::string sender = dbus_bus_get_unique_name(conn);
+  const char* unique = dbus_bus_get_unique_name(conn);
+  std::string sender = unique != nullptr ? unique : "";
   if (!sender.empty() && sender[0] == ':') sender.erase(0, 1);
   for (char& c : sender) {
     if (c == '.') c = '_';

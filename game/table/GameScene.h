@@ -409,7 +409,7 @@ class GameScene : public engine::Layer {
   static constexpr const char* kMoveTipsLayout = "GameScene/move_tips.csb";
   static constexpr int TIPS_Z = 999;
 
-  // --- appearance.cpp: the cards' and the table's pictures -------------------
+  // --- appearance.cpp ----------------------------------------------------------
   // A new face or back style redraws every card in the cells at once; the
   // style already in use changes nothing.
   void resetCardStyle(Card_Style s);

@@ -317,8 +317,13 @@ TEST_F(StyleDialogTest, RemovingThePhotoInUseTurnsTheTableToBackgroundOne) {
   EXPECT_EQ(confirm->getSlot(), 5);
   app().advance(0.35f);
   EXPECT_EQ(engine::ui::seekByName<engine::ui::Text>(confirm, "text")->getString(), DialogFrame::languageText(100));
-  // A second press cannot reach the delete button through the mask.
-  app().tap(harness::TestApp::centreOf(del));
+  // The mask takes every touch: the photo next to it cannot be chosen now.
+  const engine::Vec2 other = harness::TestApp::centreOf(picture(d, kBackgrounds, 102));
+  engine::Node* target = engine::EventDispatcher::getInstance().findTouchTarget(other);
+  while (target != nullptr && target != confirm) target = target->getParent();
+  EXPECT_EQ(target, confirm);  // the mask or the panel above it
+  app().tap(other);
+  EXPECT_EQ(store().getIntegerForKey("custom_back_index", 0), 5);
   EXPECT_EQ(dialog("RemoveDialog"), confirm);
   ASSERT_TRUE(tapIn("RemoveDialog", "btn_close"));
 
