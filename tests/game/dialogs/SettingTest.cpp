@@ -209,7 +209,7 @@ TEST_F(SettingTest, OrientationRowSelectsTheStoredChoiceOnly) {
   const struct {
     int stored;
     bool autoOn, portOn, landOn;
-  } cases[] = {{3, true, false, false}, {1, false, false, true}, {2, false, true, false}, {7, false, true, false}};
+  } cases[] = {{3, true, false, false}, {1, false, false, true}, {2, false, true, false}, {0, false, true, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.stored);
     UserData::getInstance()->setOrientationType(static_cast<ScreenOrientation>(c.stored));
