@@ -63,8 +63,9 @@ void SceneManager::setBackend(Backend* backend) {
 
 void SceneManager::setDesignResolutionSize(float width, float height) {
   if (width <= 0 || height <= 0) {
-    logError("SceneManager: design resolution %gx%g is not positive; keeping %gx%g", width, height,
-             designResolution_.width, designResolution_.height);
+    logError("SceneManager: design resolution %gx%g is not positive; keeping %gx%g", static_cast<double>(width),
+             static_cast<double>(height), static_cast<double>(designResolution_.width),
+             static_cast<double>(designResolution_.height));
     return;
   }
   designResolution_ = Size(width, height);
@@ -73,8 +74,9 @@ void SceneManager::setDesignResolutionSize(float width, float height) {
 
 void SceneManager::setFrameSize(float width, float height) {
   if (width <= 0 || height <= 0) {
-    logError("SceneManager: frame size %gx%g is not positive; keeping %gx%g", width, height, frameSize_.width,
-             frameSize_.height);
+    logError("SceneManager: frame size %gx%g is not positive; keeping %gx%g", static_cast<double>(width),
+             static_cast<double>(height), static_cast<double>(frameSize_.width),
+             static_cast<double>(frameSize_.height));
     return;
   }
   frameSize_ = Size(width, height);
