@@ -18,6 +18,7 @@
 #include "engine/scheduler/Scheduler.h"
 #include "engine/storage/SettingsStore.h"
 #include "engine/tasks/TaskPool.h"
+#include "engine/ui/Widget.h"
 
 namespace engine {
 namespace {
@@ -181,9 +182,11 @@ void SceneManager::deliverInput(const InputEvent& event) {
   std::visit(
       Overloaded{
           [this](const TouchInput& t) {
+            layoutPass();
             EventDispatcher::getInstance().dispatchTouch(t.phase, t.id, convertToGL(t.pixel));
           },
           [this](const ScrollInput& s) {
+            layoutPass();
             EventDispatcher::getInstance().dispatchScroll(convertToGL(s.pixel), s.dx, s.dy);
           },
           [](const KeyInput& k) { EventDispatcher::getInstance().dispatchKey(k.key, !k.pressed); },
@@ -234,6 +237,7 @@ void SceneManager::mainLoop(float dt) {
   if (animating_) {
     Scheduler::getInstance().update(dt);
     if (nextScene_) swapToNextScene();
+    layoutPass();
     renderFrame();
     ++totalFrames_;
   }
@@ -241,6 +245,10 @@ void SceneManager::mainLoop(float dt) {
   AutoreleasePool::instance().drain();
   --frameDepth_;
   if (endRequested_) purge();
+}
+
+void SceneManager::layoutPass() {
+  if (runningScene_) ui::Widget::layoutTree(runningScene_.get());
 }
 
 void SceneManager::renderFrame() {

@@ -9,6 +9,7 @@
 #include "engine/resources/SpriteFrameCache.h"
 #include "engine/resources/TextureCache.h"
 #include "engine/scheduler/Scheduler.h"
+#include "engine/ui/Widget.h"
 
 namespace harness {
 
@@ -42,6 +43,7 @@ void Stage::frames(int n) {
 void Stage::advance(float seconds) { frames(static_cast<int>(std::lround(seconds / kFrame))); }
 
 void Stage::touch(engine::TouchPhase phase, engine::Vec2 point, int id) {
+  engine::ui::Widget::layoutTree(scene_.get());
   engine::EventDispatcher::getInstance().dispatchTouch(phase, id, point);
 }
 
@@ -60,6 +62,7 @@ void Stage::drag(engine::Vec2 from, engine::Vec2 to, int steps) {
 }
 
 engine::DrawList Stage::drawScene() {
+  engine::ui::Widget::layoutTree(scene_.get());
   engine::DrawList list;
   scene_->visit(list, engine::AffineTransform::identity());
   return list;

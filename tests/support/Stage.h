@@ -13,8 +13,8 @@ namespace harness {
 // A scene on stage without the scene manager, for engine tests that work on
 // nodes and widgets directly: entered as runWithScene enters it, with the
 // frame's steps taken one at a time. Touches go straight to the event
-// dispatcher in design units. The stage records the log from its
-// construction.
+// dispatcher in design units and, like drawing, come after the layout pass,
+// as in the frame loop. The stage records the log from its construction.
 //
 // The destructor cancels the touches, exits and cleans up the scene and
 // destroys the singletons that nodes and widgets create on first use
@@ -46,7 +46,7 @@ class Stage {
   void drag(engine::Vec2 from, engine::Vec2 to, int steps = 8);
 
   // --- drawing ----------------------------------------------------------------
-  // The scene visited into a fresh draw list.
+  // The layout pass, then the scene visited into a fresh draw list.
   engine::DrawList drawScene();
 
  private:
