@@ -7,15 +7,16 @@
 namespace harness {
 namespace {
 
-// Failures may be reported from the I/O worker (a log line it wrote).
-std::mutex& reporterMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
+// Failures may be reported from the I/O worker (a log line it wrote), so the
+// reporter is swapped and read under a lock.
+struct Installed {
+  std::mutex mutex;
+  FailureReporter reporter;
+};
 
-FailureReporter& installedReporter() {
-  static FailureReporter reporter;
-  return reporter;
+Installed& installed() {
+  static Installed state;
+  return state;
 }
 
 }  // namespace
@@ -23,19 +24,19 @@ FailureReporter& installedReporter() {
 void reportFailure(const std::string& message) {
   FailureReporter reporter;
   {
-    std::lock_guard lock(reporterMutex());
-    reporter = installedReporter();
+    std::lock_guard lock(installed().mutex);
+    reporter = installed().reporter;
   }
-  if (reporter) {
-    reporter(message);
-  } else {
+  if (!reporter) {
     std::fprintf(stderr, "harness: %s\n", message.c_str());
+    return;
   }
+  reporter(message);
 }
 
 FailureReporter setFailureReporter(FailureReporter reporter) {
-  std::lock_guard lock(reporterMutex());
-  return std::exchange(installedReporter(), std::move(reporter));
+  std::lock_guard lock(installed().mutex);
+  return std::exchange(installed().reporter, std::move(reporter));
 }
 
 }  // namespace harness
