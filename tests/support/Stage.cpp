@@ -19,7 +19,10 @@ Stage::Stage(bool failOnError, engine::Size size) : log_(failOnError) {
   scene_->onEnterTransitionDidFinish();
 }
 
-Stage::~Stage() {
+Stage::~Stage() { end(); }
+
+void Stage::end() {
+  if (!scene_) return;
   engine::EventDispatcher::getInstance().cancelAllTouches();
   scene_->onExit();
   scene_->cleanup();

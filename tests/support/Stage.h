@@ -16,10 +16,10 @@ namespace harness {
 // dispatcher in design units and, like drawing, come after the layout pass,
 // as in the frame loop. The stage records the log from its construction.
 //
-// The destructor cancels the touches, exits and cleans up the scene and
-// destroys the singletons that nodes and widgets create on first use
-// (dispatcher, scheduler, action manager, texture and sprite-frame caches),
-// so every test starts clean and ASan sees no leak.
+// end() (or the destructor) cancels the touches, exits and cleans up the
+// scene and destroys the singletons that nodes and widgets create on first
+// use (dispatcher, scheduler, action manager, texture and sprite-frame
+// caches), so every test starts clean and ASan sees no leak.
 class Stage {
  public:
   static constexpr float kFrame = 1.0f / 60.0f;
@@ -28,6 +28,11 @@ class Stage {
   ~Stage();
   Stage(const Stage&) = delete;
   Stage& operator=(const Stage&) = delete;
+
+  // Ends the stage now; later calls do nothing. A test fixture calls it from
+  // TearDown, while the fixture's own members (which the scene's nodes may
+  // still use on their way out) are alive.
+  void end();
 
   engine::Scene* scene() const { return scene_.get(); }
   LogCapture& log() { return log_; }

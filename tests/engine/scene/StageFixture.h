@@ -18,6 +18,7 @@ constexpr float kFrame = harness::Stage::kFrame;
 class StageTest : public ::testing::Test, public harness::Stage {
  protected:
   StageTest() : harness::Stage(true) {}
+  void TearDown() override { end(); }
 };
 
 inline bool near(engine::Vec2 a, engine::Vec2 b, float tol = 1e-3f) {

@@ -19,6 +19,8 @@ namespace uitest {
 // errors: widget tests provoke many), plus pictures made in memory.
 class Stage : public ::testing::Test, public harness::Stage {
  protected:
+  void TearDown() override { end(); }
+
   // A solid picture under `key` in the texture cache (content scale 1, so
   // pixels are design units), as if loaded from that file.
   static engine::Texture2D* makeTexture(const std::string& key, int w, int h) {
