@@ -308,12 +308,6 @@ TEST_F(EventDispatcherTest, ReleaseOnTheClippedPartOfTheTargetIsCancelled) {
 // scroller questions, and notes what the dispatcher asks it to do.
 class Pager : public Widget {
  public:
-  static Pager* create() {
-    auto* p = new Pager();
-    p->init();
-    p->autorelease();
-    return p;
-  }
   std::vector<Vec2> claims;  // where the claimed touches began
   std::vector<Vec2> wheel;
 
@@ -325,7 +319,9 @@ class Pager : public Widget {
 };
 
 TEST_F(EventDispatcherTest, AnyWidgetThatScrollsCanClaimADragFromWhatItHolds) {
-  Pager* pager = Pager::create();
+  auto* pager = new Pager();
+  pager->init();
+  pager->autorelease();
   pager->setName("pager");
   pager->setContentSize(Size(200, 100));
   pager->setPosition(Vec2(200, 200));
