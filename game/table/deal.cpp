@@ -177,7 +177,7 @@ void GameScene::shuffle() {
     // i is drawn before j; the order of the two calls decides the deck.
     const int i = std::rand() % size;
     const int j = std::rand() % size;
-    std::swap(cardList[i], cardList[j]);
+    std::swap(cardList[static_cast<size_t>(i)], cardList[static_cast<size_t>(j)]);
   }
   cloneListStr = cardInfoListText(cardList);
   cardListStr = cloneListStr;

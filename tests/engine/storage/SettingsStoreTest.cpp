@@ -376,7 +376,7 @@ std::vector<uint8_t> truncatedDatabase(const TempDir& scratch) {
   {
     auto whole = SettingsStore::open(path);
     SettingsBatch batch;
-    for (int i = 0; i < 200; ++i) batch.setStringForKey("key_" + std::to_string(i), std::string(1000, 'a' + i % 26));
+    for (int i = 0; i < 200; ++i) batch.setStringForKey("key_" + std::to_string(i), std::string(1000, static_cast<char>('a' + i % 26)));
     EXPECT_TRUE(whole->commit(batch));
   }
   auto bytes = storagetest::readBytes(path);
