@@ -110,13 +110,16 @@ class SettingsStore {
   SettingsStore() = default;
 
   static Outcome classify(int sqliteCode);
+  // Codes that only the file's own bytes can cause.
+  static bool isDamageCode(int sqliteCode);
   static Value fromOperation(const SettingsBatch::Operation& op);
 
   bool openFile(const std::string& path);
   Outcome tryOpen(const std::string& path, std::string& fault);
+  Outcome readExisting(const std::string& path, bool& fresh, std::string& fault, int& code);
   Outcome inspect(sqlite3* db, bool& fresh, std::string& fault, int& code);
   int prepareStatements();
-  int loadAll();
+  int loadAll(sqlite3* db);
   void closeDatabase();
   bool writeOne(const SettingsBatch::Operation& op);
   // Applies one operation to the database; `fault` gets SQLite's message.
@@ -128,6 +131,8 @@ class SettingsStore {
 
   std::string path_;
   sqlite3* db_ = nullptr;
+  bool valuesRead_ = false;  // the cache holds the file's values
+  int lastCode_ = 0;         // SQLite's answer behind the last failed open
   sqlite3_stmt* upsert_ = nullptr;
   sqlite3_stmt* erase_ = nullptr;
   sqlite3_stmt* begin_ = nullptr;
