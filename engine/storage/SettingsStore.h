@@ -40,12 +40,14 @@ namespace engine {
 //             that reads back to the same float
 // The default is used only when the key is absent.
 //
-// A file that cannot be opened, is not a database, fails its quick check or
-// has another schema is renamed to "<name>.corrupt-YYYYMMDD-HHMMSS" (with a
-// "-N" counter if that name is taken; its -wal and -shm files follow it),
-// never deleted, and the store starts empty; one log line says so. When no
-// database can be created at all, the store keeps its values in memory for
-// the session (one log line) and isPersistent() is false.
+// A file that is not a database, fails its quick check or has another
+// schema is renamed to "<name>.corrupt-YYYYMMDD-HHMMSS" (with a "-N" counter
+// if that name is taken; its -wal and -shm files follow it), never deleted,
+// and the store starts empty; one log line says so. A file that cannot be
+// opened (permission, a lock) or written (read-only, a full disk) is never
+// renamed: what could be read from it serves the session, changes stay in
+// memory (one log line) and isPersistent() is false. So it is when no
+// database can be created at all.
 class SettingsStore {
  public:
   // Opens "<writable dir>/settings.sqlite" on first use; the writable dir is
