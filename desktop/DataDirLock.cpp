@@ -13,11 +13,13 @@ namespace desktop {
 DataDirLock::DataDirLock(const std::string& dir) {
   path_ = dir.empty() || dir.back() == '/' ? dir + kFileName : dir + "/" + kFileName;
   fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+  const int createError = errno;
   // flock needs no write access: an existing lock file in a directory we
   // may only read still locks.
   if (fd_ < 0 && (errno == EACCES || errno == EROFS)) fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd_ < 0) {
-    detail_ = std::strerror(errno);
+    // "No such file" from the second try would hide why it could not be made.
+    detail_ = std::strerror(errno == ENOENT ? createError : errno);
     return;
   }
   int rc = 0;
