@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cassert>
 #include <cctype>
 #include <charconv>
@@ -29,7 +30,6 @@ constexpr const char* kFileName = "settings.sqlite";
 // Long enough to ride out a tool holding the file for a moment; a store
 // that stays locked is treated as unavailable, never as damaged.
 constexpr int kBusyTimeoutMs = 2000;
-constexpr int kOpenRetries = 20;
 
 constexpr const char* kCreateSchema =
     "CREATE TABLE settings("
@@ -282,11 +282,14 @@ bool SettingsStore::openFile(const std::string& path) {
   // Programs opening one file at the same moment can meet in SQLite's own
   // deadlock guard (two readers both asking to change the journal mode),
   // which answers "busy" at once rather than waiting: try again shortly.
-  for (int attempt = 1; outcome == Outcome::Unavailable && attempt <= kOpenRetries; ++attempt) {
+  // A file someone keeps locked is given up on after the busy timeout, as
+  // a single attempt would.
+  const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+  for (int attempt = 1; outcome == Outcome::Unavailable && std::chrono::steady_clock::now() < giveUpAt; ++attempt) {
     const int primary = lastCode_ & 0xff;
     if (primary != SQLITE_BUSY && primary != SQLITE_LOCKED) break;
     closeDatabase();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10 * attempt));
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::min(10 * attempt, 100)));
     outcome = tryOpen(path, fault);
   }
   if (outcome == Outcome::Ok) {

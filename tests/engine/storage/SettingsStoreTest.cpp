@@ -601,13 +601,13 @@ struct ChildView {
 
 // Opens the store in a child after `restrict` took something away from it
 // (fork: a lost privilege or a file size limit must not reach this process).
-ChildView openInChild(const std::string& path, void (*restrict)()) {
+ChildView openInChild(const std::string& path, void (*restrict)(const std::string& path)) {
   int fds[2];
   if (pipe(fds) != 0) return {};
   const pid_t child = fork();
   if (child == 0) {
     close(fds[0]);
-    restrict();
+    restrict(path);
     ChildView v;
     engine::setLogSink([&v](engine::LogLevel, const std::string&) { ++v.logLines; });
     auto store = SettingsStore::open(path);
@@ -632,22 +632,31 @@ ChildView openInChild(const std::string& path, void (*restrict)()) {
 
 // Permission bits stop root at nothing, so a child running as root gives up
 // to "nobody" before it opens the store.
-void dropRoot() {
+void dropRoot(const std::string&) {
   if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(4);
 }
 
 // No write may make any file grow: what a full disk does to SQLite.
-void fullDisk() {
+void fullDisk(const std::string&) {
   signal(SIGXFSZ, SIG_IGN);
   rlimit none{0, 0};
   setrlimit(RLIMIT_FSIZE, &none);
+}
+
+// Another connection holds the write lock for as long as the child lives.
+void lockedByAnotherWriter(const std::string& path) {
+  sqlite3* holder = nullptr;
+  if (sqlite3_open(path.c_str(), &holder) != SQLITE_OK ||
+      sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    _exit(4);
+  }
 }
 
 struct Obstacle {
   const char* name;
   mode_t dirMode;
   mode_t fileMode;
-  void (*restrict)();
+  void (*restrict)(const std::string& path);
   bool readable;  // the child can still read the player's values
 };
 
@@ -692,7 +701,8 @@ INSTANTIATE_TEST_SUITE_P(
     Obstacles, SettingsStoreObstacleTest,
     ::testing::Values(Obstacle{"readOnlyDirectory", 0555, 0644, dropRoot, true},
                       Obstacle{"unreadableFileInAWritableDirectory", 0777, 0000, dropRoot, false},
-                      Obstacle{"fullDisk", 0700, 0600, fullDisk, true}),
+                      Obstacle{"fullDisk", 0700, 0600, fullDisk, true},
+                      Obstacle{"lockedByAnotherWriter", 0700, 0600, lockedByAnotherWriter, true}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // Programs started together on a fresh directory all find one healthy file:
