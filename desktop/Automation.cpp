@@ -138,6 +138,18 @@ nlohmann::json AutomationSession::handle(const nlohmann::json& cmd) {
     s["ok"] = true;
     return s;
   }
+  if (name == "find") {
+    auto n = cmd.find("name");
+    if (n == cmd.end() || !n->is_string() || n->get<std::string>().empty()) throw BadCommand("\"name\" must be a node name");
+    std::string under;
+    if (auto u = cmd.find("under"); u != cmd.end()) {
+      if (!u->is_string()) throw BadCommand("\"under\" must be a node name");
+      under = u->get<std::string>();
+    }
+    nlohmann::json f = driver_.find(n->get<std::string>(), under);
+    f["ok"] = true;
+    return f;
+  }
   if (name == "screenshot") {
     auto p = cmd.find("path");
     if (p == cmd.end() || !p->is_string() || p->get<std::string>().empty()) throw BadCommand("\"path\" must be a file name");

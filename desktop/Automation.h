@@ -21,6 +21,10 @@ class AutomationDriver {
   virtual void background() = 0;
   virtual void foreground() = 0;
   virtual nlohmann::json state() = 0;
+  // The first node named `name` (depth first, under the first node named
+  // `under` when that is not empty): {"found":false} or its box, visibility
+  // and text.
+  virtual nlohmann::json find(const std::string& name, const std::string& under) = 0;
   // False with a reason when no picture could be taken.
   virtual bool screenshot(const std::string& path, std::string& error) = 0;
   virtual void quit() = 0;

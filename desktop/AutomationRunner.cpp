@@ -68,6 +68,10 @@ void AutomationRunner::foreground() {
 
 nlohmann::json AutomationRunner::state() { return describeTable(); }
 
+nlohmann::json AutomationRunner::find(const std::string& name, const std::string& under) {
+  return describeNode(name, under);
+}
+
 bool AutomationRunner::screenshot(const std::string& path, std::string& error) {
   if (!screenshot_) {
     error = "this backend draws nothing, so there is no picture";

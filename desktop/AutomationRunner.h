@@ -25,6 +25,7 @@ class AutomationRunner : public AutomationDriver {
   void background() override;
   void foreground() override;
   nlohmann::json state() override;
+  nlohmann::json find(const std::string& name, const std::string& under) override;
   bool screenshot(const std::string& path, std::string& error) override;
   void quit() override;
 
@@ -39,5 +40,7 @@ class AutomationRunner : public AutomationDriver {
 
 // The table as the automation "state" answer shows it.
 nlohmann::json describeTable();
+// The automation "find" answer for the running scene.
+nlohmann::json describeNode(const std::string& name, const std::string& under);
 
 }  // namespace desktop

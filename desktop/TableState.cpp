@@ -1,11 +1,17 @@
+#include <optional>
+#include <string>
+
 #include <nlohmann/json.hpp>
 
 #include "desktop/AutomationRunner.h"
 #include "engine/app/SceneManager.h"
 #include "engine/scene/Scene.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Helper.h"
 #include "engine/ui/ImageView.h"
 #include "engine/ui/Text.h"
 #include "game/card/Poker.h"
+#include "game/dialogs/DialogFrame.h"
 #include "game/table/GameScene.h"
 
 namespace desktop {
@@ -45,14 +51,47 @@ nlohmann::json cells(engine::Node* container, const std::vector<std::vector<Poke
 
 std::string label(const engine::ui::Text* text) { return text != nullptr ? text->getString() : std::string(); }
 
+bool shown(const engine::Node* node) {
+  for (; node != nullptr; node = node->getParent()) {
+    if (!node->isVisible()) return false;
+  }
+  return true;
+}
+
+// A label's words, or a button's caption (its "Label"/"label" child, else its title).
+std::optional<std::string> textOf(engine::Node* node) {
+  if (auto* text = dynamic_cast<engine::ui::Text*>(node)) return text->getString();
+  if (auto* button = dynamic_cast<engine::ui::Button*>(node)) {
+    for (const char* caption : {"Label", "label"}) {
+      if (auto* t = engine::ui::childByName<engine::ui::Text>(button, caption)) return t->getString();
+    }
+    if (!button->getTitleText().empty()) return button->getTitleText();
+  }
+  return std::nullopt;
+}
+
 }  // namespace
+
+nlohmann::json describeNode(const std::string& name, const std::string& under) {
+  engine::Node* root = engine::SceneManager::getInstance().getRunningScene();
+  if (root != nullptr && !under.empty()) root = engine::ui::seekNodeByName(root, under);
+  engine::Node* node = root != nullptr ? engine::ui::seekNodeByName(root, name) : nullptr;
+  if (node == nullptr) return {{"found", false}};
+  nlohmann::json f = {{"found", true}, {"box", box(worldBox(node))}, {"visible", shown(node)}};
+  if (auto text = textOf(node)) f["text"] = *text;
+  return f;
+}
 
 nlohmann::json describeTable() {
   nlohmann::json s;
   s["scene"] = nlohmann::json::array();
   engine::Scene* running = engine::SceneManager::getInstance().getRunningScene();
   if (running == nullptr) return s;
-  for (engine::Node* child : running->getChildren()) s["scene"].push_back(child->getName());
+  s["dialogs"] = nlohmann::json::array();
+  for (engine::Node* child : running->getChildren()) {
+    s["scene"].push_back(child->getName());
+    if (DialogFrame::isDialogName(child->getName())) s["dialogs"].push_back(child->getName());
+  }
 
   auto* table = dynamic_cast<GameScene*>(running->getChildByName("GameScene"));
   if (table == nullptr) return s;

@@ -7,6 +7,7 @@
 
 #include "engine/base/Size.h"
 #include "engine/base/Vec2.h"
+#include "engine/events/InputEvent.h"
 #include "engine/scene/Layer.h"
 #include "game/record/UserData.h"
 
@@ -365,6 +366,22 @@ class GameScene : public engine::Layer {
 
   // --- menubar.cpp -------------------------------------------------------------
   void initMenu();
+  // The table background's touch: every phase counts as activity; a release
+  // slides the menu bar out of sight or back.
+  void backTouch(engine::Ref* sender, engine::ui::TouchEventType type);
+  void startTouch(engine::Ref* sender, engine::ui::TouchEventType type);
+  void propTouch(engine::Ref* sender, engine::ui::TouchEventType type);
+  void themeTouch(engine::Ref* sender, engine::ui::TouchEventType type);
+  void settingTouch(engine::Ref* sender, engine::ui::TouchEventType type);
+  void add_key_event();
+  // The back key closes the first open dialog in the fixed order, or asks
+  // to quit when none is open.
+  void onKeyReleased(engine::KeyCode key);
+  static constexpr float MENU_MOVE_TIME = 0.3f;
+  // How far below the bottom edge the hidden bar's centre goes, past half its height.
+  static constexpr float MENU_HIDE_DEPTH = 150.0f;
+  static constexpr float MENU_SHOWN_Y = 20.0f;
+  static constexpr float COMING_SOON_TIME = 1.5f;
 
   // --- tips.cpp: the floating message ------------------------------------------
   // `text` for `duration` seconds in `layout` (the lock tips layout when

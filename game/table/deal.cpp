@@ -37,6 +37,7 @@ bool GameScene::init(ScreenOrientation orientation, Operate_Mode mode) {
   cardbackStyle = user->cardBackStyle;
   host::showBanner();
   std::srand(timeOfDaySeed());
+  add_key_event();
 
   setUpLayout(orientation, mode);
 

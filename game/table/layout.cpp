@@ -141,6 +141,9 @@ void GameScene::initBack(engine::ui::Widget* layout) {
     return;
   }
   fitBackground();
+  backImage->setTouchEnabled(true);
+  backImage->addTouchEventListener(
+      [this](engine::Ref* sender, engine::ui::TouchEventType type) { backTouch(sender, type); });
   moveNode = backImage->getChildByName("move");
   downNode = backImage->getChildByName("down");
   helpNode = backImage->getChildByName("help");

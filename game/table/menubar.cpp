@@ -1,8 +1,16 @@
+#include "engine/actions/EaseSineOut.h"
+#include "engine/actions/MoveTo.h"
+#include "engine/app/SceneManager.h"
 #include "engine/base/Log.h"
+#include "engine/events/EventDispatcher.h"
+#include "engine/scene/Scene.h"
 #include "engine/storage/SettingsStore.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Helper.h"
 #include "engine/ui/Text.h"
+#include "game/dialogs/DialogFrame.h"
+#include "game/dialogs/ExitDialog.h"
+#include "game/dialogs/StartOpitionDialog.h"
 #include "game/table/GameScene.h"
 
 namespace {
@@ -15,6 +23,28 @@ struct MenuButton {
 constexpr MenuButton kMenuButtons[] = {
     {"back", 4}, {"tip", 5}, {"prop", 6}, {"start", 7}, {"theme", 8}, {"seting", 9},
 };
+
+constexpr const char* kButtonSound = "sound/Button.mp3";
+constexpr const char* kMenuCloseSound = "sound/Tip_close.mp3";
+constexpr const char* kMenuOpenSound = "sound/Tip_open.mp3";
+
+// Shown while the dialog a button opens is not part of the game yet.
+constexpr int kPropComingText = 140;
+constexpr int kStyleComingText = 141;
+constexpr int kSettingsComingText = 142;
+
+// The back key's closing order; the drop-in dialogs leave with their animation.
+struct BackKeyRow {
+  const char* name;
+  bool animated;
+};
+constexpr BackKeyRow kBackKeyOrder[] = {
+    {"Setting", false},         {"StartOpitionDialog", false}, {"StyleDialog", false}, {"GameWin", true},
+    {"PropDialog", false},      {"StatisticsDialog", false},   {"UnlocktipsDialog", true},
+    {"ExitDialog", true},       {"ResetDialog", true},         {"RemoveDialog", true},
+};
+
+bool released(engine::ui::TouchEventType type) { return type == engine::ui::TouchEventType::ENDED; }
 
 }  // namespace
 
@@ -49,11 +79,114 @@ void GameScene::wireMenu() {
     if (auto* label = engine::ui::childByName<engine::ui::Text>(button, "Label")) {
       label->setString(languageText(entry.labelId));
     }
-    if (std::string(entry.name) == "back") {
+    const std::string name = entry.name;
+    if (name == "back") {
       button->addTouchEventListener(
           [this](engine::Ref* sender, engine::ui::TouchEventType type) { returnTouch(sender, type); });
+    } else if (name == "prop") {
+      button->addTouchEventListener(
+          [this](engine::Ref* sender, engine::ui::TouchEventType type) { propTouch(sender, type); });
+    } else if (name == "start") {
+      button->addTouchEventListener(
+          [this](engine::Ref* sender, engine::ui::TouchEventType type) { startTouch(sender, type); });
+    } else if (name == "theme") {
+      button->addTouchEventListener(
+          [this](engine::Ref* sender, engine::ui::TouchEventType type) { themeTouch(sender, type); });
+    } else if (name == "seting") {
+      button->addTouchEventListener(
+          [this](engine::Ref* sender, engine::ui::TouchEventType type) { settingTouch(sender, type); });
     }
     if (std::string(entry.name) == "prop") updataPropNum();
   }
   wireTipButton();
+}
+
+void GameScene::backTouch(engine::Ref*, engine::ui::TouchEventType type) {
+  resetIdelTime();
+  if (!released(type)) return;
+  engine::Node* menu = menuRoot != nullptr ? menuRoot->getChildByName("menu") : nullptr;
+  if (menu == nullptr) return;
+  menu->stopAllActions();
+  const float w = winSize().width;
+  engine::Vec2 target;
+  if (menuShown) {
+    UserData::getInstance()->playEffectSound(kMenuCloseSound, 1);
+    menuShown = false;
+    target = engine::Vec2(w / 2, -MENU_HIDE_DEPTH - menu->getContentSize().height / 2);
+  } else {
+    UserData::getInstance()->playEffectSound(kMenuOpenSound, 1);
+    menuShown = true;
+    const bool banner = engine::SettingsStore::getInstance().getBoolForKey("_banner_show", false);
+    target = engine::Vec2(w / 2, banner ? bannerHeight : MENU_SHOWN_Y);
+  }
+  menu->runAction(engine::EaseSineOut::create(engine::MoveTo::create(MENU_MOVE_TIME, target)));
+}
+
+void GameScene::startTouch(engine::Ref*, engine::ui::TouchEventType type) {
+  if (!released(type)) return;
+  UserData::getInstance()->playEffectSound(kButtonSound, 1);
+  engine::Scene* scene = engine::SceneManager::getInstance().getRunningScene();
+  if (scene == nullptr) return;
+  if (engine::Node* open = scene->getChildByName("StartOpitionDialog")) {
+    open->removeFromParent();
+    return;
+  }
+  if (StartOpitionDialog* dialog = StartOpitionDialog::create(screenOrientation, operateMode)) scene->addChild(dialog);
+}
+
+// The prop, style and settings dialogs are not part of the game yet: their
+// buttons say so with a floating message, after the checks each handler
+// makes before it would open its dialog.
+void GameScene::propTouch(engine::Ref*, engine::ui::TouchEventType type) {
+  resetIdelTime();
+  if (!released(type)) return;
+  UserData::getInstance()->playEffectSound(kButtonSound, 1);
+  engine::Scene* scene = engine::SceneManager::getInstance().getRunningScene();
+  if (scene == nullptr || scene->getChildByName("PropDialog") != nullptr) return;
+  addTips(COMING_SOON_TIME, languageText(kPropComingText), "");
+}
+
+void GameScene::themeTouch(engine::Ref*, engine::ui::TouchEventType type) {
+  resetIdelTime();
+  if (!released(type)) return;
+  UserData::getInstance()->playEffectSound(kButtonSound, 1);
+  engine::Scene* scene = engine::SceneManager::getInstance().getRunningScene();
+  if (scene == nullptr) return;
+  if (engine::Node* open = scene->getChildByName("StyleDialog")) {
+    open->removeFromParent();
+    return;
+  }
+  addTips(COMING_SOON_TIME, languageText(kStyleComingText), "");
+}
+
+void GameScene::settingTouch(engine::Ref*, engine::ui::TouchEventType type) {
+  resetIdelTime();
+  if (!released(type)) return;
+  UserData::getInstance()->playEffectSound(kButtonSound, 1);
+  if (engine::SceneManager::getInstance().getRunningScene() == nullptr) return;
+  addTips(COMING_SOON_TIME, languageText(kSettingsComingText), "");
+}
+
+void GameScene::add_key_event() {
+  engine::EventDispatcher::getInstance().addKeyboardListener(this, [this](engine::KeyCode key, bool isRelease) {
+    if (isRelease) onKeyReleased(key);
+  });
+}
+
+void GameScene::onKeyReleased(engine::KeyCode key) {
+  if (key != engine::KeyCode::Back) return;
+  engine::Scene* scene = engine::SceneManager::getInstance().getRunningScene();
+  if (scene == nullptr) return;
+  for (const BackKeyRow& row : kBackKeyOrder) {
+    engine::Node* node = scene->getChildByName(row.name);
+    if (node == nullptr) continue;
+    auto* dialog = dynamic_cast<DialogFrame*>(node);
+    if (row.animated && dialog != nullptr) {
+      dialog->animationClose();
+    } else {
+      node->removeFromParent();
+    }
+    return;
+  }
+  if (ExitDialog* exit = ExitDialog::create(screenOrientation)) scene->addChild(exit);
 }

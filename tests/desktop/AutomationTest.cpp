@@ -18,6 +18,10 @@ class FakeDriver : public desktop::AutomationDriver {
   void background() override { calls.push_back("background"); }
   void foreground() override { calls.push_back("foreground"); }
   nlohmann::json state() override { return {{"gameState", 3}}; }
+  nlohmann::json find(const std::string& name, const std::string& under) override {
+    calls.push_back("find " + name + (under.empty() ? "" : " under " + under));
+    return {{"found", name == "btn_use"}};
+  }
   bool screenshot(const std::string& path, std::string& error) override {
     if (path == "fail.png") {
       error = "no renderer";
@@ -89,6 +93,22 @@ TEST(Automation, BadCommandsAnswerAnErrorAndChangeNothing) {
     EXPECT_TRUE(d.calls.empty()) << line;
     EXPECT_EQ(d.clock, 0) << line;
   }
+}
+
+TEST(Automation, FindAnswersTheDriversLookupWithOk) {
+  FakeDriver d;
+  desktop::AutomationSession s(d);
+  const nlohmann::json found = answer(s, R"({"cmd":"find","name":"btn_use","under":"ExitDialog"})");
+  EXPECT_EQ(found["ok"], true);
+  EXPECT_EQ(found["found"], true);
+  const nlohmann::json missing = answer(s, R"({"cmd":"find","name":"nothing"})");
+  EXPECT_EQ(missing["ok"], true);
+  EXPECT_EQ(missing["found"], false);
+  EXPECT_EQ(d.calls, (std::vector<std::string>{"find btn_use under ExitDialog", "find nothing"}));
+  for (const char* bad : {R"({"cmd":"find"})", R"({"cmd":"find","name":""})", R"({"cmd":"find","name":"a","under":3})"}) {
+    EXPECT_EQ(answer(s, bad)["ok"], false) << bad;
+  }
+  EXPECT_EQ(d.calls.size(), 2u);
 }
 
 TEST(Automation, ScreenshotFailureIsReportedNotHidden) {

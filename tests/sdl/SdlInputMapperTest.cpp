@@ -41,10 +41,11 @@ SDL_Event wheel(int dy, int atX, int atY, bool flipped = false) {
   e.wheel.direction = flipped ? SDL_MOUSEWHEEL_FLIPPED : SDL_MOUSEWHEEL_NORMAL;
   return e;
 }
-SDL_Event key(SDL_Keycode k, bool pressed, bool repeat = false) {
+SDL_Event key(SDL_Keycode k, bool pressed, bool repeat = false, Uint16 mod = KMOD_NONE) {
   SDL_Event e{};
   e.type = pressed ? SDL_KEYDOWN : SDL_KEYUP;
   e.key.keysym.sym = k;
+  e.key.keysym.mod = mod;
   e.key.repeat = repeat ? 1 : 0;
   return e;
 }
@@ -122,6 +123,10 @@ TEST(SdlInputMapperTest, SdlEventsBecomeEngineInput) {
        {"key back down", "key back up"}},
       {"other keys ignored", {key(SDLK_a, true), key(SDLK_a, false), key(SDLK_RETURN, true)}, {}},
       {"close button asks to quit", {window(SDL_WINDOWEVENT_CLOSE), quit()}, {"quit"}},
+      {"ctrl+q asks to quit once, plain q nothing",
+       {key(SDLK_q, true, false, KMOD_LCTRL), key(SDLK_q, false, false, KMOD_LCTRL), key(SDLK_q, true),
+        key(SDLK_q, true, false, KMOD_RCTRL)},
+       {"quit", "quit"}},
       {"minimise then restore",
        {window(SDL_WINDOWEVENT_MINIMIZED), window(SDL_WINDOWEVENT_FOCUS_LOST), window(SDL_WINDOWEVENT_RESTORED),
         window(SDL_WINDOWEVENT_FOCUS_GAINED)},

@@ -75,6 +75,9 @@ LANGUAGE = {
           "點數不對：只能放在大一點的牌上"),
     137: ("tip colour", "颜色不对：要红黑相间", "Wrong colour: alternate red and black", "顏色不對：要紅黑相間"),
     138: ("setting error tips", "错误移动提示", "Wrong-move tips", "錯誤移動提示"),
+    140: ("prop coming", "整理道具窗口即将推出", "The Arrange prop window is coming soon", "整理道具視窗即將推出"),
+    141: ("style coming", "主题窗口即将推出", "The Themes window is coming soon", "主題視窗即將推出"),
+    142: ("settings coming", "设置窗口即将推出", "The Settings window is coming soon", "設定視窗即將推出"),
 }
 
 # The unlock thresholds of both the card backs and the table backgrounds, in id order.

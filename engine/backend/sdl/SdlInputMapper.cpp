@@ -68,7 +68,11 @@ bool SdlInputMapper::translate(const SDL_Event& e, std::vector<InputEvent>& out)
       const bool pressed = e.type == SDL_KEYDOWN;
       if (pressed && e.key.repeat != 0) return false;
       const SDL_Keycode k = e.key.keysym.sym;
-      if (k == SDLK_ESCAPE || k == SDLK_BACKSPACE || k == SDLK_AC_BACK) {
+      // Ctrl+Q quits like the window's close button; the game is saved
+      // after every move, so there is nothing to ask.
+      if (k == SDLK_q && (e.key.keysym.mod & KMOD_CTRL) != 0) {
+        if (pressed) out.push_back(LifecycleInput{LifecycleKind::QuitRequested});
+      } else if (k == SDLK_ESCAPE || k == SDLK_BACKSPACE || k == SDLK_AC_BACK) {
         out.push_back(KeyInput{KeyCode::Back, pressed});
       } else if (k == SDLK_MENU || k == SDLK_APPLICATION) {
         out.push_back(KeyInput{KeyCode::Menu, pressed});

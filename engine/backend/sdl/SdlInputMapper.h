@@ -20,8 +20,8 @@ namespace engine {
 //   the wheel turns towards the user (content moves up).
 // - Escape, Backspace and the Android back key: the back key; Menu: menu.
 //   Auto-repeated presses are dropped.
-// - SDL_QUIT (the window's close button, or a signal): the host's exit
-//   request. The game decides what happens.
+// - SDL_QUIT (the window's close button, or SIGINT/SIGTERM) and Ctrl+Q
+//   pressed: the host's exit request. The game decides what happens.
 // - Minimise or focus loss: background; restore or focus gain: foreground,
 //   each reported once per change.
 // - Size changes: window-size input in pixels.

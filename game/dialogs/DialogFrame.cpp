@@ -1,0 +1,220 @@
+#include "game/dialogs/DialogFrame.h"
+
+#include "engine/actions/CallFuncN.h"
+#include "engine/actions/EaseBackIn.h"
+#include "engine/actions/EaseBackOut.h"
+#include "engine/actions/EaseSineOut.h"
+#include "engine/actions/FadeTo.h"
+#include "engine/actions/MoveTo.h"
+#include "engine/actions/ScaleTo.h"
+#include "engine/actions/Sequence.h"
+#include "engine/app/SceneManager.h"
+#include "engine/base/RefPtr.h"
+#include "engine/scene/Scene.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Helper.h"
+#include "engine/ui/ImageView.h"
+#include "engine/ui/Layout.h"
+#include "engine/ui/LayoutLoader.h"
+#include "engine/ui/Text.h"
+#include "game/data/swCsvMgr.h"
+#include "game/table/GameScene.h"
+
+using engine::Vec2;
+
+bool DialogFrame::isDialogName(const std::string& name) {
+  for (const char* n : kDialogNames) {
+    if (name == n) return true;
+  }
+  return false;
+}
+
+void DialogFrame::playClick() { UserData::getInstance()->playEffectSound(kClickSound, 1); }
+
+engine::Scene* DialogFrame::runningScene() { return engine::SceneManager::getInstance().getRunningScene(); }
+
+GameScene* DialogFrame::table() {
+  engine::Scene* scene = runningScene();
+  return scene != nullptr ? dynamic_cast<GameScene*>(scene->getChildByName("GameScene")) : nullptr;
+}
+
+engine::Size DialogFrame::winSize() { return engine::SceneManager::getInstance().getWinSize(); }
+
+std::string DialogFrame::languageText(int id) { return swCsvMgr::GetInst()->GetCsvLanguage()->getByID(id); }
+
+engine::Node* DialogFrame::findDialog(const std::string& name) {
+  engine::Scene* scene = runningScene();
+  return scene != nullptr ? scene->getChildByName(name) : nullptr;
+}
+
+engine::ui::Button* DialogFrame::wireButton(engine::Node* parent, const std::string& name,
+                                            const std::string& captionName, int textId, TouchCallback handler) {
+  auto* button = engine::ui::seekByName<engine::ui::Button>(parent, name);
+  if (button == nullptr) return nullptr;
+  button->addTouchEventListener(std::move(handler));
+  if (auto* caption = engine::ui::childByName<engine::ui::Text>(button, captionName)) {
+    caption->setString(languageText(textId));
+  }
+  return button;
+}
+
+bool DialogFrame::initFrame(const std::string& name, ScreenOrientation o, Style frameStyle) {
+  if (!Widget::init()) return false;
+  setName(name);
+  if (o == SCREEN_AUTO) {
+    const engine::Size win = winSize();
+    o = win.width > win.height ? SCREEN_LANDSCAPE : SCREEN_PORTRAIT;
+  }
+  orientation = o;
+  style = frameStyle;
+  return true;
+}
+
+bool DialogFrame::loadLayout(const std::string& file) {
+  layoutRoot = engine::ui::LayoutLoader::createNodeWithFile(file);
+  return layoutRoot != nullptr;
+}
+
+engine::ui::Widget* DialogFrame::panel() const {
+  return layoutRoot != nullptr ? engine::ui::childByName<engine::ui::Widget>(layoutRoot, "back") : nullptr;
+}
+
+void DialogFrame::addMask(uint8_t opacity, TouchCallback onTap) {
+  mask = engine::ui::Layout::create();
+  mask->setTouchEnabled(true);
+  mask->setBackGroundColor(engine::Color3B(0, 0, 0));
+  mask->setBackGroundColorType(engine::ui::Layout::BackGroundColorType::SOLID);
+  mask->setOpacity(0);
+  fitMask();
+  addChild(mask);
+  mask->runAction(engine::FadeTo::create(MASK_FADE_TIME, opacity));
+  if (onTap) mask->addTouchEventListener(std::move(onTap));
+}
+
+void DialogFrame::fitMask() {
+  if (mask == nullptr) return;
+  mask->setContentSize(winSize());
+  mask->setPosition(convertToNodeSpace(Vec2(0, 0)));
+}
+
+void DialogFrame::open() {
+  if (layoutRoot == nullptr) return;
+  addChild(layoutRoot);
+  switch (style) {
+    case Style::DropIn:
+      placeDropIn(true);
+      break;
+    case Style::PopUp:
+      placePopUp(true);
+      break;
+    case Style::FullPage:
+      placeFullPage(true);
+      break;
+  }
+}
+
+Vec2 DialogFrame::dropInTarget() const {
+  const engine::Size win = winSize();
+  return Vec2(win.width / 2, win.height / 2);
+}
+
+bool DialogFrame::popUpAnchor(Vec2&) const { return false; }
+
+void DialogFrame::placeDropIn(bool animate) {
+  const Vec2 target = dropInTarget();
+  layoutRoot->stopAllActions();
+  if (!animate) {
+    layoutRoot->setPosition(target);
+    return;
+  }
+  const engine::Size win = winSize();
+  engine::ui::Widget* back = panel();
+  const float h = back != nullptr ? back->getContentSize().height : 0.0f;
+  layoutRoot->setPosition(win.width / 2, win.height + h / 2);
+  layoutRoot->runAction(engine::EaseBackOut::create(engine::MoveTo::create(DROP_IN_TIME, target)));
+}
+
+void DialogFrame::placePopUp(bool animate) {
+  Vec2 anchor;
+  if (popUpAnchor(anchor)) layoutRoot->setPosition(convertToNodeSpace(anchor) + Vec2(0, POP_UP_RISE));
+  if (!animate) return;
+  layoutRoot->setScale(POP_UP_START_SCALE);
+  layoutRoot->runAction(engine::EaseSineOut::create(engine::ScaleTo::create(POP_UP_TIME, 1.0f)));
+}
+
+void DialogFrame::placeFullPage(bool animate) {
+  const engine::Size win = winSize();
+  const Vec2 centre(win.width / 2, win.height / 2);
+  layoutRoot->stopAllActions();
+  layoutRoot->setPosition(centre);
+  engine::ui::Widget* back = panel();
+  if (back != nullptr) {
+    if (animate) {
+      if (auto* image = dynamic_cast<engine::ui::ImageView*>(back)) image->loadTexture(kPageImage);
+      back->ignoreContentAdaptWithSize(false);
+    }
+    back->setContentSize(win);
+    if (engine::Node* head = back->getChildByName("head")) {
+      const float hh = head->getContentSize().height;
+      head->setPosition(back->convertToNodeSpace(Vec2(win.width / 2, win.height - hh / 2)));
+    }
+  }
+  layoutPage();
+  if (!animate) return;
+  layoutRoot->setPosition(win.width / 2, win.height + win.height / 2);
+  layoutRoot->runAction(engine::EaseSineOut::create(engine::MoveTo::create(PAGE_SLIDE_TIME, centre)));
+}
+
+void DialogFrame::refit() {
+  fitMask();
+  if (layoutRoot == nullptr || layoutRoot->getParent() != this) return;
+  switch (style) {
+    case Style::DropIn:
+      // A closing panel is on its way out through the bottom edge, which
+      // does not move with the window's size.
+      if (!closing) placeDropIn(false);
+      break;
+    case Style::PopUp:
+      placePopUp(false);
+      break;
+    case Style::FullPage:
+      placeFullPage(false);
+      break;
+  }
+}
+
+void DialogFrame::screenSizeChanged(ScreenOrientation o) {
+  if (o == SCREEN_AUTO) {
+    const engine::Size win = winSize();
+    o = win.width > win.height ? SCREEN_LANDSCAPE : SCREEN_PORTRAIT;
+  }
+  if (o == orientation) {
+    refit();
+    return;
+  }
+  // The new copy goes where this one is (the running scene).
+  engine::RefPtr<engine::Node> parent(getParent() != nullptr ? getParent() : runningScene());
+  engine::RefPtr<DialogFrame> keep(this);
+  if (leavesBeforeRebuild()) removeFromParent();
+  DialogFrame* fresh = rebuild(o);
+  if (fresh != nullptr && parent) parent->addChild(fresh);
+  if (!leavesBeforeRebuild()) removeFromParent();
+}
+
+void DialogFrame::animationClose() {
+  if (closing) return;  // already on its way out
+  closing = true;
+  engine::ui::Widget* back = panel();
+  if (layoutRoot == nullptr || layoutRoot->getParent() != this) {
+    removeFromParent();
+    return;
+  }
+  const float h = back != nullptr ? back->getContentSize().height : 0.0f;
+  const engine::Size win = winSize();
+  layoutRoot->stopAllActions();
+  layoutRoot->runAction(engine::Sequence::create(
+      engine::EaseBackIn::create(engine::MoveTo::create(CLOSE_TIME, Vec2(win.width / 2, -h / 2))),
+      engine::CallFuncN::create([this](engine::Node* node) { animationCloseFun(node); })));
+}
+
+void DialogFrame::animationCloseFun(engine::Node*) { removeFromParent(); }

@@ -1,0 +1,128 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/base/Size.h"
+#include "engine/base/Vec2.h"
+#include "engine/ui/Widget.h"
+#include "game/dialogs/ScreenSizeAware.h"
+#include "game/record/UserData.h"
+
+namespace engine {
+class Scene;
+namespace ui {
+class Button;
+class Layout;
+}  // namespace ui
+}  // namespace engine
+
+class GameScene;
+
+// What every dialog shares: the dimming mask, the three ways of opening
+// (drop-in, pop-up, full page), the animated close, the rebuild when the
+// window turns and the re-fit when it only changes size.
+//
+// A dialog is a direct child of the running scene under its fixed node name
+// and sits at the scene's origin, so its own space is window space in design
+// units. It never keeps a pointer to the table or to another dialog: both
+// are looked up by name when needed, and a failed lookup skips the step.
+class DialogFrame : public engine::ui::Widget, public ScreenSizeAware {
+ public:
+  enum class Style { DropIn, PopUp, FullPage };
+
+  static constexpr float MASK_FADE_TIME = 0.1f;
+  static constexpr uint8_t DROP_IN_MASK_OPACITY = 150;
+  static constexpr uint8_t POP_UP_MASK_OPACITY = 90;
+  static constexpr float DROP_IN_TIME = 0.3f;
+  static constexpr float POP_UP_TIME = 0.2f;
+  static constexpr float POP_UP_START_SCALE = 0.1f;
+  // A pop-up opens this far above the table button that opened it.
+  static constexpr float POP_UP_RISE = 70.0f;
+  static constexpr float PAGE_SLIDE_TIME = 0.3f;
+  static constexpr float CLOSE_TIME = 0.5f;
+  static constexpr const char* kClickSound = "sound/Button.mp3";
+  static constexpr const char* kPageImage = "set_background.jpg";
+
+  // The node names of the ten dialogs, in the order the back key closes them.
+  static constexpr const char* kDialogNames[] = {"Setting",          "StartOpitionDialog", "StyleDialog",
+                                                 "GameWin",          "PropDialog",         "StatisticsDialog",
+                                                 "UnlocktipsDialog", "ExitDialog",         "ResetDialog",
+                                                 "RemoveDialog"};
+  static bool isDialogName(const std::string& name);
+
+  // Same orientation: the mask and the panel re-fit the new window. Another
+  // orientation: a new copy with the stored arguments replaces this one.
+  void screenSizeChanged(ScreenOrientation o) override;
+
+  // Drop-in dialogs: the panel falls out through the bottom edge in 0.5 s
+  // and the dialog removes itself; its buttons stay live meanwhile.
+  virtual void animationClose();
+  void animationCloseFun(engine::Node* node);
+
+  ScreenOrientation getOrientation() const { return orientation; }
+  Style getStyle() const { return style; }
+  engine::ui::Widget* getLayoutRoot() const { return layoutRoot; }
+  engine::ui::Layout* getMask() const { return mask; }
+  bool isClosing() const { return closing; }
+
+  // --- shared helpers -------------------------------------------------------
+  static void playClick();
+  static engine::Scene* runningScene();
+  // The table scene under the running scene, or null.
+  static GameScene* table();
+  static engine::Size winSize();
+  static std::string languageText(int id);
+  // A child of the running scene by name, or null.
+  static engine::Node* findDialog(const std::string& name);
+  // Finds the button `name` under `parent` (depth first), attaches the
+  // handler and puts language text `textId` in its caption child
+  // `captionName`. Null when the layout has no such button.
+  static engine::ui::Button* wireButton(engine::Node* parent, const std::string& name, const std::string& captionName,
+                                        int textId, TouchCallback handler);
+
+ protected:
+  DialogFrame() = default;
+
+  // Widget initialisation, the node name and the stored orientation; false
+  // when the widget could not initialise.
+  bool initFrame(const std::string& name, ScreenOrientation o, Style frameStyle);
+  // Loads the layout file as the layout root (not yet added); false when it
+  // did not load, the loader having named the fault.
+  bool loadLayout(const std::string& file);
+  // The dimming mask, the first child: a black panel over the whole window
+  // that takes every touch, fading to `opacity`. With a handler, a release
+  // on it calls the handler.
+  void addMask(uint8_t opacity, TouchCallback onTap = nullptr);
+  // Adds the layout root after the mask and starts the opening of the style.
+  void open();
+
+  // The copy of this dialog built for `o` with the stored arguments.
+  virtual DialogFrame* rebuild(ScreenOrientation o) = 0;
+  // Whether the old copy leaves the scene before its replacement is added.
+  virtual bool leavesBeforeRebuild() const { return false; }
+  // Where a drop-in panel comes to rest (default: the window's centre).
+  virtual engine::Vec2 dropInTarget() const;
+  // The window point of the table button a pop-up grows from; false when
+  // there is none (the root keeps the layout's position).
+  virtual bool popUpAnchor(engine::Vec2& worldPoint) const;
+  // Full-page contents that depend on the window; run at opening and at
+  // every re-fit, with the root at the window's centre.
+  virtual void layoutPage() {}
+
+  // The panel "back" under the layout root, or null.
+  engine::ui::Widget* panel() const;
+
+  ScreenOrientation orientation = SCREEN_LANDSCAPE;
+  Style style = Style::DropIn;
+  engine::ui::Widget* layoutRoot = nullptr;
+  engine::ui::Layout* mask = nullptr;
+  bool closing = false;
+
+ private:
+  void fitMask();
+  void placeDropIn(bool animate);
+  void placePopUp(bool animate);
+  void placeFullPage(bool animate);
+  void refit();
+};

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "engine/ui/Widget.h"
+#include "game/dialogs/DialogFrame.h"
+
+// Asks whether to quit. "btn_cancel" quits (it ends the scene manager, which
+// ends the program; the game is already saved); "btn_use" keeps playing.
+class ExitDialog : public DialogFrame {
+ public:
+  static ExitDialog* create(ScreenOrientation o);
+  using DialogFrame::init;
+  virtual bool init(ScreenOrientation o);
+
+  void screenSizeChanged(ScreenOrientation o) override;
+  void okTouch(engine::Ref* sender, engine::ui::TouchEventType type);
+  void noTouch(engine::Ref* sender, engine::ui::TouchEventType type);
+
+  static constexpr const char* kLayoutFile = "GameScene/Exit.csb";
+  static constexpr int TEXT_QUESTION = 90;
+  static constexpr int TEXT_QUIT = 91;
+  static constexpr int TEXT_CANCEL = 92;
+
+ protected:
+  ExitDialog() = default;
+  DialogFrame* rebuild(ScreenOrientation o) override;
+  bool leavesBeforeRebuild() const override { return true; }
+};
