@@ -1,5 +1,7 @@
 #include "game/dialogs/PropDialog.h"
 
+#include <new>
+
 #include "engine/ui/Button.h"
 #include "engine/ui/Helper.h"
 #include "engine/ui/Text.h"

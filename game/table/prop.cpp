@@ -27,7 +27,7 @@ namespace {
 constexpr float kBadgeWidth = 25.0f;
 constexpr const char* kArrangeSound = "sound/Arrangement.mp3";
 
-// Hangs a landed card under its cell's node at the place the table gives it
+// Hangs a landed card under its new parent at the place the table gives it
 // there. The flight aimed at that place; setting it rather than keeping the
 // landing point holds even when the table was re-laid during the flight.
 void settle(engine::Node* node, engine::Node* parent, const engine::Vec2& at) {
