@@ -1,5 +1,7 @@
 #include "game/dialogs/ExitDialog.h"
 
+#include <new>
+
 #include "engine/app/SceneManager.h"
 #include "engine/ui/Helper.h"
 #include "engine/ui/Text.h"

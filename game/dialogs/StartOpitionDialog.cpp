@@ -1,5 +1,7 @@
 #include "game/dialogs/StartOpitionDialog.h"
 
+#include <new>
+
 #include "engine/scene/Scene.h"
 #include "game/table/GameScene.h"
 

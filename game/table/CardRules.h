@@ -49,7 +49,8 @@ constexpr bool foundationTakes(int down, Face topFace, Card card) {
 }
 
 // The longest run that may move at once: each free cell and each empty
-// column serves as temporary space (an empty column doubles what fits).
+// column serves as temporary space: (E + 1) * (F + 1), the table's own rule,
+// which grows slower than the usual (F + 1) * 2^E once two columns are empty.
 constexpr int movableRun(int freeCells, int emptyColumns) { return (emptyColumns + 1) * (freeCells + 1); }
 
 }  // namespace cardrules

@@ -41,7 +41,7 @@ class DialogTest : public ::testing::Test {
     ASSERT_NE(table_, nullptr);
     // The splash's fade, the 52 deal steps and the last flip.
     app_->advance(2.5f);
-    ASSERT_EQ(table_->gameState, 3);
+    ASSERT_EQ(table_->gameState, GameScene::STATE_PLAYING);
     app_->sounds().clearRecord();
   }
 

@@ -24,7 +24,7 @@ class MenuBarTest : public dialogtest::DialogTest {
   // Until the deal has landed.
   void dealt() {
     app().advance(2.5f);
-    ASSERT_EQ(table_->gameState, 3);
+    ASSERT_EQ(table_->gameState, GameScene::STATE_PLAYING);
   }
   size_t cardsDealt() const {
     size_t n = 0;
@@ -82,7 +82,7 @@ TEST_F(MenuBarTest, NewDealThenReplayDealsTheSameDeckAgain) {
   app().advance(0.3f);
   ASSERT_TRUE(tapIn("StartOpitionDialog", "btn_start"));
   EXPECT_EQ(dialog("StartOpitionDialog"), nullptr);
-  EXPECT_EQ(table_->gameState, 2);
+  EXPECT_EQ(table_->gameState, GameScene::STATE_DEALING);
   dealt();
   const std::string second = board();
   EXPECT_NE(second, first);  // a fresh shuffle
@@ -104,7 +104,7 @@ TEST_F(MenuBarTest, NewDealThenReplayDealsTheSameDeckAgain) {
 
 TEST_F(MenuBarTest, NewDealAfterAFinishedGame) {
   table_->over();
-  ASSERT_EQ(table_->gameState, 5);
+  ASSERT_EQ(table_->gameState, GameScene::STATE_FINISHED);
   ASSERT_TRUE(tapMenu("start"));
   app().advance(0.3f);
   ASSERT_TRUE(tapIn("StartOpitionDialog", "btn_start"));
