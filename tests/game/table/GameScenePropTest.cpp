@@ -98,7 +98,9 @@ class GameScenePropTest : public dialogtest::DialogTest {
   std::string board() const {
     std::string text;
     auto name = [](const Poker* c) { return std::to_string(c->face) + "/" + std::to_string(c->suit); };
-    auto near = [](engine::Vec2 a, engine::Vec2 b) { return std::abs(a.x - b.x) < 0.01f && std::abs(a.y - b.y) < 0.01f; };
+    auto near = [](engine::Vec2 a, engine::Vec2 b) {
+      return std::abs(a.x - b.x) < 0.01f && std::abs(a.y - b.y) < 0.01f;
+    };
     for (size_t c = 0; c < table_->moveCells.size(); ++c) {
       text += "m" + std::to_string(c + 1) + ":";
       const auto& cell = table_->moveCells[c];
@@ -287,7 +289,7 @@ TEST_F(GameScenePropTest, PropThatLandsTheLastCardWinsAndEarnsAPropBack) {
                "Ah 2h 3h 4h 5h 6h 7h 8h 9h 10h Jh Qh Kh", "As 2s 3s 4s 5s 6s 7s 8s 9s 10s Js Qs Ks"}));
   user()->setPropNum(1);
   useByButton();
-  EXPECT_EQ(table_->gameState, 5);
+  EXPECT_EQ(table_->gameState, GameScene::STATE_FINISHED);
   EXPECT_EQ(table_->downCells[0].size(), 13u);
   EXPECT_EQ(app().sounds().effectCount("sound/Win.mp3"), 1u);
   EXPECT_EQ(user()->propNum, 1u) << "spent one, won one";
@@ -321,9 +323,12 @@ TEST_F(GameScenePropTest, RefusedWithoutAPropOutsidePlayWhileBusyOrPastTheGamesL
     bool spent;
   };
   const Case cases[] = {
-      {"no prop", 0, 3, false, 0, false},      {"finished game", 3, 5, false, 0, false},
-      {"dealing", 3, 2, false, 0, false},      {"a card in flight", 3, 3, true, 0, false},
-      {"past the limit", 3, 3, false, 9999, false}, {"at the limit", 3, 3, false, 9998, true},
+      {"no prop", 0, GameScene::STATE_PLAYING, false, 0, false},
+      {"finished game", 3, GameScene::STATE_FINISHED, false, 0, false},
+      {"dealing", 3, GameScene::STATE_DEALING, false, 0, false},
+      {"a card in flight", 3, GameScene::STATE_PLAYING, true, 0, false},
+      {"past the limit", 3, GameScene::STATE_PLAYING, false, 9999, false},
+      {"at the limit", 3, GameScene::STATE_PLAYING, false, 9998, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -342,7 +347,7 @@ TEST_F(GameScenePropTest, RefusedWithoutAPropOutsidePlayWhileBusyOrPastTheGamesL
     if (!c.spent) {
       EXPECT_EQ(board(), before);
     }
-    table_->gameState = 3;
+    table_->gameState = GameScene::STATE_PLAYING;
     table_->busy = false;
   }
 }
