@@ -318,8 +318,23 @@ class GameScene : public engine::Layer {
   static std::vector<std::vector<int32_t>> splitSavedText(const std::string& text);
   static int32_t savedNumber(const std::string& piece);
 
-  // --- prop.cpp ----------------------------------------------------------------
+  // --- prop.cpp: the arrange prop ---------------------------------------------
+  // Spends one prop on the card the down cell of getPropDownCell needs next:
+  // lifted out of its column (the cards on it close the gap) and flown onto
+  // that down cell, scoring as a collection; from a help cell it goes by the
+  // ordinary tap move. Does nothing without a prop, outside play, past
+  // MAX_PROPS_PER_GAME uses or while `busy`.
+  void useProp();
+  void usePropCallFun(engine::Node* card, engine::Node* downCell, int n);
+  // The undo's flight of a prop card ended: the prop comes back and the card
+  // goes in again at its old row of move cell n.
+  void userPropReturnCallFun(engine::Node* card, engine::Node* target, int n, int row, int down);
+  // The badge on the menu bar's prop button.
   void updataPropNum();
+  // The first empty down cell, else the one needing the lowest face (the
+  // lower number on a tie); 0 only without down cells.
+  int getPropDownCell() const;
+  static constexpr int MAX_PROPS_PER_GAME = 9998;
 
   // --- layout.cpp --------------------------------------------------------------
   float getCardScale();
@@ -484,6 +499,17 @@ class GameScene : public engine::Layer {
   // The data half of one deal step: the next card into its column, flipping.
   Poker* dealNextCard();
   void finishDeal();
+
+  // --- undo.cpp ----------------------------------------------------------------
+  // The prop's record: its card flies from the top of the down cell back into
+  // the middle of its column; false, with nothing moved, when the record
+  // names no such card or row.
+  bool returnPropCard(const Operation_Info& op);
+
+  // --- prop.cpp ----------------------------------------------------------------
+  // The data, the scene graph, score and record of a prop use that found its
+  // card at row r of move cell m, with the flight to down cell d.
+  void liftPropCard(int m, int r, int d);
 
   // --- score.cpp ---------------------------------------------------------------
   // The language table's text by id; every text the table shows goes through it.
