@@ -40,7 +40,9 @@ class PropDialogTest : public dialogtest::DialogTest {
   engine::ui::Button* useButton() { return dynamic_cast<engine::ui::Button*>(under("PropDialog", "btn_use")); }
   size_t propDialogs() {
     size_t n = 0;
-    for (engine::Node* child : scene()->getChildren()) n += child->getName() == "PropDialog" ? 1 : 0;
+    for (engine::Node* child : scene()->getChildren()) {
+      if (child->getName() == "PropDialog") ++n;
+    }
     return n;
   }
 };
