@@ -30,6 +30,13 @@ void cascadeOpacity(engine::Node* node) {
   for (engine::Node* child : node->getChildren()) cascadeOpacity(child);
 }
 
+// The clone keeps each picture's touch flag; a copy that caught touches would
+// swallow a tap meant for the card underneath while the hint glides.
+void refuseTouches(engine::Node* node) {
+  if (auto* widget = dynamic_cast<engine::ui::Widget*>(node)) widget->setTouchEnabled(false);
+  for (engine::Node* child : node->getChildren()) refuseTouches(child);
+}
+
 engine::Vec2 centreOf(engine::Node* node) {
   const engine::Size s = node->getContentSize();
   return engine::Vec2(s.width / 2, s.height / 2);
@@ -164,6 +171,7 @@ void GameScene::showTipAnimation(const Tips_info& tip, float moveTime, float del
     ghost->addChild(frame);
   }
   cascadeOpacity(ghost);
+  refuseTouches(ghost);
 
   ghost->runAction(
       engine::Sequence::create(engine::EaseSineOut::create(engine::MoveTo::create(moveTime, tipTarget(tip))),

@@ -264,10 +264,14 @@ TEST_F(GameSceneRestoreTest, NothingIsRestoredUnlessTheGameWasSavedWhilePlaying)
     savedtable::writePosition(store(), midGame());
     store().setIntegerForKey("save_game_state", state);
     GameScene* t = launch();
-    EXPECT_EQ(t->gameState, 1) << state;
-    EXPECT_TRUE(t->moveCells.empty()) << state;
+    // A new deal instead of the saved table.
+    EXPECT_EQ(t->gameState, 2) << state;
+    EXPECT_EQ(t->pokerList.size(), 52u) << state;
     EXPECT_EQ(cardsOnCellNodes(t), 0u) << state;
     EXPECT_TRUE(app().log().errors().empty()) << state;
+    // The new deal's deck is queued: it must land before the next round
+    // writes its position.
+    drainWrites();
     t->removeFromParent();
   }
 }
@@ -303,16 +307,25 @@ TEST_F(GameSceneRestoreTest, DamagedSaveRestoresNothingAndKeepsTheKeys) {
     savedtable::writePosition(store(), midGame());
     if (std::string(c.name) == "two cards in a help cell") store().setStringForKey("save_help2", "");
     store().setStringForKey(c.key, c.value);
-    const auto before = savedtable::savedKeys(store());
+    // The new deal that replaces the damaged save writes only its deck and
+    // the dealing state before its last card lands; the damaged cells stay
+    // for whoever looks into the file.
+    auto cellsOf = [](std::vector<std::string> keys) {
+      keys.erase(keys.begin() + 21, keys.begin() + 23);  // card_list, clone_list
+      keys.erase(keys.begin());                          // save_game_state
+      return keys;
+    };
+    const auto before = cellsOf(savedtable::savedKeys(store()));
     app().log().clear();
 
     GameScene* t = launch();
     ASSERT_NE(t, nullptr);
     drainWrites();
-    EXPECT_EQ(t->gameState, 1);
-    EXPECT_TRUE(t->moveCells.empty());
-    EXPECT_TRUE(t->helpCells.empty());
-    EXPECT_TRUE(t->downCells.empty());
+    EXPECT_EQ(t->gameState, 2);
+    EXPECT_EQ(t->pokerList.size(), 52u);
+    for (const auto* group : {&t->moveCells, &t->helpCells, &t->downCells}) {
+      for (const auto& cell : *group) EXPECT_TRUE(cell.empty());
+    }
     EXPECT_TRUE(t->operationList.empty());
     EXPECT_EQ(t->gameScore, 0u);
     EXPECT_FALSE(t->gameStarted);
@@ -322,7 +335,8 @@ TEST_F(GameSceneRestoreTest, DamagedSaveRestoresNothingAndKeepsTheKeys) {
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(errors[0].find(c.fault), std::string::npos) << errors[0];
     EXPECT_NE(errors[0].find(store().getPath()), std::string::npos) << errors[0];
-    EXPECT_EQ(savedtable::savedKeys(store()), before);
+    EXPECT_EQ(cellsOf(savedtable::savedKeys(store())), before);
+    EXPECT_EQ(store().getIntegerForKey("save_game_state"), 2);
     t->removeFromParent();
   }
 }
@@ -332,8 +346,7 @@ TEST_F(GameSceneRestoreTest, AfterADamagedSaveTheNextDealStartsCleanly) {
   savedtable::writePosition(store(), midGame());
   store().setStringForKey("save_move1", "5,2,2");
   GameScene* t = launch();
-  ASSERT_EQ(t->gameState, 1);
-  t->start();
+  ASSERT_EQ(t->gameState, 2) << "the damaged save is replaced by a new deal";
   app().advance(2.0f);
   drainWrites();
   EXPECT_EQ(t->gameState, 3);
@@ -357,6 +370,9 @@ TEST_F(GameSceneRestoreTest, UnusableDealDeckCostsTheReplayNotTheGame) {
     EXPECT_TRUE(app().log().contains("clone_list"));
     t->replay();  // nothing to replay: a fresh shuffle
     EXPECT_EQ(t->cloneList.size(), 52u);
+    // The shuffle's writes are queued; the next round's position must not
+    // be overwritten by them.
+    drainWrites();
     t->removeFromParent();
   }
 }
@@ -643,6 +659,9 @@ TEST_F(GameSceneRestoreTest, MutatedSavesRestoreWholeTablesOrNothing) {
     auto texts = original;
     mutator.mutate(texts);
     writeTexts(store(), texts);
+    // A refused save before this one was replaced by a deal, which stored
+    // the dealing state.
+    store().setIntegerForKey("save_game_state", 3);
     GameScene* t = launch();
     ASSERT_NE(t, nullptr);
     if (t->gameState == 3) {
@@ -661,9 +680,10 @@ TEST_F(GameSceneRestoreTest, MutatedSavesRestoreWholeTablesOrNothing) {
       }
       EXPECT_EQ(cards, 52u) << "mutation " << i;
     } else {
-      EXPECT_EQ(t->gameState, 1);
+      EXPECT_EQ(t->gameState, 2) << "a refused save is replaced by a new deal";
       EXPECT_EQ(cardsOnCellNodes(t), 0u);
     }
+    drainWrites();
     t->removeFromParent();
     app().frames(1);
   }

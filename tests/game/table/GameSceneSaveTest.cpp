@@ -123,9 +123,10 @@ TEST_F(GameSceneSaveTest, ShuffleSavesTheDeckAtOnce) {
   EXPECT_EQ(store().getStringForKey("clone_list"), t->cloneListStr);
   EXPECT_EQ(store().getStringForKey("card_list"), t->cloneListStr);
   EXPECT_EQ(entries(store().getStringForKey("card_list")), 52u);
-  // The deal itself does not save until it ends: the state written last is
-  // still the previous game's.
-  EXPECT_EQ(store().getIntegerForKey("save_game_state"), 3);
+  // The deal itself does not save until it ends; the new deck goes in with
+  // the dealing state, so the previous game's columns are no longer read
+  // beside it.
+  EXPECT_EQ(store().getIntegerForKey("save_game_state"), 2);
 }
 
 TEST_F(GameSceneSaveTest, CellTextsFollowTheCellVectors) {
