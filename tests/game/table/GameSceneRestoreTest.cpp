@@ -355,6 +355,113 @@ TEST_F(GameSceneRestoreTest, AfterADamagedSaveTheNextDealStartsCleanly) {
   EXPECT_EQ(store().getStringForKey("save_move0"), GameScene::moveCellText(t->moveCells[0]));
 }
 
+// Cards in the cells once whatever deal is under way has landed.
+size_t cardsInPlay(GameScene* t) {
+  size_t n = 0;
+  for (const auto* group : {&t->moveCells, &t->helpCells, &t->downCells}) {
+    for (const auto& cell : *group) n += cell.size();
+  }
+  return n;
+}
+
+// One card short of a win: the King of spades on column 1, the rest home.
+Position oneCardToWin() {
+  Position p;
+  for (int d = 1; d <= 4; ++d) {
+    const int suit = 5 - d;
+    std::string cell;
+    for (int face = 1; face <= (suit == 1 ? 12 : 13); ++face) {
+      cell += (cell.empty() ? "" : "|") + std::to_string(face) + "," + std::to_string(suit);
+    }
+    p.down[static_cast<size_t>(d - 1)] = cell;
+  }
+  p.move[0] = "13,1,2";
+  p.steps = 80;
+  p.score = 600;
+  return p;
+}
+
+TEST_F(GameSceneRestoreTest, StartThatRestoresNothingDealsAPlayableTable) {
+  enum Way { AfterAWin, QuitDuringTheFirstDeal, DamagedSave };
+  struct Case {
+    const char* name;
+    Way way;
+    float quitAfter;  // seconds into the first deal
+  };
+  const Case cases[] = {{"after a win", AfterAWin, 0},
+                        {"quit 0.5 s into the first deal", QuitDuringTheFirstDeal, 0.5f},
+                        {"quit 1.0 s into the first deal", QuitDuringTheFirstDeal, 1.0f},
+                        {"quit 1.5 s into the first deal", QuitDuringTheFirstDeal, 1.5f},
+                        {"damaged save", DamagedSave, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameScene* t = nullptr;
+    switch (c.way) {
+      case AfterAWin: {
+        savedtable::writePosition(store(), oneCardToWin());
+        t = launch();
+        ASSERT_EQ(t->gameState, 3);
+        t->clickDownPoke(t->moveCells[0].back(), 4, false);
+        app().advance(0.4f);
+        ASSERT_EQ(t->gameState, 5);
+        break;
+      }
+      case QuitDuringTheFirstDeal:
+        store().removeKey("first_time");
+        store().removeKey("save_game_state");
+        t = launch();
+        app().advance(c.quitAfter);
+        ASSERT_EQ(t->gameState, 2);
+        break;
+      case DamagedSave:
+        savedtable::writePosition(store(), midGame());
+        store().setStringForKey("save_move1", "5,2,2");
+        t = launch();
+        break;
+    }
+    t = relaunch(t);
+    ASSERT_EQ(t->gameState, 2) << "nothing was restored: a new deal";
+    app().advance(2.5f);
+    EXPECT_EQ(t->gameState, 3);
+    EXPECT_EQ(cardsInPlay(t), 52u);
+    drainWrites();
+    t->removeFromParent();
+    app().frames(1);
+  }
+}
+
+TEST_F(GameSceneRestoreTest, StopAtAnyStepOfANewDealLeavesAPlayableTable) {
+  for (const bool moved : {true, false}) {
+    // A deal step every 0.03 s: two frames of 1/60 s. The last card lands
+    // at about 1.7 s.
+    for (int frames = 0; frames <= 110; frames += 2) {
+      SCOPED_TRACE(testing::Message() << (moved ? "after moves" : "before any move") << ", stopped " << frames
+                                      << " frames into the deal");
+      Position p = midGame();
+      if (!moved) {
+        p.steps = 0;
+        p.operations = "";
+      }
+      savedtable::writePosition(store(), p);
+      GameScene* t = launch();
+      ASSERT_EQ(t->gameState, 3);
+      app().log().clear();
+      t->start();
+      app().frames(frames);
+      t = relaunch(t);
+      // A save the restore refuses would be named here.
+      EXPECT_TRUE(app().log().errors().empty()) << app().log().errors().front();
+      app().advance(2.5f);
+      EXPECT_EQ(t->gameState, 3);
+      EXPECT_EQ(cardsInPlay(t), 52u);
+      drainWrites();
+      t->removeFromParent();
+      app().frames(1);
+      if (HasFailure()) return;
+    }
+  }
+}
+
 TEST_F(GameSceneRestoreTest, UnusableDealDeckCostsTheReplayNotTheGame) {
   for (const char* deck : {"", "1,1", "1,1|1,1", "0,0"}) {
     SCOPED_TRACE(deck);
