@@ -462,6 +462,23 @@ TEST_F(GameSceneRestoreTest, StopAtAnyStepOfANewDealLeavesAPlayableTable) {
   }
 }
 
+TEST_F(GameSceneRestoreTest, NegativeSavedCountsShowAsZero) {
+  savedtable::writePosition(store(), midGame());
+  store().setIntegerForKey("save_step", -1);
+  store().setIntegerForKey("save_score", -20);
+  app().log().clear();
+  GameScene* t = launch();
+  ASSERT_EQ(t->gameState, 3);
+  EXPECT_EQ(t->gameSteps, 0u);
+  EXPECT_EQ(t->gameScore, 0u);
+  EXPECT_EQ(t->gameTime, 93u);
+  EXPECT_EQ(t->stepText->getString(), "Moves 0");
+  EXPECT_EQ(t->scoreText->getString(), "Score 0");
+  EXPECT_EQ(app().log().count(engine::LogLevel::Warning), 2u);
+  EXPECT_TRUE(app().log().contains("save_step"));
+  EXPECT_TRUE(app().log().contains("save_score"));
+}
+
 TEST_F(GameSceneRestoreTest, UnusableDealDeckCostsTheReplayNotTheGame) {
   for (const char* deck : {"", "1,1", "1,1|1,1", "0,0"}) {
     SCOPED_TRACE(deck);
