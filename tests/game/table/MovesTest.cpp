@@ -450,7 +450,10 @@ TEST_F(MovesTest, AnUndoneCollectionRecordsNothingPlaysNothingAndEndsTheCombo) {
 // rules never ask for these): nothing changes, nothing is recorded, and the
 // clock does not start.
 TEST_F(MovesTest, ACompletionWithInconsistentInputChangesNothing) {
-  using Completion = void (GameScene::*)(Poker*, unsigned long, bool);
+  using Completion = void (*)(GameScene*, Poker*, unsigned long);
+  const Completion movePoke = [](GameScene* t, Poker* c, unsigned long n) { t->movePoke(c, n, false); };
+  const Completion helpPoke = [](GameScene* t, Poker* c, unsigned long n) { t->helpPoke(c, n, false); };
+  const Completion downPoke = [](GameScene* t, Poker* c, unsigned long n) { t->downPoke(c, n, false); };
   struct Case {
     const char* name;
     ChosenTable table;
@@ -459,13 +462,13 @@ TEST_F(MovesTest, ACompletionWithInconsistentInputChangesNothing) {
     unsigned long target;
   };
   const Case cases[] = {
-      {"a run onto its own column", tableOf({"Kc 6h", "Qs"}), {6, 2}, &GameScene::movePoke, 1},
-      {"a card from under the top into a help cell", tableOf({"Kc 6h"}), {13, 3}, &GameScene::helpPoke, 1},
-      {"a card from under the top home", tableOf({"2s As"}), {2, 1}, &GameScene::downPoke, 4},
+      {"a run onto its own column", tableOf({"Kc 6h", "Qs"}), {6, 2}, movePoke, 1},
+      {"a card from under the top into a help cell", tableOf({"Kc 6h"}), {13, 3}, helpPoke, 1},
+      {"a card from under the top home", tableOf({"2s As"}), {2, 1}, downPoke, 4},
       {"a foundation card from under the top onto a column", tableOf({"Kc"}, {}, {"", "", "", "As 2s"}), {1, 1},
-       &GameScene::movePoke, 2},
+       movePoke, 2},
       {"a foundation card from under the top into a help cell", tableOf({"Kc"}, {}, {"", "", "", "As 2s"}), {1, 1},
-       &GameScene::helpPoke, 1},
+       helpPoke, 1},
   };
   UserData* user = UserData::getInstance();
   for (const Case& c : cases) {
@@ -476,7 +479,7 @@ TEST_F(MovesTest, ACompletionWithInconsistentInputChangesNothing) {
     const uint64_t games = user->gameTimes;
     const auto cellsBefore = std::vector<std::vector<std::string>>{table_->moveStrList, table_->helpStrList,
                                                                    table_->downStrList};
-    (table_->*c.complete)(card(c.card.face, c.card.suit), c.target, false);
+    c.complete(table_, card(c.card.face, c.card.suit), c.target);
     EXPECT_EQ((std::vector<std::vector<std::string>>{table_->moveStrList, table_->helpStrList, table_->downStrList}),
               cellsBefore);
     EXPECT_TRUE(table_->operationList.empty());
