@@ -102,13 +102,15 @@ bool GameScene::writeSnapshot(engine::SettingsStore& store, const SaveSnapshot& 
 }
 
 void GameScene::save() {
-  engine::SettingsBatch batch;
+  // Inside a write scope the keys go straight into the scope's batch.
+  engine::SettingsBatch own;
+  engine::SettingsBatch& batch = writeScopeDepth_ > 0 ? scopeBatch_ : own;
   if (gameState == 3) {
     addSnapshot(batch, takeSnapshot());
   } else {
     batch.setIntegerForKey("save_game_state", gameState);
   }
-  queueWrite(std::move(batch));
+  if (&batch == &own) queueWrite(std::move(own));
 }
 
 void GameScene::saveTime() {
