@@ -9,10 +9,10 @@
 #include "engine/base/Vec2.h"
 #include "engine/events/InputEvent.h"
 #include "engine/scene/Layer.h"
+#include "engine/storage/SettingsBatch.h"
 #include "game/record/UserData.h"
 
 namespace engine {
-class SettingsBatch;
 class SettingsStore;
 namespace ui {
 class ImageView;
@@ -274,6 +274,8 @@ class GameScene : public engine::Layer {
   // The writer's work: the whole snapshot as one all-or-nothing batch, keys
   // in the saved-game order.
   static bool writeSnapshot(engine::SettingsStore& store, const SaveSnapshot& snapshot);
+  // The snapshot's keys, in that order, added to a batch.
+  static void addSnapshot(engine::SettingsBatch& batch, const SaveSnapshot& snapshot);
   static void saveDate(engine::SettingsBatch& batch, const SaveSnapshot& snapshot);
   static void saveDown(engine::SettingsBatch& batch, const SaveSnapshot& snapshot);
   static void saveMove(engine::SettingsBatch& batch, const SaveSnapshot& snapshot);
@@ -519,8 +521,26 @@ class GameScene : public engine::Layer {
   void setStatusLabels();
 
   // --- savegame.cpp ------------------------------------------------------------
-  // Queues a write of saved-game keys on the task pool's ordered I/O queue.
-  static void enqueueWrite(std::function<void(engine::SettingsStore&)> write);
+  // Saved-game keys on the task pool's ordered I/O queue, or into the open
+  // write scope's batch.
+  void queueWrite(engine::SettingsBatch batch);
+
+  // While one is alive, the saved-game writes and the player record's
+  // changes gather into one batch that reaches the store as one transaction
+  // when the outermost scope closes: a kill can never keep a move's count of
+  // games without its save, or a win's save without its statistics.
+  class WriteScope {
+   public:
+    explicit WriteScope(GameScene* table);
+    ~WriteScope();
+    WriteScope(const WriteScope&) = delete;
+    WriteScope& operator=(const WriteScope&) = delete;
+
+   private:
+    GameScene* table_;
+  };
+  int writeScopeDepth_ = 0;
+  engine::SettingsBatch scopeBatch_;
 
   // --- layout.cpp --------------------------------------------------------------
   // Set-up's share of the layout: orientation, hand, offsets, the three
