@@ -98,6 +98,9 @@ int GameScene::getPropDownCell() const {
 void GameScene::useProp() {
   UserData* user = UserData::getInstance();
   if (user->propNum == 0 || gameState != STATE_PLAYING || propsUsed > MAX_PROPS_PER_GAME || busy) return;
+  // The prop spent, a first move's count of games and the lifted card's save
+  // reach the store together.
+  WriteScope scope(this);
   startAddTime();
   user->setPropNum(user->propNum - 1);
   updataPropNum();
