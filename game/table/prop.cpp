@@ -192,6 +192,9 @@ void GameScene::usePropCallFun(engine::Node* node, engine::Node* downCell, int n
 
 void GameScene::userPropReturnCallFun(engine::Node* node, engine::Node* target, int n, int row, int down) {
   busy = false;
+  // The prop given back and the board without its record reach the store
+  // together, or a kill could return the prop twice.
+  WriteScope scope(this);
   UserData* user = UserData::getInstance();
   user->setPropNum(user->propNum + 1);
   updataPropNum();
