@@ -140,6 +140,15 @@ nlohmann::json AutomationSession::handle(const nlohmann::json& cmd) {
     driver_.advance(kFrame);
     return ok;
   }
+  if (name == "drop") {
+    auto p = cmd.find("path");
+    if (p == cmd.end() || !p->is_string() || p->get<std::string>().empty()) {
+      throw BadCommand("\"path\" must be a file name");
+    }
+    driver_.dropFile(p->get<std::string>());
+    driver_.advance(kFrame);
+    return ok;
+  }
   if (name == "background") {
     driver_.background();
     return ok;

@@ -57,6 +57,10 @@ void AutomationRunner::resize(int widthPx, int heightPx) {
   }
 }
 
+void AutomationRunner::dropFile(const std::string& path) {
+  engine::SceneManager::getInstance().postInput(engine::FileDropInput{path});
+}
+
 void AutomationRunner::background() {
   engine::SceneManager::getInstance().postInput(engine::LifecycleInput{engine::LifecycleKind::EnterBackground});
   frame();

@@ -134,6 +134,8 @@ int main(int argc, char** argv) {
 
   GameApp app;
   app.initGLContextAttrs();
+  engine::SceneManager::getInstance().setFileDropHandler(
+      [&host](const std::string& path) { host.photoPicker().fileDropped(path); });
 
   engine::SdlBackendConfig config;
   config.width = 1280;
@@ -191,6 +193,8 @@ int main(int argc, char** argv) {
     status = app.run(*sdl);
   }
   backendForHost = nullptr;
+  // The picker's threads end before the engine they report to.
+  host.photoPicker().shutdown();
   engine::SceneManager::destroyInstance();
   return status;
 }

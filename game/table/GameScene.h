@@ -426,12 +426,31 @@ class GameScene : public engine::Layer {
   static constexpr const char* kMoveTipsLayout = "GameScene/move_tips.csb";
   static constexpr int TIPS_Z = 999;
 
+  // --- appearance.cpp ----------------------------------------------------------
+  // A new face or back style redraws every card in the cells at once; the
+  // style already in use changes nothing.
+  void resetCardStyle(Card_Style s);
+  void resetCardbackStyle(Cardback_Style s);
+  // Loads the background picture `name` (a file or a table texture) now.
+  void resetDesktopTexture(std::string name);
+  // Makes `path` the background and loads it BACK_TEX_DELAY s later.
+  void setBackTex(std::string path);
+  void resetBack();
+  // Every card in the cells: the columns bottom card first, then the down
+  // and the help cells.
+  void forEachTableCard(const std::function<void(Poker*)>& visit);
+  static constexpr float BACK_TEX_DELAY = 0.01f;
+
   // --- hostcalls.cpp -----------------------------------------------------------
   static void showlog(std::string text);
   // The host's banner came or went; `height` is in screen pixels.
   void bannerShow(bool shown, float height);
   void setAppNum(int n);
   void changeAppText();
+  // Subscribes the table to "ImagePickerEvent" (user data: a std::string*
+  // holding the picture's path), handled like the host's photo completion.
+  void listenImagePicker();
+  uint64_t imagePickerListener = 0;
 
   // --- the table's state, in its declaration order -----------------------------
   // Initialised here; model.cpp's destructor forgets it (the nodes belong to

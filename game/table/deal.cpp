@@ -38,6 +38,7 @@ bool GameScene::init(ScreenOrientation orientation, Operate_Mode mode) {
   host::showBanner();
   std::srand(timeOfDaySeed());
   add_key_event();
+  listenImagePicker();
 
   setUpLayout(orientation, mode);
 

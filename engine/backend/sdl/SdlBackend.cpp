@@ -238,6 +238,7 @@ void SdlBackend::setFrameSize(int width, int height) {
 
 void SdlBackend::handleEvent(const SDL_Event& e, std::vector<InputEvent>& out) {
   const bool redraw = mapper_.translate(e, out);
+  if (e.type == SDL_DROPFILE || e.type == SDL_DROPTEXT) SDL_free(e.drop.file);
   if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) syncTarget();
   if (redraw) renderer_->invalidate();
 }
