@@ -40,7 +40,7 @@ class Table {
     int dealt = 0;
     for (int column = 0; column < 8; ++column) {
       Node* cell = Node::create();
-      cell->setPosition(Vec2(80.0f + 150.0f * column, 560));
+      cell->setPosition(Vec2(80.0f + 150.0f * static_cast<float>(column), 560));
       table->addChild(cell);
       Node* under = cell;
       for (int row = 0; row < kColumnLengths[column]; ++row, ++dealt) {
@@ -101,7 +101,7 @@ class Table {
 // frame budget one iteration takes is its inverse.
 void reportFrameShare(benchmark::State& state) {
   state.counters["fit_in_16.7ms"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * kFrame, benchmark::Counter::kIsRate);
+      benchmark::Counter(static_cast<double>(state.iterations()) * static_cast<double>(kFrame), benchmark::Counter::kIsRate);
 }
 
 void BM_TableFrame(benchmark::State& state) {

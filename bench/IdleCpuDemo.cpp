@@ -81,12 +81,12 @@ RefPtr<Texture2D> paint(int w, int h, Painter p) {
 // A card face: white with a rounded outline and a red pip in the middle.
 Color4B cardPixel(int x, int y, int w, int h) {
   const float r = 8;
-  const float dx = std::fmax(0.0f, std::fmax(r - static_cast<float>(x), static_cast<float>(x) - (w - 1 - r)));
-  const float dy = std::fmax(0.0f, std::fmax(r - static_cast<float>(y), static_cast<float>(y) - (h - 1 - r)));
+  const float dx = std::fmax(0.0f, std::fmax(r - static_cast<float>(x), static_cast<float>(x) - (static_cast<float>(w - 1) - r)));
+  const float dy = std::fmax(0.0f, std::fmax(r - static_cast<float>(y), static_cast<float>(y) - (static_cast<float>(h - 1) - r)));
   const float d = std::sqrt(dx * dx + dy * dy);
   if (d > r) return {0, 0, 0, 0};
   if (d > r - 2) return {60, 60, 60, 255};
-  const float cx = static_cast<float>(x) - w / 2.0f, cy = static_cast<float>(y) - h / 2.0f;
+  const float cx = static_cast<float>(x) - static_cast<float>(w) / 2.0f, cy = static_cast<float>(y) - static_cast<float>(h) / 2.0f;
   if (std::fabs(cx) + std::fabs(cy) < 14) return {200, 30, 40, 255};
   return {250, 250, 245, 255};
 }
@@ -98,15 +98,15 @@ Color4B checkerPixel(int x, int y, int, int) {
 
 // Opaque disc, transparent outside: the clipping shape.
 Color4B discPixel(int x, int y, int w, int h) {
-  const float cx = static_cast<float>(x) - w / 2.0f + 0.5f, cy = static_cast<float>(y) - h / 2.0f + 0.5f;
+  const float cx = static_cast<float>(x) - static_cast<float>(w) / 2.0f + 0.5f, cy = static_cast<float>(y) - static_cast<float>(h) / 2.0f + 0.5f;
   const float r = std::sqrt(cx * cx + cy * cy);
-  const float a = std::fmin(1.0f, std::fmax(0.0f, w / 2.0f - r));
+  const float a = std::fmin(1.0f, std::fmax(0.0f, static_cast<float>(w) / 2.0f - r));
   return {255, 255, 255, static_cast<uint8_t>(a * 255)};
 }
 
 // A soft dot for the additive "particles".
 Color4B glowPixel(int x, int y, int w, int h) {
-  const float cx = (static_cast<float>(x) - w / 2.0f) / (w / 2.0f), cy = (static_cast<float>(y) - h / 2.0f) / (h / 2.0f);
+  const float cx = (static_cast<float>(x) - static_cast<float>(w) / 2.0f) / (static_cast<float>(w) / 2.0f), cy = (static_cast<float>(y) - static_cast<float>(h) / 2.0f) / (static_cast<float>(h) / 2.0f);
   const float a = std::fmax(0.0f, 1.0f - std::sqrt(cx * cx + cy * cy));
   return {255, 255, 255, static_cast<uint8_t>(a * a * 255)};
 }
@@ -190,7 +190,7 @@ void buildScene(const Pictures& p, double t, float designHeight, DrawList& out) 
   out.commands.push_back(ScissorBegin{view});
   const float scroll = static_cast<float>(std::fmod(t * 20.0, 36.0));
   for (int i = 0; i < 7; ++i) {
-    const float y = view.origin.y - 20 + i * 36.0f + scroll;
+    const float y = view.origin.y - 20 + static_cast<float>(i) * 36.0f + scroll;
     const Color4B row = i % 2 ? Color4B(230, 230, 210, 255) : Color4B(200, 215, 240, 255);
     out.commands.push_back(quadOf(nullptr, AffineTransform::translation(view.origin.x, y), view.size.width, 32, row));
     const std::string label = i % 2 ? "Row " + std::to_string(i + 1) : "第 " + std::to_string(i + 1) + " 行";

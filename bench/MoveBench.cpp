@@ -7,6 +7,7 @@
 #include "engine/resources/SpriteFrameCache.h"
 #include "engine/scene/Scene.h"
 #include "engine/tasks/TaskPool.h"
+#include "engine/ui/Widget.h"
 #include "game/card/Poker.h"
 #include "game/data/swCsvMgr.h"
 #include "game/host/HostBridge.h"
@@ -30,26 +31,48 @@ void resetGameSingletons() {
   host::HostBridge::destroyInstance();
 }
 
-void BM_CompletedMove(benchmark::State& state) {
-  resetGameSingletons();
-  harness::TestApp::Options options;
-  options.width = 1280;
-  options.height = 720;
-  auto app = std::make_unique<harness::TestApp>(nullptr, options);
-  app->manager().setDesignResolutionSize(1280, 720);
-  engine::SpriteFrameCache::getInstance().addSpriteFramesWithFile("poker/poker.plist");
-  engine::SpriteFrameCache::getInstance().addSpriteFramesWithFile("GameScene/game.plist");
-  UserData::getInstance()->init();
-  UserData::getInstance()->setAutoCompeleteSwitch(false);
-  engine::Scene* scene = engine::Scene::create();
-  app->manager().runWithScene(scene);
-  GameScene* table = GameScene::create(SCREEN_LANDSCAPE, OPERATE_RIGHT);
-  if (table == nullptr) {
-    state.SkipWithError("the table could not be built");
-    return;
+// A landscape table, dealt, on a running scene of a headless app; null
+// table (and a skipped benchmark) when it cannot be built.
+struct DealtTable {
+  std::unique_ptr<harness::TestApp> app;
+  engine::Scene* scene = nullptr;
+  GameScene* table = nullptr;
+
+  explicit DealtTable(benchmark::State& state) {
+    resetGameSingletons();
+    harness::TestApp::Options options;
+    options.width = 1280;
+    options.height = 720;
+    app = std::make_unique<harness::TestApp>(nullptr, options);
+    app->manager().setDesignResolutionSize(1280, 720);
+    engine::SpriteFrameCache::getInstance().addSpriteFramesWithFile("poker/poker.plist");
+    engine::SpriteFrameCache::getInstance().addSpriteFramesWithFile("GameScene/game.plist");
+    UserData::getInstance()->init();
+    UserData::getInstance()->setAutoCompeleteSwitch(false);
+    scene = engine::Scene::create();
+    app->manager().runWithScene(scene);
+    table = GameScene::create(SCREEN_LANDSCAPE, OPERATE_RIGHT);
+    if (table == nullptr) {
+      state.SkipWithError("the table could not be built");
+      return;
+    }
+    scene->addChild(table);
+    app->advance(2.5f);
   }
-  scene->addChild(table);
-  app->advance(2.5f);
+  ~DealtTable() {
+    engine::TaskPool::getInstance().drain();
+    app.reset();
+    resetGameSingletons();
+  }
+  DealtTable(const DealtTable&) = delete;
+  DealtTable& operator=(const DealtTable&) = delete;
+};
+
+void BM_CompletedMove(benchmark::State& state) {
+  DealtTable dealt(state);
+  if (dealt.table == nullptr) return;
+  harness::TestApp* app = dealt.app.get();
+  GameScene* table = dealt.table;
 
   // Mid-game: three cards parked in help cells, so the hints look at help
   // cards and the run limits are not the opening ones.
@@ -83,11 +106,29 @@ void BM_CompletedMove(benchmark::State& state) {
   }
   state.SetItemsProcessed(moves);
   if (moves > 0) state.counters["frame_pct"] = 100.0 * measured / static_cast<double>(moves) / kFrameBudget;
-  engine::TaskPool::getInstance().drain();
-  app.reset();
-  resetGameSingletons();
 }
 
 BENCHMARK(BM_CompletedMove)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The layout pass over the dealt table: the frame loop runs it before every
+// touch it routes and once before drawing. frame_pct is one pass against a
+// 60 Hz frame.
+void BM_LayoutPassOnTheTable(benchmark::State& state) {
+  DealtTable dealt(state);
+  if (dealt.table == nullptr) return;
+  int64_t passes = 0;
+  double measured = 0;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    engine::ui::Widget::layoutTree(dealt.scene);
+    const double took = std::chrono::duration<double>(Clock::now() - start).count();
+    state.SetIterationTime(took);
+    measured += took;
+    ++passes;
+  }
+  if (passes > 0) state.counters["frame_pct"] = 100.0 * measured / static_cast<double>(passes) / kFrameBudget;
+}
+
+BENCHMARK(BM_LayoutPassOnTheTable)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <thread>
 
+#include "desktop/ScreenshotTarget.h"
 #include "engine/app/SceneManager.h"
 #include "engine/backend/Backend.h"
 #include "engine/scene/Scene.h"
@@ -97,7 +98,8 @@ bool AutomationRunner::screenshot(const std::string& path, std::string& error) {
     error = "this backend draws nothing, so there is no picture";
     return false;
   }
-  return screenshot_(path, error);
+  const auto target = screenshotTarget(path, error);
+  return target && screenshot_(*target, error);
 }
 
 void AutomationRunner::quit() { engine::SceneManager::getInstance().end(); }

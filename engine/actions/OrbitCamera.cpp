@@ -33,7 +33,7 @@ void OrbitCamera::startWithTarget(Node* target) {
 
 void OrbitCamera::update(float t) {
   if (!target_) return;
-  const double degrees = static_cast<double>(angleZ_) + static_cast<double>(deltaAngleZ_) * t;
+  const double degrees = static_cast<double>(angleZ_) + static_cast<double>(deltaAngleZ_) * static_cast<double>(t);
   double c = std::cos(degrees * 3.14159265358979323846 / 180.0);
   // Edge-on is exactly edge-on (cos 90 is 6e-17, not 0).
   if (std::fabs(c) < 1e-9) c = 0;

@@ -18,6 +18,7 @@
 #include "engine/scheduler/Scheduler.h"
 #include "engine/storage/SettingsStore.h"
 #include "engine/tasks/TaskPool.h"
+#include "engine/ui/Widget.h"
 
 namespace engine {
 namespace {
@@ -63,8 +64,9 @@ void SceneManager::setBackend(Backend* backend) {
 
 void SceneManager::setDesignResolutionSize(float width, float height) {
   if (width <= 0 || height <= 0) {
-    logError("SceneManager: design resolution %gx%g is not positive; keeping %gx%g", width, height,
-             designResolution_.width, designResolution_.height);
+    logError("SceneManager: design resolution %gx%g is not positive; keeping %gx%g", static_cast<double>(width),
+             static_cast<double>(height), static_cast<double>(designResolution_.width),
+             static_cast<double>(designResolution_.height));
     return;
   }
   designResolution_ = Size(width, height);
@@ -78,8 +80,9 @@ void SceneManager::setMinimumWinHeight(float height) {
 
 void SceneManager::setFrameSize(float width, float height) {
   if (width <= 0 || height <= 0) {
-    logError("SceneManager: frame size %gx%g is not positive; keeping %gx%g", width, height, frameSize_.width,
-             frameSize_.height);
+    logError("SceneManager: frame size %gx%g is not positive; keeping %gx%g", static_cast<double>(width),
+             static_cast<double>(height), static_cast<double>(frameSize_.width),
+             static_cast<double>(frameSize_.height));
     return;
   }
   frameSize_ = Size(width, height);
@@ -188,9 +191,11 @@ void SceneManager::deliverInput(const InputEvent& event) {
   std::visit(
       Overloaded{
           [this](const TouchInput& t) {
+            layoutPass();
             EventDispatcher::getInstance().dispatchTouch(t.phase, t.id, convertToGL(t.pixel));
           },
           [this](const ScrollInput& s) {
+            layoutPass();
             EventDispatcher::getInstance().dispatchScroll(convertToGL(s.pixel), s.dx / scale_, s.dy / scale_);
           },
           [this](const FileDropInput& f) {
@@ -248,6 +253,7 @@ void SceneManager::mainLoop(float dt) {
   if (animating_) {
     Scheduler::getInstance().update(dt);
     if (nextScene_) swapToNextScene();
+    layoutPass();
     renderFrame();
     ++totalFrames_;
   }
@@ -255,6 +261,10 @@ void SceneManager::mainLoop(float dt) {
   AutoreleasePool::instance().drain();
   --frameDepth_;
   if (endRequested_) purge();
+}
+
+void SceneManager::layoutPass() {
+  if (runningScene_) ui::Widget::layoutTree(runningScene_.get());
 }
 
 void SceneManager::renderFrame() {

@@ -81,12 +81,15 @@ class SceneManager {
   //   1. queued input (touches and wheel turns in design units to the event
   //      dispatcher, keys to its keyboard listeners, resize / background /
   //      foreground to the Application, a quit request to the quit handler,
-  //      a dropped file to the drop handler);
+  //      a dropped file to the drop handler); each touch and wheel event is
+  //      preceded by the layout pass, so it is routed through what earlier
+  //      handlers changed;
   //   2. the task pool's main-thread call-backs, then finished async texture
   //      loads;
   //   3. the scheduler (actions first) with dt;
   //   4. a pending replaceScene takes effect;
-  //   5. the running scene is visited into a draw list; with a renderer, the
+  //   5. the layout pass (ui::Widget::layoutTree on the running scene), then
+  //      the running scene is visited into a draw list; with a renderer, the
   //      list is rendered when it changed (or a redraw was requested), and
   //      the backend presents;
   //   6. the autorelease pool drains;
@@ -157,6 +160,7 @@ class SceneManager {
 
   void applyPolicy();
   void deliverInput(const InputEvent& event);
+  void layoutPass();
   void swapToNextScene();
   void renderFrame();
   void purge();

@@ -7,7 +7,6 @@
 
 #include "engine/base/Log.h"
 #include "engine/scene/Node.h"
-#include "engine/ui/ListView.h"
 #include "engine/ui/Widget.h"
 
 namespace engine {
@@ -40,7 +39,6 @@ template <typename F>
 bool walkTopmostFirst(Node* node, Vec2 point, const ClipState& clip, F& visitWidget) {
   if (!node->isVisible()) return false;
   auto* widget = dynamic_cast<ui::Widget*>(node);
-  if (auto* list = dynamic_cast<ui::ListView*>(node)) list->refreshLayout();
   const ClipState inner = widget ? clip.enter(widget) : clip;
   const std::vector<Node*> kids = childrenInDrawOrder(node);
   // Children with z >= 0 draw after (above) their parent.
@@ -152,10 +150,11 @@ void EventDispatcher::touchBegan(int id, Vec2 point) {
   }
   if (touch.targets.empty()) return;
 
-  // The list views from the first target up may take the touch over once
-  // it becomes a drag (a list that is the target itself scrolls on its own).
+  // The scrollers from the first target up may claim the touch once it
+  // becomes a drag (a scroller that is the target itself scrolls on its own).
   for (Node* n = touch.targets.front().get(); n; n = n->getParent()) {
-    if (auto* list = dynamic_cast<ui::ListView*>(n)) touch.scrollers.emplace_back(list);
+    auto* w = dynamic_cast<ui::Widget*>(n);
+    if (w && w->isScrollContainer()) touch.scrollers.emplace_back(w);
   }
 
   // Copy the targets out before calling anyone: a handler may start another
@@ -171,14 +170,13 @@ void EventDispatcher::touchMoved(ActiveTouch& touchRef, Vec2 point) {
   const int id = touchRef.id;
   if (!touchRef.scrolling && !touchRef.scrollers.empty() &&
       point.distance(touchRef.start) > kScrollThreshold) {
-    // The innermost list that scrolls along the drag takes it; if none
+    // The innermost scroller that scrolls along the drag takes it; if none
     // does, the innermost one.
     const Vec2 d = point - touchRef.start;
-    const bool alongX = std::abs(d.x) > std::abs(d.y);
-    RefPtr<ui::ListView> chosen = touchRef.scrollers.front();
-    for (const RefPtr<ui::ListView>& list : touchRef.scrollers) {
-      if (list->isRunning() && (list->getDirection() == ui::ListView::Direction::HORIZONTAL) == alongX) {
-        chosen = list;
+    RefPtr<ui::Widget> chosen = touchRef.scrollers.front();
+    for (const RefPtr<ui::Widget>& scroller : touchRef.scrollers) {
+      if (scroller->isRunning() && scroller->scrollsAlong(d)) {
+        chosen = scroller;
         break;
       }
     }
@@ -194,9 +192,9 @@ void EventDispatcher::touchMoved(ActiveTouch& touchRef, Vec2 point) {
       for (const RefPtr<ui::Widget>& w : cancelled) {
         if (w->isRunning()) w->onTouchCancelled(point);
       }
-      // The list drags from where the touch began, so the content follows
-      // the finger without a jump.
-      chosen->beginDrag(start);
+      // The scroller drags from where the touch began, so the content
+      // follows the finger without a jump.
+      chosen->claimTouch(start);
     }
   }
   ActiveTouch* touch = findTouch(id);
@@ -232,27 +230,25 @@ void EventDispatcher::cancelAllTouches() {
 }
 
 bool EventDispatcher::dispatchScroll(Vec2 point, float dx, float dy) {
-  ui::ListView* found = nullptr;
+  ui::Widget* found = nullptr;
   auto pick = [&](ui::Widget* w) {
-    auto* list = dynamic_cast<ui::ListView*>(w);
-    if (!list || !list->isEnabled() || !list->hitTest(point)) return false;
-    found = list;
+    if (!w->isScrollContainer() || !w->isEnabled() || !w->hitTest(point)) return false;
+    found = w;
     return true;
   };
   for (Node* root : liveRoots()) {
     if (walkTopmostFirst(root, point, ClipState{}, pick)) break;
   }
   if (!found) return false;
-  const bool alongX = std::abs(dx) > std::abs(dy);
-  ui::ListView* target = found;
+  ui::Widget* target = found;
   for (Node* n = found; n; n = n->getParent()) {
-    auto* list = dynamic_cast<ui::ListView*>(n);
-    if (list && list->isEnabled() && (list->getDirection() == ui::ListView::Direction::HORIZONTAL) == alongX) {
-      target = list;
+    auto* w = dynamic_cast<ui::Widget*>(n);
+    if (w && w->isScrollContainer() && w->isEnabled() && w->scrollsAlong(Vec2(dx, dy))) {
+      target = w;
       break;
     }
   }
-  target->scrollBy(dx, dy);
+  target->scrollByWheel(dx, dy);
   return true;
 }
 

@@ -14,7 +14,6 @@ namespace engine {
 class Node;
 namespace ui {
 class Widget;
-class ListView;
 }  // namespace ui
 
 // Routes input to the scene graph. Touches go to widgets (the topmost
@@ -27,8 +26,8 @@ class EventDispatcher {
   using KeyCallback = std::function<void(KeyCode, bool released)>;
   using CustomCallback = std::function<void(void* userData)>;
 
-  // A drag of more than this many design units inside a list view scrolls
-  // the list instead of pressing the item under the finger.
+  // A drag of more than this many design units inside a scroller (a list
+  // view) scrolls it instead of pressing the item under the finger.
   static constexpr float kScrollThreshold = 8.0f;
 
   static EventDispatcher& getInstance();
@@ -51,7 +50,7 @@ class EventDispatcher {
   bool hasActiveTouches() const { return !touches_.empty(); }
 
   // Mouse wheel, amounts in design units: scrolls the innermost visible
-  // list view under the point that scrolls along the turn (a vertical turn
+  // scroller under the point that scrolls along the turn (a vertical turn
   // over a row inside a vertical list moves the outer list), else the
   // innermost one. Returns false when there is none.
   bool dispatchScroll(Vec2 designPoint, float dx, float dy);
@@ -95,10 +94,10 @@ class EventDispatcher {
     int id = 0;
     Vec2 start;
     std::vector<RefPtr<ui::Widget>> targets;
-    // List views above the first target, innermost first: one of them may
-    // take the touch over once it turns into a drag.
-    std::vector<RefPtr<ui::ListView>> scrollers;
-    RefPtr<ui::ListView> scrolling;  // the list that took the touch over
+    // Scrollers from the first target up, innermost first: one of them may
+    // claim the touch once it turns into a drag.
+    std::vector<RefPtr<ui::Widget>> scrollers;
+    RefPtr<ui::Widget> scrolling;  // the scroller that claimed the touch
   };
   struct KeyListener {
     ListenerId id;

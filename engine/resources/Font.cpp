@@ -176,7 +176,7 @@ std::vector<Font::Line> Font::layout(const std::u32string& text, float size, flo
   std::vector<Line> lines;
   if (text.empty() || !face_ || size <= 0) return lines;
   // Wrapping compares in font units, where the layout is exact.
-  const double wrapUnits = wrapWidth > 0 ? static_cast<double>(wrapWidth) * unitsPerEm_ / size : 0.0;
+  const double wrapUnits = wrapWidth > 0 ? static_cast<double>(wrapWidth) * static_cast<double>(unitsPerEm_) / static_cast<double>(size) : 0.0;
 
   auto finishLine = [&](const char32_t* begin, const char32_t* end) {
     while (end > begin && isSpace(end[-1])) --end;

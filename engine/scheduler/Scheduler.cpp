@@ -190,7 +190,7 @@ void Scheduler::fireTimer(Timer& timer, double dt) {
 }
 
 void Scheduler::update(float dt) {
-  const double step = static_cast<double>(dt) * timeScale_;
+  const double step = static_cast<double>(dt) * static_cast<double>(timeScale_);
   ++updating_;
 
   if (ActionManager* am = ActionManager::existingInstance()) am->update(static_cast<float>(step));

@@ -367,6 +367,11 @@ void ListView::beginDrag(Vec2 startPoint) {
   dragStartOffset_ = offset();
 }
 
+bool ListView::scrollsAlong(Vec2 delta) const {
+  const bool alongX = std::abs(delta.x) > std::abs(delta.y);
+  return (direction_ == Direction::HORIZONTAL) == alongX;
+}
+
 void ListView::onTouchBegan(Vec2 point) {
   pressed_ = true;
   dragging_ = false;
@@ -419,12 +424,6 @@ void ListView::onExit() {
 }
 
 // --- drawing -------------------------------------------------------------------------
-
-void ListView::visit(DrawList& list, const AffineTransform& parentToWorld) {
-  if (!isVisible()) return;
-  refreshLayout();
-  Layout::visit(list, parentToWorld);
-}
 
 void ListView::drawOverlay(DrawList& list, const AffineTransform& nodeToWorld) {
   if (!scrollBar_) return;

@@ -6,10 +6,6 @@
 #include "engine/base/RefPtr.h"
 #include "engine/ui/Layout.h"
 
-namespace engine {
-class EventDispatcher;
-}
-
 namespace engine::ui {
 
 // A scrolling list of widgets, one after another from the top (vertical) or
@@ -88,9 +84,9 @@ class ListView : public Layout {
   Size getInnerContainerSize() const;
   Layout* getInnerContainer() const { return inner_.get(); }
 
-  // Lays the items out now. Done before every draw and every hit test, so
-  // sizes changed after adding an item are picked up.
-  void refreshLayout();
+  // Lays the items out now. The frame's layout pass does it before every
+  // touch and every draw, so sizes changed after adding an item are picked up.
+  void refreshLayout() override;
 
   // Search the items (and other nodes in the inner container), not the
   // list's own children. Direct children only, as for Node.
@@ -104,7 +100,6 @@ class ListView : public Layout {
   void removeChild(Node* child, bool cleanup = true) override;
   void removeAllChildrenWithCleanup(bool cleanup) override;
 
-  void visit(DrawList& list, const AffineTransform& parentToWorld) override;
   void update(float dt) override;
   void onExit() override;
 
@@ -116,13 +111,15 @@ class ListView : public Layout {
   ListView();
   ~ListView() override;
 
-  friend class engine::EventDispatcher;
   void onTouchBegan(Vec2 point) override;
   void onTouchMoved(Vec2 point) override;
   void onTouchEnded(Vec2 point) override;
   void onTouchCancelled(Vec2 point) override;
-  // The dispatcher hands a touch that began on an item over to the list.
-  void beginDrag(Vec2 startPoint);
+  bool isScrollContainer() const override { return true; }
+  bool scrollsAlong(Vec2 delta) const override;
+  // A touch that began on an item drags the list from where it began.
+  void claimTouch(Vec2 startPoint) override { beginDrag(startPoint); }
+  void scrollByWheel(float dx, float dy) override { scrollBy(dx, dy); }
 
   void drawOverlay(DrawList& list, const AffineTransform& nodeToWorld) override;
   Widget* createCloneInstance() const override;
@@ -139,6 +136,7 @@ class ListView : public Layout {
   float clampOffset(float value) const;
   void stopAnimation();
   void animateTo(float target, float seconds);
+  void beginDrag(Vec2 startPoint);
   void endDrag();
   float itemOffsetFor(int index, Vec2 positionRatioInView, Vec2 itemAnchorPoint);
 

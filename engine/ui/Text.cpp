@@ -42,8 +42,8 @@ void Text::setString(const std::string& text) {
 
 size_t Text::getStringLength() const {
   size_t n = 0;
-  for (unsigned char c : text_) {
-    if ((c & 0xC0) != 0x80) ++n;
+  for (const char c : text_) {
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
   }
   return n;
 }

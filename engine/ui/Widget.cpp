@@ -1,5 +1,7 @@
 #include "engine/ui/Widget.h"
 
+#include <vector>
+
 #include "engine/base/RefPtr.h"
 #include "engine/events/EventDispatcher.h"
 
@@ -110,6 +112,17 @@ void Widget::onTouchCancelled(Vec2 point) {
   touchEnd_ = point;
   setHighlighted(false);
   fireTouchEvent(TouchEventType::CANCELED);
+}
+
+void Widget::layoutTree(Node* root) {
+  if (!root || !root->isVisible()) return;
+  if (auto* widget = dynamic_cast<Widget*>(root)) widget->refreshLayout();
+  // A snapshot that holds its nodes: a subclass's refreshLayout may change
+  // the tree below it.
+  const std::vector<RefPtr<Node>> children(root->getChildren().begin(), root->getChildren().end());
+  for (const RefPtr<Node>& child : children) {
+    if (child->getParent() == root) layoutTree(child.get());
+  }
 }
 
 void Widget::onEnter() {

@@ -75,6 +75,15 @@ class Widget : public Node {
   // does not know clone as a plain Widget with their widget children.
   Widget* clone() const;
 
+  // Brings up to date what the widget arranges itself (a list view places
+  // its items). The frame loop runs the layout pass before it routes a touch
+  // and before it draws, so hit tests and drawing see the arrangement as it
+  // is now; code that needs it sooner may call this itself.
+  virtual void refreshLayout() {}
+  // The layout pass over a tree: refreshLayout on every visible widget,
+  // parents before their children. Invisible subtrees wait until shown.
+  static void layoutTree(Node* root);
+
   void onEnter() override;
   void onExit() override;
 
@@ -90,6 +99,19 @@ class Widget : public Node {
   virtual void onTouchCancelled(Vec2 point);
   // Called after ENDED inside the widget (check boxes toggle here).
   virtual void onReleasedInside() {}
+
+  // A widget that scrolls what it holds (a list view) may claim a touch that
+  // began on one of its descendants once the finger has moved further than
+  // EventDispatcher::kScrollThreshold: the descendants get CANCELED and the
+  // scroller the rest of the touch. Of the scrollers around the touch, the
+  // innermost that scrolls along the drag claims it, else the innermost one.
+  virtual bool isScrollContainer() const { return false; }
+  // Whether a drag by `delta` runs the way this widget scrolls.
+  virtual bool scrollsAlong(Vec2 /*delta*/) const { return false; }
+  // The claimed touch, which began at `startPoint`, is this widget's now.
+  virtual void claimTouch(Vec2 /*startPoint*/) {}
+  // The mouse wheel over a scroller, in design units.
+  virtual void scrollByWheel(float /*dx*/, float /*dy*/) {}
   // Whether, at release, the finger is still on the widget (inside every
   // clipping ancestor as well).
   bool touchStillInside(Vec2 point) const;

@@ -9,10 +9,10 @@
 #include "engine/base/Vec2.h"
 #include "engine/events/InputEvent.h"
 #include "engine/scene/Layer.h"
+#include "engine/storage/SettingsBatch.h"
 #include "game/record/UserData.h"
 
 namespace engine {
-class SettingsBatch;
 class SettingsStore;
 namespace ui {
 class ImageView;
@@ -274,6 +274,8 @@ class GameScene : public engine::Layer {
   // The writer's work: the whole snapshot as one all-or-nothing batch, keys
   // in the saved-game order.
   static bool writeSnapshot(engine::SettingsStore& store, const SaveSnapshot& snapshot);
+  // The snapshot's keys, in that order, added to a batch.
+  static void addSnapshot(engine::SettingsBatch& batch, const SaveSnapshot& snapshot);
   static void saveDate(engine::SettingsBatch& batch, const SaveSnapshot& snapshot);
   static void saveDown(engine::SettingsBatch& batch, const SaveSnapshot& snapshot);
   static void saveMove(engine::SettingsBatch& batch, const SaveSnapshot& snapshot);
@@ -318,8 +320,23 @@ class GameScene : public engine::Layer {
   static std::vector<std::vector<int32_t>> splitSavedText(const std::string& text);
   static int32_t savedNumber(const std::string& piece);
 
-  // --- prop.cpp ----------------------------------------------------------------
+  // --- prop.cpp: the arrange prop ---------------------------------------------
+  // Spends one prop on the card the down cell of getPropDownCell needs next:
+  // lifted out of its column (the cards on it close the gap) and flown onto
+  // that down cell, scoring as a collection; from a help cell it goes by the
+  // ordinary tap move. Does nothing without a prop, outside play, past
+  // MAX_PROPS_PER_GAME uses or while `busy`.
+  void useProp();
+  void usePropCallFun(engine::Node* card, engine::Node* downCell, int n);
+  // The undo's flight of a prop card ended: the prop comes back and the card
+  // goes in again at its old row of move cell n.
+  void userPropReturnCallFun(engine::Node* card, engine::Node* target, int n, int row, int down);
+  // The badge on the menu bar's prop button.
   void updataPropNum();
+  // The first empty down cell, else the one needing the lowest face (the
+  // lower number on a tie); 0 only without down cells.
+  int getPropDownCell() const;
+  static constexpr int MAX_PROPS_PER_GAME = 9998;
 
   // --- layout.cpp --------------------------------------------------------------
   float getCardScale();
@@ -398,7 +415,6 @@ class GameScene : public engine::Layer {
   // How far below the bottom edge the hidden bar's centre goes, past half its height.
   static constexpr float MENU_HIDE_DEPTH = 150.0f;
   static constexpr float MENU_SHOWN_Y = 20.0f;
-  static constexpr float COMING_SOON_TIME = 1.5f;
 
   // --- tips.cpp: the floating message ------------------------------------------
   // `text` for `duration` seconds in `layout` (the lock tips layout when
@@ -504,6 +520,17 @@ class GameScene : public engine::Layer {
   Poker* dealNextCard();
   void finishDeal();
 
+  // --- undo.cpp ----------------------------------------------------------------
+  // The prop's record: its card flies from the top of the down cell back into
+  // the middle of its column; false, with nothing moved, when the record
+  // names no such card or row.
+  bool returnPropCard(const Operation_Info& op);
+
+  // --- prop.cpp ----------------------------------------------------------------
+  // The data, the scene graph, score and record of a prop use that found its
+  // card at row r of move cell m, with the flight to down cell d.
+  void liftPropCard(int m, int r, int d);
+
   // --- score.cpp ---------------------------------------------------------------
   // The language table's text by id; every text the table shows goes through it.
   static std::string languageText(int id);
@@ -512,8 +539,26 @@ class GameScene : public engine::Layer {
   void setStatusLabels();
 
   // --- savegame.cpp ------------------------------------------------------------
-  // Queues a write of saved-game keys on the task pool's ordered I/O queue.
-  static void enqueueWrite(std::function<void(engine::SettingsStore&)> write);
+  // Saved-game keys on the task pool's ordered I/O queue, or into the open
+  // write scope's batch.
+  void queueWrite(engine::SettingsBatch batch);
+
+  // While one is alive, the saved-game writes and the player record's
+  // changes gather into one batch that reaches the store as one transaction
+  // when the outermost scope closes: a kill can never keep a move's count of
+  // games without its save, or a win's save without its statistics.
+  class WriteScope {
+   public:
+    explicit WriteScope(GameScene* table);
+    ~WriteScope();
+    WriteScope(const WriteScope&) = delete;
+    WriteScope& operator=(const WriteScope&) = delete;
+
+   private:
+    GameScene* table_;
+  };
+  int writeScopeDepth_ = 0;
+  engine::SettingsBatch scopeBatch_;
 
   // --- layout.cpp --------------------------------------------------------------
   // Set-up's share of the layout: orientation, hand, offsets, the three

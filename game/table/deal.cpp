@@ -47,6 +47,10 @@ bool GameScene::init(ScreenOrientation orientation, Operate_Mode mode) {
     store().setBoolForKey("first_time", false);
   } else {
     read();
+    // Nothing restored (a won or given-up game, a quit during the first
+    // deal, a damaged save): the player gets a new deal instead of an empty
+    // table that nothing on it could deal.
+    if (gameState != STATE_PLAYING) start();
     updataTipList();
     updataBtnBackStatu();
   }
@@ -100,6 +104,8 @@ void GameScene::layPile(float base) {
 
 void GameScene::over() {
   if (canWin()) return;  // a finished game is not recorded again
+  // The given-up state and the loss land together or not at all.
+  WriteScope scope(this);
   stopAddTime();
   gameState = STATE_FINISHED;
   resetIdelTime();
@@ -179,12 +185,19 @@ void GameScene::shuffle() {
     // i is drawn before j; the order of the two calls decides the deck.
     const int i = std::rand() % size;
     const int j = std::rand() % size;
-    std::swap(cardList[i], cardList[j]);
+    std::swap(cardList[static_cast<size_t>(i)], cardList[static_cast<size_t>(j)]);
   }
   cloneListStr = cardInfoListText(cardList);
   cardListStr = cloneListStr;
-  saveCloneList();
-  saveCardList();
+  // The new deck goes in with "save_game_state" 2, in one commit: beside the
+  // previous game's columns under state 3 it would make a save the restore
+  // refuses (every card held twice). Until the deal's last card lands and
+  // saves, the store holds no game under way.
+  engine::SettingsBatch batch;
+  batch.setIntegerForKey(kSavedStateKey, STATE_DEALING)
+      .setStringForKey(kSavedCloneListKey, cloneListStr)
+      .setStringForKey(kSavedCardListKey, cardListStr);
+  queueWrite(std::move(batch));
 }
 
 void GameScene::initnlist() {

@@ -89,7 +89,7 @@ class AssetSetTest : public ::testing::Test {
     const json config = readJson(FREECELL_SOURCE_DIR "/assets/config.json");
     ASSERT_TRUE(config.contains("textureKey") && config["textureKey"].size() == 4);
     uint32_t k[4];
-    for (int i = 0; i < 4; ++i) k[i] = static_cast<uint32_t>(std::stoul(config["textureKey"][i].get<std::string>(), nullptr, 16));
+    for (size_t i = 0; i < 4; ++i) k[i] = static_cast<uint32_t>(std::stoul(config["textureKey"][i].get<std::string>(), nullptr, 16));
     engine::TextureCache::setTextureKey(k[0], k[1], k[2], k[3]);
     for (const auto& sheet : manifest()["sheets"]) {
       ASSERT_TRUE(engine::SpriteFrameCache::getInstance().addSpriteFramesWithFile(sheet.get<std::string>()))

@@ -91,6 +91,11 @@ TEST(Automation, BadCommandsAnswerAnErrorAndChangeNothing) {
       R"({"cmd":"key","key":"menu"})",
       R"({"cmd":"resize","width":0,"height":100})",
       R"({"cmd":"screenshot"})",
+      // Beyond the float range: no cast may be attempted.
+      R"({"cmd":"tap","x":1e300,"y":1})",
+      R"({"cmd":"touch","phase":"began","x":1,"y":-3.5e38})",
+      R"({"cmd":"drag","from":[0,0],"to":[1e39,1]})",
+      R"({"cmd":"drag","from":[0,-1e308],"to":[1,1]})",
   };
   for (const char* line : bad) {
     FakeDriver d;

@@ -264,7 +264,7 @@ TEST_F(GlRendererTest, ListViewScissorClipsItemsAndNestsByIntersection) {
   // and a nested one overlapping its right side.
   DrawList list = listOn(kBlack);
   list.commands.push_back(ScissorBegin{{40, 40, 100, 100}});
-  for (int i = 0; i < 6; ++i) list.commands.push_back(quad({20, 10.0f + i * 35.0f, 160, 30}, kGreen));
+  for (int i = 0; i < 6; ++i) list.commands.push_back(quad({20, 10.0f + static_cast<float>(i) * 35.0f, 160, 30}, kGreen));
   list.commands.push_back(ScissorBegin{{120, 60, 80, 20}});
   list.commands.push_back(quad({0, 0, 200, 200}, kRed));
   list.commands.push_back(ScissorEnd{});

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/base/Log.h"
+#include "support/LogCapture.h"
 
 using engine::SdlAudioPlayer;
 
@@ -42,19 +43,14 @@ void writeWav(const std::string& path, double seconds, int rate = 22050) {
   o.write(reinterpret_cast<const char*>(samples.data()), dataBytes);
 }
 
-class LogRecorder {
- public:
-  LogRecorder() {
-    previous_ = engine::setLogSink([this](engine::LogLevel level, const std::string& line) {
-      if (level != engine::LogLevel::Info) lines.push_back(line);
-    });
+// The warning and error lines: what the player says about a fault.
+std::vector<std::string> faults(const harness::LogCapture& log) {
+  std::vector<std::string> out;
+  for (const harness::LogCapture::Line& line : log.lines()) {
+    if (line.level != engine::LogLevel::Info) out.push_back(line.text);
   }
-  ~LogRecorder() { engine::setLogSink(previous_); }
-  std::vector<std::string> lines;
-
- private:
-  engine::LogSink previous_;
-};
+  return out;
+}
 
 class SdlAudioPlayerTest : public ::testing::Test {
  protected:
@@ -151,22 +147,22 @@ TEST_F(SdlAudioPlayerTest, MissingOrBrokenFilesLogOnceAndPlayNothing) {
   } cases[] = {{"absent.wav"}, {"broken.wav"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    LogRecorder log;
+    harness::LogCapture log;
     EXPECT_EQ(player.playEffect(file(c.name)), 0u);
     player.playBackgroundMusic(file(c.name), true);
     EXPECT_FALSE(player.isBackgroundMusicPlaying());
-    ASSERT_EQ(log.lines.size(), 2u);
-    EXPECT_NE(log.lines[0].find(c.name), std::string::npos) << log.lines[0];
+    ASSERT_EQ(faults(log).size(), 2u);
+    EXPECT_NE(faults(log)[0].find(c.name), std::string::npos) << faults(log)[0];
   }
 }
 
 TEST_F(SdlAudioPlayerTest, NoSoundDeviceRunsSilentlyWithOneLogLine) {
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-  LogRecorder log;
+  harness::LogCapture log;
   SdlAudioPlayer player;
   EXPECT_FALSE(player.hasDevice());
-  ASSERT_EQ(log.lines.size(), 1u);
-  EXPECT_NE(log.lines[0].find("silent"), std::string::npos) << log.lines[0];
+  ASSERT_EQ(faults(log).size(), 1u);
+  EXPECT_NE(faults(log)[0].find("silent"), std::string::npos) << faults(log)[0];
   // The game's view of the music stays consistent; nothing sounds.
   player.playBackgroundMusic(file("music.wav"), true);
   EXPECT_TRUE(player.isBackgroundMusicPlaying());
@@ -175,7 +171,7 @@ TEST_F(SdlAudioPlayerTest, NoSoundDeviceRunsSilentlyWithOneLogLine) {
   EXPECT_EQ(player.playEffect(file("click.wav")), 0u);
   player.setEffectsVolume(0.3f);
   EXPECT_FLOAT_EQ(player.getEffectsVolume(), 0.3f);
-  EXPECT_EQ(log.lines.size(), 1u);
+  EXPECT_EQ(faults(log).size(), 1u);
 }
 
 }  // namespace

@@ -48,8 +48,9 @@ TEST_F(SdlBackendTest, FrameSizeChangesReachTheOffscreenFrame) {
     const sdltest::Frame f = draw(list, {50, 50});
     ASSERT_EQ(f.width, s.w);
     ASSERT_EQ(f.height, s.h);
-    EXPECT_COLOR(f, Vec2(s.w / 4.0f, s.h / 4.0f), Color4B(255, 0, 0, 255));
-    EXPECT_COLOR(f, Vec2(s.w * 0.75f, s.h * 0.75f), Color4B(0, 255, 0, 255));
+    const auto w = static_cast<float>(s.w), h = static_cast<float>(s.h);
+    EXPECT_COLOR(f, Vec2(w / 4.0f, h / 4.0f), Color4B(255, 0, 0, 255));
+    EXPECT_COLOR(f, Vec2(w * 0.75f, h * 0.75f), Color4B(0, 255, 0, 255));
   }
 }
 

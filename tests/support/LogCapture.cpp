@@ -1,6 +1,6 @@
 #include "support/LogCapture.h"
 
-#include <gtest/gtest.h>
+#include "support/Failure.h"
 
 namespace harness {
 
@@ -17,7 +17,7 @@ void LogCapture::record(engine::LogLevel level, const std::string& text) {
     lines_.push_back({level, text});
     fail = failOnError_ && level == engine::LogLevel::Error;
   }
-  if (fail) ADD_FAILURE() << "unexpected error logged: " << text;
+  if (fail) reportFailure("unexpected error logged: " + text);
 }
 
 void LogCapture::setFailOnError(bool fail) {
@@ -74,7 +74,7 @@ void LogCapture::expectNoErrors() const {
   if (found.empty()) return;
   std::string all;
   for (const std::string& line : found) all += "\n  " + line;
-  ADD_FAILURE() << found.size() << " error line(s) logged:" << all;
+  reportFailure(std::to_string(found.size()) + " error line(s) logged:" + all);
 }
 
 }  // namespace harness

@@ -10,7 +10,8 @@ namespace harness {
 
 // Installs a log sink for its lifetime (restoring the previous one after)
 // that records every line. With failOnError set, each error line fails the
-// running test where it is logged, so the failure points at the culprit.
+// running test where it is logged (through reportFailure), so the failure
+// points at the culprit.
 // Lines may come from the I/O worker too; access is locked.
 class LogCapture {
  public:

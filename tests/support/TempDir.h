@@ -1,6 +1,5 @@
 #pragma once
 
-#include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -8,6 +7,8 @@
 #include <string>
 #include <system_error>
 #include <vector>
+
+#include "support/Failure.h"
 
 namespace harness {
 
@@ -19,7 +20,7 @@ inline std::string makeTempDir(const std::string& stem = "freecell-test") {
   if (ec) base = "/tmp";
   std::string pattern = (base / (stem + "-XXXXXX")).string();
   if (::mkdtemp(pattern.data()) == nullptr) {
-    ADD_FAILURE() << "cannot create a temporary directory from " << pattern;
+    reportFailure("cannot create a temporary directory from " + pattern);
     return {};
   }
   return pattern;

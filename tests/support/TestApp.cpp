@@ -1,8 +1,8 @@
 #include "support/TestApp.h"
 
+#include "support/Failure.h"
 #include "support/TempDir.h"
 
-#include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -59,7 +59,7 @@ TestApp::TestApp(Factory factory, Options options)
   manager().setBackend(&backend_);
   app_ = factory ? factory() : std::make_unique<BareApp>();
   if (!app_) {
-    ADD_FAILURE() << "the application factory returned null; booting a bare application";
+    reportFailure("the application factory returned null; booting a bare application");
     app_ = std::make_unique<BareApp>();
   }
   app_->initGLContextAttrs();
@@ -121,11 +121,11 @@ namespace {
 
 bool usable(const engine::Node* node, const char* what) {
   if (!node) {
-    ADD_FAILURE() << what << ": the node is null (a find() that missed?)";
+    reportFailure(std::string(what) + ": the node is null (a find() that missed?)");
     return false;
   }
   if (!node->isRunning()) {
-    ADD_FAILURE() << what << ": node '" << node->getName() << "' is not on stage";
+    reportFailure(std::string(what) + ": node '" + node->getName() + "' is not on stage");
     return false;
   }
   return true;

@@ -195,6 +195,11 @@ void SdlBackend::destroyOffscreenTarget() {
   if (fboStencil_) glDeleteRenderbuffers(1, &fboStencil_);
   fbo_ = fboColor_ = fboDepthStencil_ = fboStencil_ = 0;
   fboWidth_ = fboHeight_ = 0;
+  // A software driver frees deleted buffers only once the drawing queued on
+  // them has run. Headless, nothing else ever waits for it (no swap, and no
+  // read-back between screenshots), so every resize left the old frame's
+  // megabytes behind. Resizes are rare; waiting here is cheap.
+  glFinish();
 }
 
 Size SdlBackend::getFrameSize() const {

@@ -76,13 +76,13 @@ TEST_F(SequenceTest, sequence_built_from_a_list_and_with_a_trailing_null) {
 }
 
 TEST_F(SequenceTest, null_or_empty_lists_are_refused_with_a_log_line) {
-  log_.expectErrors();
+  log().setFailOnError(false);
   EXPECT_EQ(Sequence::create(std::vector<FiniteTimeAction*>{}), nullptr);
   EXPECT_EQ(Sequence::create(DelayTime::create(1), static_cast<FiniteTimeAction*>(nullptr), DelayTime::create(1)),
             nullptr);
   EXPECT_EQ(Spawn::create(std::vector<FiniteTimeAction*>{}), nullptr);
   EXPECT_EQ(Repeat::create(nullptr, 2), nullptr);
-  EXPECT_EQ(log_.count(LogLevel::Error), 4u);
+  EXPECT_EQ(log().count(LogLevel::Error), 4u);
   Node* n = makeNode();
   EXPECT_EQ(n->runAction(nullptr), nullptr);
 }

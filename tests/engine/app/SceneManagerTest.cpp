@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 #include <vector>
 
 #include "engine/actions/ActionManager.h"
@@ -11,6 +12,8 @@
 #include "engine/scene/Scene.h"
 #include "engine/scheduler/Scheduler.h"
 #include "engine/tasks/TaskPool.h"
+#include "engine/ui/ListView.h"
+#include "engine/ui/Widget.h"
 #include "support/TestApp.h"
 #include "AppTestNodes.h"
 
@@ -219,6 +222,76 @@ TEST(SceneManagerLoop, StoppedAnimationFreezesActionsAndSchedulesButStillTakesIn
   t.frames(1);
   EXPECT_GT(mover->getPositionX(), x);
   EXPECT_EQ(ticks, 4);
+}
+
+// A 100 × 100 list at (100, 100) with two 100 × 50 touch-enabled rows, and
+// a button beside it that puts a new row at the top of the list.
+struct ListOnStage {
+  engine::ui::ListView* list = nullptr;
+  std::vector<std::string> taps;
+
+  explicit ListOnStage(engine::Scene* scene) {
+    list = engine::ui::ListView::create();
+    list->setContentSize(Size(100, 100));
+    list->setPosition(Vec2(100, 100));
+    scene->addChild(list);
+    for (const char* name : {"first", "second"}) list->pushBackCustomItem(row(name));
+    engine::ui::Widget* add = engine::ui::Widget::create();
+    add->setContentSize(Size(50, 50));
+    add->setPosition(Vec2(300, 150));
+    add->setTouchEnabled(true);
+    add->addClickEventListener([this](engine::Ref*) { list->insertCustomItem(row("new"), 0); });
+    scene->addChild(add);
+  }
+  engine::ui::Widget* row(const std::string& name) {
+    engine::ui::Widget* w = engine::ui::Widget::create();
+    w->setName(name);
+    w->setContentSize(Size(100, 50));
+    w->setTouchEnabled(true);
+    w->addClickEventListener([this, name](engine::Ref*) { taps.push_back(name); });
+    return w;
+  }
+  static constexpr Vec2 kAdd{300, 150};
+  static constexpr Vec2 kTopRow{150, 175};
+};
+
+TEST(SceneManagerLoop, ListChangedByAHandlerIsLaidOutBeforeTheNextTouchIsRouted) {
+  struct Case {
+    const char* what;
+    bool stopped;    // the app is in the background: frames neither step nor draw
+    bool oneFrame;   // both taps delivered by the same frame
+  };
+  for (const Case c : {Case{"the next touch in the same frame", false, true},
+                       Case{"while the animation is stopped", true, false}}) {
+    SCOPED_TRACE(c.what);
+    TestApp t(nullptr, frame(720, 1280));
+    ListOnStage stage(runEmptyScene(t));
+    t.frames(1);
+    if (c.stopped) t.manager().stopAnimation();
+    auto tapAt = [&](Vec2 p) {
+      for (engine::TouchPhase phase : {engine::TouchPhase::Began, engine::TouchPhase::Ended}) {
+        t.manager().postInput(engine::TouchInput{phase, 0, t.manager().convertToUI(p)});
+      }
+      if (!c.oneFrame) t.frames(1);
+    };
+    tapAt(ListOnStage::kAdd);
+    tapAt(ListOnStage::kTopRow);
+    t.frames(1);
+    EXPECT_EQ(stage.taps, (std::vector<std::string>{"new"}));
+  }
+}
+
+TEST(SceneManagerLoop, ListChangedInTheSchedulerStepIsLaidOutBeforeTheFrameIsDrawn) {
+  TestApp t(nullptr, frame(720, 1280));
+  engine::Scene* scene = runEmptyScene(t);
+  ListOnStage stage(scene);
+  t.frames(1);
+  scene->scheduleOnce([&](float) { stage.list->insertCustomItem(stage.row("new"), 0); }, 0, "add");
+  t.frames(1);
+  engine::Node* added = stage.list->getItem(0);
+  ASSERT_EQ(added->getName(), "new");
+  EXPECT_EQ(TestApp::centreOf(added), ListOnStage::kTopRow);
+  EXPECT_EQ(TestApp::centreOf(stage.list->getItem(1)).y, ListOnStage::kTopRow.y - 50);
 }
 
 TEST(SceneManagerScenes, RunWithSceneEntersAtOnceAndReplaceSceneSwapsAfterTheNextSchedulerStep) {

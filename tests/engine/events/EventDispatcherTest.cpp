@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -299,6 +300,53 @@ TEST_F(EventDispatcherTest, ReleaseOnTheClippedPartOfTheTargetIsCancelled) {
   touch(TouchPhase::Began, Vec2(50, 50));
   touch(TouchPhase::Ended, Vec2(150, 50));  // still on the item, but where it cannot be seen
   EXPECT_EQ(log.events, (std::vector<std::string>{"item:BEGAN", "item:CANCELED"}));
+}
+
+// --- scrollers --------------------------------------------------------------------------
+
+// A sideways pager that is no list view: it only answers the widget's
+// scroller questions, and notes what the dispatcher asks it to do.
+class Pager : public Widget {
+ public:
+  std::vector<Vec2> claims;  // where the claimed touches began
+  std::vector<Vec2> wheel;
+
+ protected:
+  bool isScrollContainer() const override { return true; }
+  bool scrollsAlong(Vec2 delta) const override { return std::abs(delta.x) > std::abs(delta.y); }
+  void claimTouch(Vec2 startPoint) override { claims.push_back(startPoint); }
+  void scrollByWheel(float dx, float dy) override { wheel.emplace_back(dx, dy); }
+};
+
+TEST_F(EventDispatcherTest, AnyWidgetThatScrollsCanClaimADragFromWhatItHolds) {
+  auto* pager = new Pager();
+  pager->init();
+  pager->autorelease();
+  pager->setName("pager");
+  pager->setContentSize(Size(200, 100));
+  pager->setPosition(Vec2(200, 200));
+  scene()->addChild(pager);
+  Widget* page = box(pager, "page", Rect(0, 0, 200, 100));
+  uitest::EventLog log;
+  log.watch(pager);
+  log.watch(page);
+
+  // A short press stays with the page.
+  tap(Vec2(200, 200));
+  EXPECT_EQ(log.events, (std::vector<std::string>{"page:BEGAN", "page:ENDED"}));
+  EXPECT_TRUE(pager->claims.empty());
+
+  // A drag past the threshold goes to the pager, from where it began.
+  log.events.clear();
+  drag(Vec2(200, 200), Vec2(230, 205), 3);
+  EXPECT_EQ(log.withoutMoves(), (std::vector<std::string>{"page:BEGAN", "page:CANCELED", "pager:ENDED"}));
+  EXPECT_EQ(pager->claims, (std::vector<Vec2>{Vec2(200, 200)}));
+
+  // The wheel over it scrolls it.
+  EXPECT_TRUE(EventDispatcher::getInstance().dispatchScroll(Vec2(150, 180), 0, 1));
+  ASSERT_EQ(pager->wheel.size(), 1u);
+  EXPECT_EQ(pager->wheel[0].x, 0);
+  EXPECT_GT(pager->wheel[0].y, 0);
 }
 
 // --- mouse wheel ------------------------------------------------------------------------

@@ -94,7 +94,7 @@ TEST_F(FontTest, WrapsLatinAtSpacesAndCjkAnywhere) {
   EXPECT_EQ(static_cast<size_t>(m.lineCount), lines.size());
   std::string joined;
   for (size_t i = 0; i < lines.size(); ++i) {
-    EXPECT_LE(m.lineWidths[i], wrap + 1e-3) << lines[i];
+    EXPECT_LE(m.lineWidths[i], static_cast<double>(wrap) + 1e-3) << lines[i];
     EXPECT_FALSE(lines[i].empty());
     EXPECT_NE(lines[i].front(), ' ') << "break spaces are dropped";
     EXPECT_NE(lines[i].back(), ' ');
@@ -130,7 +130,7 @@ TEST_F(FontTest, WrapsLatinAtSpacesAndCjkAnywhere) {
   // A single word wider than the line is cut rather than overflowing.
   const auto cut = font().measure("Supercalifragilistic", size, font().measure("Super", size).width);
   EXPECT_GT(cut.lineCount, 1);
-  for (float w : cut.lineWidths) EXPECT_LE(w, font().measure("Super", size).width + 1e-3);
+  for (float w : cut.lineWidths) EXPECT_LE(w, static_cast<double>(font().measure("Super", size).width) + 1e-3);
 
   // A wide wrap changes nothing.
   EXPECT_EQ(font().measure(latin, size, full * 2).lineCount, 1);
@@ -148,7 +148,7 @@ TEST_F(FontTest, RasterSizeAgreesWithMeasure) {
       const auto b = font().rasterize(c.text, 22, scale, c.wrap);
       EXPECT_EQ(b.width, static_cast<int>(std::ceil(m.width * scale - 1e-3f))) << c.text << " @" << scale;
       EXPECT_EQ(b.height, static_cast<int>(std::ceil(m.height * scale - 1e-3f))) << c.text << " @" << scale;
-      EXPECT_NEAR(b.width / scale, m.width, 1.0f / scale);
+      EXPECT_NEAR(static_cast<float>(b.width) / scale, m.width, 1.0f / scale);
       ASSERT_EQ(b.alpha.size(), static_cast<size_t>(b.width * b.height));
     }
   }

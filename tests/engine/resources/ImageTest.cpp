@@ -31,7 +31,7 @@ TEST(Image, PngRoundTripKeepsEveryPixel) {
 TEST(Image, JpegRoundTripIsCloseAndOpaque) {
   const int w = 16, h = 16;
   std::vector<uint8_t> px(w * h * 4);
-  for (int i = 0; i < w * h; ++i) {
+  for (size_t i = 0; i < static_cast<size_t>(w * h); ++i) {
     px[4 * i] = 200;
     px[4 * i + 1] = 40;
     px[4 * i + 2] = 90;

@@ -57,7 +57,8 @@ std::vector<uint8_t> randomBytes(size_t n, unsigned seed) {
 }
 
 uint32_t le32(const std::vector<uint8_t>& v, size_t at) {
-  return v[at] | (v[at + 1] << 8) | (v[at + 2] << 16) | (static_cast<uint32_t>(v[at + 3]) << 24);
+  return static_cast<uint32_t>(v[at]) | (static_cast<uint32_t>(v[at + 1]) << 8) |
+         (static_cast<uint32_t>(v[at + 2]) << 16) | (static_cast<uint32_t>(v[at + 3]) << 24);
 }
 
 const TextureKey kKey{{0x1A2B3C4D, 0x5E6F7081, 0x92A3B4C5, 0xD6E7F809}};

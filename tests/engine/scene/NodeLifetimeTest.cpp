@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/actions/ActionManager.h"
 #include "engine/actions/CallFunc.h"
 #include "engine/actions/CallFuncN.h"
 #include "engine/actions/DelayTime.h"
@@ -8,6 +9,7 @@
 #include "engine/actions/RepeatForever.h"
 #include "engine/actions/Sequence.h"
 #include "engine/scene/Node.h"
+#include "engine/scheduler/Scheduler.h"
 #include "StageFixture.h"
 
 namespace {

@@ -85,12 +85,13 @@ TEST_F(NodeTransformTest, convert_round_trips_through_a_deep_chain) {
   Node* parent = scene();
   std::vector<Node*> chain;
   for (int i = 0; i < 6; ++i) {
+    const auto k = static_cast<float>(i);
     Node* n = Node::create();
     n->setContentSize(Size(30, 40));
     n->setAnchorPoint(Vec2(0.25f, 0.75f));
-    n->setPosition(Vec2(5.0f * i, -3.0f * i));
-    n->setRotation(17.0f * i);
-    n->setScale(1.0f + 0.1f * i, 1.0f - 0.05f * i);
+    n->setPosition(Vec2(5.0f * k, -3.0f * k));
+    n->setRotation(17.0f * k);
+    n->setScale(1.0f + 0.1f * k, 1.0f - 0.05f * k);
     parent->addChild(n);
     parent = n;
   }

@@ -258,14 +258,14 @@ TEST_F(ParticleSystemTest, loads_the_card_collection_effect_from_the_assets) {
 }
 
 TEST_F(ParticleSystemTest, bad_files_give_null_and_a_line_naming_the_file) {
-  log_.expectErrors();
+  log().setFailOnError(false);
   EXPECT_EQ(ParticleSystem::create("/no/such/effect.plist"), nullptr);
-  EXPECT_TRUE(log_.contains("/no/such/effect.plist"));
+  EXPECT_TRUE(log().contains("/no/such/effect.plist"));
 
   const std::string bad = writeTemp("bad.plist",
                                     "<plist><dict><key>maxParticles</key><integer>0</integer></dict></plist>");
   EXPECT_EQ(ParticleSystem::create(bad), nullptr);
-  EXPECT_TRUE(log_.contains(bad));
+  EXPECT_TRUE(log().contains(bad));
 }
 
 TEST_F(ParticleSystemTest, missing_texture_only_warns) {
@@ -276,8 +276,8 @@ TEST_F(ParticleSystemTest, missing_texture_only_warns) {
   ParticleSystem* p = ParticleSystem::create(file);
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(p->getTexture(), nullptr);
-  EXPECT_EQ(log_.count(engine::LogLevel::Warning), 1u);
-  EXPECT_TRUE(log_.contains("gone.png"));
+  EXPECT_EQ(log().count(engine::LogLevel::Warning), 1u);
+  EXPECT_TRUE(log().contains("gone.png"));
 }
 
 }  // namespace

@@ -141,12 +141,12 @@ TEST_F(SpriteTest, empty_sprite_draws_nothing) {
 }
 
 TEST_F(SpriteTest, missing_pictures_give_null_and_one_log_line) {
-  log_.expectErrors();
+  log().setFailOnError(false);
   EXPECT_EQ(Sprite::createWithSpriteFrameName("no-such-frame.png"), nullptr);
-  EXPECT_EQ(log_.count(engine::LogLevel::Error), 1u);
-  EXPECT_TRUE(log_.contains("no-such-frame.png"));
+  EXPECT_EQ(log().count(engine::LogLevel::Error), 1u);
+  EXPECT_TRUE(log().contains("no-such-frame.png"));
   EXPECT_EQ(Sprite::create("definitely/missing.png"), nullptr);
-  EXPECT_TRUE(log_.contains("definitely/missing.png"));
+  EXPECT_TRUE(log().contains("definitely/missing.png"));
   EXPECT_EQ(Sprite::createWithTexture(nullptr), nullptr);
 }
 

@@ -4,8 +4,10 @@
 #include <vector>
 
 #include "../scene/StageFixture.h"
+#include "engine/actions/ActionManager.h"
 #include "engine/scene/Node.h"
 #include "engine/scheduler/Scheduler.h"
+#include "support/LogCapture.h"
 
 namespace {
 
@@ -28,7 +30,7 @@ class SchedulerTest : public ::testing::Test {
   void frames(int n, float dt = kFrame) {
     for (int i = 0; i < n; ++i) s().update(dt);
   }
-  stagetest::LogRecorder log_;
+  harness::LogCapture log_{true};
 };
 
 struct IntervalCase {

@@ -3,38 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
-#include "engine/base/Log.h"
+#include "support/LogCapture.h"
 
 namespace {
 
 using engine::TaskPool;
-
-class TaskPoolLog {
- public:
-  TaskPoolLog() {
-    previous_ = engine::setLogSink([this](engine::LogLevel, const std::string& line) {
-      std::lock_guard lock(mutex_);
-      lines_.push_back(line);
-    });
-  }
-  ~TaskPoolLog() { engine::setLogSink(std::move(previous_)); }
-  std::vector<std::string> lines() const {
-    std::lock_guard lock(mutex_);
-    return lines_;
-  }
-
- private:
-  engine::LogSink previous_;
-  mutable std::mutex mutex_;
-  std::vector<std::string> lines_;
-};
 
 TEST(TaskPoolTest, tasksFromSeveralThreadsRunOneAtATimeInEachThreadsOrder) {
   constexpr int kThreads = 6;
@@ -108,7 +87,7 @@ TEST(TaskPoolTest, shutdownRunsQueuedTasksIncludingOnesQueuedByTasks) {
 }
 
 TEST(TaskPoolTest, enqueueAfterShutdownRunsInlineAndLogsOnce) {
-  TaskPoolLog log;
+  harness::LogCapture log;
   TaskPool pool;
   pool.shutdown();
   std::vector<std::thread::id> where;
@@ -121,7 +100,7 @@ TEST(TaskPoolTest, enqueueAfterShutdownRunsInlineAndLogsOnce) {
 }
 
 TEST(TaskPoolTest, throwingTaskIsLoggedAndTheWorkerCarriesOn) {
-  TaskPoolLog log;
+  harness::LogCapture log;
   TaskPool pool;
   std::vector<int> ran;
   pool.enqueue([&ran] { ran.push_back(1); });
@@ -132,8 +111,8 @@ TEST(TaskPoolTest, throwingTaskIsLoggedAndTheWorkerCarriesOn) {
   EXPECT_EQ(ran, (std::vector<int>{1, 2}));
   const auto lines = log.lines();
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_NE(lines[0].find("disk on fire"), std::string::npos) << lines[0];
-  EXPECT_NE(lines[1].find("non-standard"), std::string::npos) << lines[1];
+  EXPECT_NE(lines[0].text.find("disk on fire"), std::string::npos) << lines[0].text;
+  EXPECT_NE(lines[1].text.find("non-standard"), std::string::npos) << lines[1].text;
 }
 
 TEST(TaskPoolTest, mainThreadHalvesRunOnlyInsideRunMainThreadCallbacks) {
@@ -158,7 +137,7 @@ TEST(TaskPoolTest, mainThreadHalvesRunOnlyInsideRunMainThreadCallbacks) {
 }
 
 TEST(TaskPoolTest, mainThreadHalfStillRunsWhenTheWorkThrew) {
-  TaskPoolLog log;
+  harness::LogCapture log;
   TaskPool pool;
   bool answered = false;
   pool.enqueue([] { throw std::runtime_error("decode failed"); }, [&answered] { answered = true; });

@@ -59,11 +59,11 @@ TEST_F(ImageViewTest, MissingPictureLogsOnceKeepsTheSizeAndDrawsNothing) {
   makeFrame("there.png", Rect(0, 0, 40, 40));
   ImageView* image = placed(ImageView::create("there.png", Widget::TextureResType::PLIST));
   image->setName("back");
-  logLines_.clear();
+  log().clear();
   EXPECT_FALSE(image->loadTexture("not_there.png", Widget::TextureResType::PLIST));
-  ASSERT_EQ(logLines().size(), 1u);
-  EXPECT_NE(logLines()[0].second.find("not_there.png"), std::string::npos);
-  EXPECT_NE(logLines()[0].second.find("back"), std::string::npos);
+  ASSERT_EQ(log().lines().size(), 1u);
+  EXPECT_NE(log().lines()[0].text.find("not_there.png"), std::string::npos);
+  EXPECT_NE(log().lines()[0].text.find("back"), std::string::npos);
   EXPECT_EQ(image->getContentSize(), Size(40, 40));
   EXPECT_TRUE(commandsOf<QuadCommand>(drawScene()).empty());
 }

@@ -105,8 +105,8 @@ TEST_F(LayoutLoaderTest, BuildsEveryWidgetTypeWithItsNamesPlacesAndSizes) {
     ] }
   })");
   ASSERT_NE(root, nullptr);
-  EXPECT_EQ(logCount(LogLevel::Error), 0u);
-  EXPECT_EQ(logCount(LogLevel::Warning), 0u);
+  EXPECT_EQ(log().count(LogLevel::Error), 0u);
+  EXPECT_EQ(log().count(LogLevel::Warning), 0u);
   EXPECT_EQ(root->getName(), "root");
   EXPECT_EQ(root->getAnchorPoint(), Vec2(0, 0));
   EXPECT_EQ(root->getContentSize(), Size(720, 1280));
@@ -237,12 +237,12 @@ TEST_F(LayoutLoaderTest, BrokenFilesGiveNullAndOneLineNamingTheFileAndTheFault) 
     SCOPED_TRACE(c.what);
     const std::string name = "broken/case" + std::to_string(n++) + ".csb";
     if (c.json) write(name, c.json);
-    logLines_.clear();
+    log().clear();
     EXPECT_EQ(LayoutLoader::createNodeWithFile(name), nullptr);
-    ASSERT_EQ(logLines().size(), 1u);
-    EXPECT_EQ(logLines()[0].first, LogLevel::Error);
-    EXPECT_NE(logLines()[0].second.find(name), std::string::npos) << logLines()[0].second;
-    EXPECT_NE(logLines()[0].second.find(c.fault), std::string::npos) << logLines()[0].second;
+    ASSERT_EQ(log().lines().size(), 1u);
+    EXPECT_EQ(log().lines()[0].level, LogLevel::Error);
+    EXPECT_NE(log().lines()[0].text.find(name), std::string::npos) << log().lines()[0].text;
+    EXPECT_NE(log().lines()[0].text.find(c.fault), std::string::npos) << log().lines()[0].text;
   }
   // Nothing half-built was left behind for the pool to hand out.
   engine::AutoreleasePool::instance().drain();
@@ -254,10 +254,10 @@ TEST_F(LayoutLoaderTest, MissingPictureIsAWarningAndTheWidgetShowsNothing) {
         "image": { "file": "card_yellow_box.png", "kind": "plist" } },
       { "type": "Text", "name": "text", "text": "tip" } ] } })");
   ASSERT_NE(root, nullptr);
-  ASSERT_EQ(logLines().size(), 1u);
-  EXPECT_EQ(logLines()[0].first, LogLevel::Warning);
-  EXPECT_NE(logLines()[0].second.find("tips.csb"), std::string::npos);
-  EXPECT_NE(logLines()[0].second.find("card_yellow_box.png"), std::string::npos);
+  ASSERT_EQ(log().lines().size(), 1u);
+  EXPECT_EQ(log().lines()[0].level, LogLevel::Warning);
+  EXPECT_NE(log().lines()[0].text.find("tips.csb"), std::string::npos);
+  EXPECT_NE(log().lines()[0].text.find("card_yellow_box.png"), std::string::npos);
   auto* back = childByName<engine::ui::ImageView>(root, "back");
   ASSERT_NE(back, nullptr);
   EXPECT_FALSE(back->hasPicture());

@@ -90,9 +90,9 @@ TEST_F(LayoutTest, BackgroundImageStretchesOverThePanel) {
   ASSERT_EQ(quads.size(), 1u);
   EXPECT_EQ(quads[0].texRect, Rect(0, 0, 16, 16));
   EXPECT_EQ(quads[0].corners[3], Vec2(64, 32));
-  logLines_.clear();
+  log().clear();
   EXPECT_FALSE(panel->setBackGroundImage("gone.png"));
-  EXPECT_EQ(logLines().size(), 1u);
+  EXPECT_EQ(log().lines().size(), 1u);
   EXPECT_TRUE(commandsOf<QuadCommand>(drawScene()).empty());
 }
 

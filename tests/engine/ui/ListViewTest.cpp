@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/base/RefPtr.h"
+#include "engine/events/EventDispatcher.h"
 #include "engine/ui/ImageView.h"
 #include "engine/ui/UiTestStage.h"
 

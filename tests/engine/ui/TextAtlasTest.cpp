@@ -50,9 +50,9 @@ TEST_F(TextAtlasTest, SetStringResizesAndMissingMapLogsOnce) {
   atlas->setString("1234");
   EXPECT_EQ(atlas->getContentSize(), Size(48, 16));
   EXPECT_EQ(atlas->getString(), "1234");
-  logLines_.clear();
+  log().clear();
   TextAtlas* broken = TextAtlas::create("12", "nowhere.png", 12, 16, "0");
-  EXPECT_EQ(logLines().size(), 1u);
+  EXPECT_EQ(log().lines().size(), 1u);
   scene()->addChild(broken);
   EXPECT_TRUE(commandsOf<QuadCommand>(drawScene()).empty());
 }

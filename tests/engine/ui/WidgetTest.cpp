@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "engine/base/RefPtr.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Helper.h"
@@ -11,6 +14,7 @@
 
 namespace {
 
+using engine::Node;
 using engine::Rect;
 using engine::RefPtr;
 using engine::Size;
@@ -140,6 +144,37 @@ TEST_F(WidgetTest, CloneOfAnUnknownSubclassIsAPlainWidgetWithTheChildren) {
   EXPECT_EQ(dynamic_cast<Card*>(copy), nullptr);
   EXPECT_EQ(copy->getName(), "card");
   EXPECT_NE(copy->getChildByName("picture"), nullptr);
+}
+
+TEST_F(WidgetTest, LayoutPassArrangesParentsBeforeChildrenAndWaitsForHiddenOnes) {
+  std::vector<std::string> laidOut;
+  struct Arranger : Widget {
+    static Arranger* make(const std::string& name, std::vector<std::string>* journal, Node* parent) {
+      auto* a = new Arranger();
+      a->init();
+      a->autorelease();
+      a->setName(name);
+      a->journal_ = journal;
+      parent->addChild(a);
+      return a;
+    }
+    void refreshLayout() override { journal_->push_back(getName()); }
+    std::vector<std::string>* journal_ = nullptr;
+  };
+  Arranger* outer = Arranger::make("outer", &laidOut, scene());
+  Node* plain = Node::create();  // not a widget: passed through
+  outer->addChild(plain);
+  Arranger::make("inner", &laidOut, plain);
+  Arranger* hidden = Arranger::make("hidden", &laidOut, outer);
+  Arranger::make("underHidden", &laidOut, hidden);
+  hidden->setVisible(false);
+
+  Widget::layoutTree(scene());
+  EXPECT_EQ(laidOut, (std::vector<std::string>{"outer", "inner"}));
+  laidOut.clear();
+  hidden->setVisible(true);
+  Widget::layoutTree(scene());
+  EXPECT_EQ(laidOut, (std::vector<std::string>{"outer", "inner", "hidden", "underHidden"}));
 }
 
 TEST_F(WidgetTest, SeekByNameSearchesTheWholeSubtree) {

@@ -1,0 +1,16 @@
+# The warning set for our own code; third-party headers come in as SYSTEM and
+# are not held to it. Every warning is an error.
+set(FREECELL_WARNINGS
+    -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast -Wcast-align
+    -Woverloaded-virtual -Wconversion -Wsign-conversion -Wdouble-promotion -Wimplicit-fallthrough
+    -Wsuggest-override -Wformat=2
+    -Werror)
+# (-Wnull-dereference is left out: at -O2 GCC 12 reports it for ordinary
+# std::vector::data() use.) GCC 12 at -O3 also reports impossible overlaps in
+# chains of std::string operator+ (fixed in GCC 13), so -Wrestrict goes too.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND FREECELL_WARNINGS -Wduplicated-cond)
+endif()
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND FREECELL_WARNINGS -Wno-restrict)
+endif()
