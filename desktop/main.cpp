@@ -68,6 +68,7 @@ int main(int argc, char** argv) {
   auto& files = engine::FileUtils::getInstance();
   files.setWritablePath(host.dataDir());
   files.addSearchPath(options->assetDir.empty() ? FREECELL_ASSET_DIR : options->assetDir);
+  host.readConfig();
 
   GameApp app;
   app.initGLContextAttrs();

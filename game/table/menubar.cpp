@@ -58,6 +58,7 @@ void GameScene::initMenu() {
     showlog("_banner_show");
     placeMenu(false);
   }
+  addAppwall();
 }
 
 void GameScene::fitCaption(engine::ui::Text* label, float buttonWidth) {
