@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "desktop/Automation.h"
@@ -434,7 +438,10 @@ TEST_F(DesktopAppWallTest, ShippedConfigHasNoAddressSoTheButtonIsHidden) {
   const json back = session_->find("back", "appwall");
   ASSERT_EQ(back["found"], true);
   EXPECT_EQ(back["visible"], false);
+  // A hidden button takes no touch: no click, no call.
+  app_->sounds().clearRecord();
   session_->tapBox(back["box"]);
+  EXPECT_EQ(app_->sounds().effectCount("sound/Button.mp3"), 0u);
   host::IntentActivity();
   EXPECT_TRUE(opened_.empty());
   EXPECT_EQ(host::getNum(), 0);
@@ -464,13 +471,52 @@ TEST_F(DesktopAppWallTest, OnlyAWebAddressShowsTheButtonWhichOpensIt) {
     ASSERT_EQ(back["found"], true);
     EXPECT_EQ(back["visible"], c.shown);
     EXPECT_EQ(session_->find("num", "appwall")["text"], "0");
+    app_->sounds().clearRecord();
     session_->tapBox(back["box"]);
+    EXPECT_EQ(app_->sounds().effectCount("sound/Button.mp3"), c.shown ? 1u : 0u);
     EXPECT_EQ(opened_, c.shown ? std::vector<std::string>{c.url} : std::vector<std::string>{});
     session_.reset();
     app_.reset();
     UserData::destroyInstance();
     swCsvMgr::destroyInstance();
   }
+}
+
+// The address goes to xdg-open as one argument, with no shell to read it.
+TEST_F(DesktopAppWallTest, XdgOpenGetsTheAddressAsOneArgument) {
+  const std::filesystem::path bin = std::filesystem::path(dataDir_) / "bin";
+  std::filesystem::create_directories(bin);
+  {
+    std::ofstream script(bin / "xdg-open");
+    script << "#!/bin/sh\n"
+              "dir=$(dirname \"$0\")\n"
+              "printf '%s\\n' \"$#\" \"$1\" > \"$dir/args.tmp\" && mv \"$dir/args.tmp\" \"$dir/args.txt\"\n";
+  }
+  std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+  const char* path = std::getenv("PATH");
+  const std::string oldPath = path != nullptr ? path : "";
+  setenv("PATH", (bin.string() + ":" + oldPath).c_str(), 1);
+
+  const std::filesystem::path injected = bin / "injected";
+  const std::string url = "https://example.org/more?a=1&b=$(touch${IFS}" + injected.string() + ");c=`id`";
+  const bool started = desktop::DesktopHost::openWithXdgOpen(url);
+  std::string args;
+  for (int i = 0; i < 1000 && started; ++i) {
+    std::ifstream in(bin / "args.txt");
+    if (in) {
+      args.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(started);
+  EXPECT_EQ(args, "1\n" + url + "\n");
+  EXPECT_FALSE(std::filesystem::exists(injected));
+
+  // Without xdg-open the call says so.
+  setenv("PATH", (std::filesystem::path(dataDir_) / "nothing").c_str(), 1);
+  EXPECT_FALSE(desktop::DesktopHost::openWithXdgOpen(url));
+  setenv("PATH", oldPath.c_str(), 1);
 }
 
 }  // namespace
