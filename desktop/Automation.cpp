@@ -23,13 +23,27 @@ double number(const nlohmann::json& cmd, const char* key) {
   return v;
 }
 
+// A point coordinate: converting a double beyond the float range to float
+// is undefined, so such a value is refused rather than cast.
+float coordinate(double v, const std::string& what) {
+  if (!std::isfinite(v) || std::fabs(v) > static_cast<double>(std::numeric_limits<float>::max())) {
+    throw BadCommand(what + " is beyond the range of a coordinate");
+  }
+  return static_cast<float>(v);
+}
+
+float coordinate(const nlohmann::json& cmd, const char* key) {
+  return coordinate(number(cmd, key), std::string("\"") + key + "\"");
+}
+
 engine::Vec2 point(const nlohmann::json& cmd, const char* key) {
   auto it = cmd.find(key);
   if (it == cmd.end() || !it->is_array() || it->size() != 2 || !(*it)[0].is_number() ||
       !(*it)[1].is_number()) {
     throw BadCommand(std::string("\"") + key + "\" must be [x, y]");
   }
-  return {(*it)[0].get<float>(), (*it)[1].get<float>()};
+  const std::string what = std::string("\"") + key + "\"";
+  return {coordinate((*it)[0].get<double>(), what), coordinate((*it)[1].get<double>(), what)};
 }
 
 engine::TouchPhase phase(const nlohmann::json& cmd) {
@@ -121,12 +135,12 @@ nlohmann::json AutomationSession::handle(const nlohmann::json& cmd) {
   }
   if (name == "touch") {
     const engine::TouchPhase p = phase(cmd);
-    driver_.touch(p, {static_cast<float>(number(cmd, "x")), static_cast<float>(number(cmd, "y"))});
+    driver_.touch(p, {coordinate(cmd, "x"), coordinate(cmd, "y")});
     driver_.advance(kFrame);
     return ok;
   }
   if (name == "tap") {
-    const engine::Vec2 at(static_cast<float>(number(cmd, "x")), static_cast<float>(number(cmd, "y")));
+    const engine::Vec2 at(coordinate(cmd, "x"), coordinate(cmd, "y"));
     driver_.touch(engine::TouchPhase::Began, at);
     driver_.advance(kFrame);
     driver_.touch(engine::TouchPhase::Ended, at);
@@ -167,6 +181,15 @@ nlohmann::json AutomationSession::handle(const nlohmann::json& cmd) {
     const double h = number(cmd, "height");
     if (w < 1 || h < 1 || w > kMaxWindowSide || h > kMaxWindowSide) throw BadCommand("window size out of range");
     driver_.resize(static_cast<int>(w), static_cast<int>(h));
+    driver_.advance(kFrame);
+    return ok;
+  }
+  if (name == "drop") {
+    auto p = cmd.find("path");
+    if (p == cmd.end() || !p->is_string() || p->get<std::string>().empty()) {
+      throw BadCommand("\"path\" must be a file name");
+    }
+    driver_.dropFile(p->get<std::string>());
     driver_.advance(kFrame);
     return ok;
   }

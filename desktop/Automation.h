@@ -22,6 +22,8 @@ class AutomationDriver {
   virtual void resize(int widthPx, int heightPx) = 0;
   virtual void background() = 0;
   virtual void foreground() = 0;
+  // A file dropped onto the window.
+  virtual void dropFile(const std::string& path) = 0;
   virtual nlohmann::json state() = 0;
   // The first node named `name` (depth first, under the first node named
   // `under` when that is not empty): {"found":false} or its box, visibility

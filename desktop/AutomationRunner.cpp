@@ -4,6 +4,7 @@
 #include <cmath>
 #include <thread>
 
+#include "desktop/ScreenshotTarget.h"
 #include "engine/app/SceneManager.h"
 #include "engine/backend/Backend.h"
 #include "engine/scene/Scene.h"
@@ -57,6 +58,10 @@ void AutomationRunner::resize(int widthPx, int heightPx) {
   }
 }
 
+void AutomationRunner::dropFile(const std::string& path) {
+  engine::SceneManager::getInstance().postInput(engine::FileDropInput{path});
+}
+
 void AutomationRunner::background() {
   engine::SceneManager::getInstance().postInput(engine::LifecycleInput{engine::LifecycleKind::EnterBackground});
   frame();
@@ -78,7 +83,8 @@ bool AutomationRunner::screenshot(const std::string& path, std::string& error) {
     error = "this backend draws nothing, so there is no picture";
     return false;
   }
-  return screenshot_(path, error);
+  const auto target = screenshotTarget(path, error);
+  return target && screenshot_(*target, error);
 }
 
 void AutomationRunner::quit() { engine::SceneManager::getInstance().end(); }

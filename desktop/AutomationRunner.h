@@ -24,6 +24,7 @@ class AutomationRunner : public AutomationDriver {
   void resize(int widthPx, int heightPx) override;
   void background() override;
   void foreground() override;
+  void dropFile(const std::string& path) override;
   nlohmann::json state() override;
   nlohmann::json find(const std::string& name, const std::string& under) override;
   bool screenshot(const std::string& path, std::string& error) override;

@@ -2,8 +2,11 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+
+#include "desktop/PhotoPicker.h"
 
 namespace desktop {
 
@@ -30,8 +33,17 @@ std::string countryFromLocale(const std::string& locale);
 // The locale the user runs under (LC_ALL, then LC_MESSAGES, then LANG).
 std::string currentLocale();
 
+// What the photo picker does in the game: its messages float over the table
+// (language texts 151 to 154), its completion is the host's
+// ImageByPhoteComplete, its chooser title text 150.
+PhotoPicker::Hooks gamePhotoHooks();
+inline constexpr int kPhotoTitleText = 150;
+inline constexpr float kPhotoMessageTime = 2.5f;
+
 // The host's side of the bridge done the desktop way: it registers the
-// activity's and the app wall's static methods and keeps the log file.
+// activity's and the app wall's static methods, keeps the log file and
+// picks photos (getImageByPhote) with the desktop's file chooser or a file
+// dropped onto the window.
 class DesktopHost {
  public:
   // `windowShape(orientation)` turns the window landscape (1), portrait (2)
@@ -44,6 +56,7 @@ class DesktopHost {
   const std::string& dataDir() const { return dataDir_; }
   const std::string& logPath() const { return logPath_; }
   int lastOrientation() const { return lastOrientation_; }
+  PhotoPicker& photoPicker() { return *photoPicker_; }
 
   // Reads "more_games_url" from config.json on the asset search path (so it
   // runs once the search path is set). The app wall opens that address; with
@@ -72,6 +85,7 @@ class DesktopHost {
   int lastOrientation_ = 0;
   std::string moreGamesUrl_;
   UrlOpener openUrl_ = openWithXdgOpen;
+  std::unique_ptr<PhotoPicker> photoPicker_;
 };
 
 }  // namespace desktop

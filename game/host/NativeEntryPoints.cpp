@@ -4,11 +4,13 @@
 #include "engine/actions/DelayTime.h"
 #include "engine/actions/Sequence.h"
 #include "engine/app/SceneManager.h"
+#include "engine/resources/FileUtils.h"
 #include "engine/scene/Scene.h"
 #include "engine/storage/SettingsStore.h"
 #include "game/dialogs/DialogFrame.h"
 #include "game/dialogs/ExitDialog.h"
 #include "game/dialogs/LoadingScene.h"
+#include "game/dialogs/StyleDialog.h"
 #include "game/record/UserData.h"
 #include "game/table/GameScene.h"
 
@@ -52,11 +54,19 @@ void Gameexit(int orientation) {
   if (ExitDialog* dialog = ExitDialog::create(knownOrientation(orientation, shape))) scene->addChild(dialog);
 }
 
-// Setting the photo as the table's background belongs to the table's
-// appearance; until that exists a picked photo is only acknowledged.
 void ImageByPhoteComplete(const std::string& path) {
-  if (path.empty()) return;
+  if (path.empty() || runningScene() == nullptr) return;
   GameScene::showlog("GetStringUTFChars");
+  applyPickedPhoto(path);
+}
+
+void applyPickedPhoto(const std::string& path) {
+  engine::Scene* scene = runningScene();
+  if (scene == nullptr || path.empty() || !engine::FileUtils::getInstance().isFileExist(path)) return;
+  UserData::getInstance()->setDesktopBackStyle(9);
+  GameScene::showlog("isFileExist");
+  if (auto* table = dynamic_cast<GameScene*>(scene->getChildByName("GameScene"))) table->setBackTex(path);
+  if (auto* styles = dynamic_cast<StyleDialog*>(scene->getChildByName("StyleDialog"))) styles->initBackStyle();
 }
 
 void BannerShow(float bannerHeightPx) {

@@ -49,6 +49,9 @@ Poker* GameScene::getCanDownPoke() {
 }
 
 void GameScene::sucess() {
+  // The finished save and every statistic of the win are one commit: a kill
+  // can neither count the win twice nor keep the one without the other.
+  WriteScope scope(this);
   stopAddTime();
   gameState = STATE_FINISHED;
   UserData* user = UserData::getInstance();

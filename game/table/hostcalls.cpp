@@ -7,11 +7,13 @@
 #include "engine/actions/MoveTo.h"
 #include "engine/actions/Sequence.h"
 #include "engine/app/SceneManager.h"
+#include "engine/events/EventDispatcher.h"
 #include "engine/ui/Helper.h"
 #include "engine/ui/LayoutLoader.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Widget.h"
 #include "game/host/HostBridge.h"
+#include "game/host/NativeEntryPoints.h"
 #include "game/table/GameScene.h"
 
 namespace {
@@ -102,4 +104,11 @@ void GameScene::appwallTouch(engine::Ref*, engine::ui::TouchEventType type) {
   if (type != engine::ui::TouchEventType::ENDED) return;
   UserData::getInstance()->playEffectSound(kButtonSound, 1);
   host::IntentActivity();
+}
+
+void GameScene::listenImagePicker() {
+  imagePickerListener =
+      engine::EventDispatcher::getInstance().addCustomEventListener("ImagePickerEvent", [](void* userData) {
+        if (userData != nullptr) host::applyPickedPhoto(*static_cast<const std::string*>(userData));
+      });
 }

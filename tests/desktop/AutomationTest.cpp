@@ -17,6 +17,7 @@ class FakeDriver : public desktop::AutomationDriver {
   void resize(int w, int h) override { calls.push_back("resize " + std::to_string(w) + "x" + std::to_string(h)); }
   void background() override { calls.push_back("background"); }
   void foreground() override { calls.push_back("foreground"); }
+  void dropFile(const std::string& path) override { calls.push_back("drop " + path); }
   nlohmann::json state() override { return {{"gameState", 3}}; }
   nlohmann::json find(const std::string& name, const std::string& under) override {
     calls.push_back("find " + name + (under.empty() ? "" : " under " + under));
@@ -57,18 +58,20 @@ TEST(Automation, CommandsReachTheDriverInOrder) {
   EXPECT_TRUE(answer(s, R"({"cmd":"key","key":"back"})")["ok"]);
   EXPECT_TRUE(answer(s, R"({"cmd":"resize","width":1920,"height":1080})")["ok"]);
   EXPECT_TRUE(answer(s, R"({"cmd":"touch","phase":"cancelled","x":1,"y":2})")["ok"]);
+  EXPECT_TRUE(answer(s, R"({"cmd":"drop","path":"/tmp/my photo.jpg"})")["ok"]);
+  EXPECT_FALSE(answer(s, R"({"cmd":"drop","path":""})")["ok"]);
   const std::vector<std::string> expected = {
       "began 640,360", "ended 640,360", "began 0,0", "moved 50,25", "moved 100,50", "ended 100,50",
-      "back", "resize 1920x1080", "cancelled 1,2"};
+      "back", "resize 1920x1080", "cancelled 1,2", "drop /tmp/my photo.jpg"};
   EXPECT_EQ(d.calls, expected);
-  // Each input step ran one frame: 2 (tap) + 4 (drag) + 1 + 1 + 1.
-  EXPECT_NEAR(d.clock, 9.0 / 60.0, 1e-9);
+  // Each input step ran one frame: 2 (tap) + 4 (drag) + 1 + 1 + 1 + 1.
+  EXPECT_NEAR(d.clock, 10.0 / 60.0, 1e-9);
 
   const nlohmann::json st = answer(s, R"({"cmd":"state"})");
   EXPECT_EQ(st["ok"], true);
   EXPECT_EQ(st["gameState"], 3);
   EXPECT_TRUE(answer(s, R"({"cmd":"advance","seconds":1.5})")["ok"]);
-  EXPECT_NEAR(d.clock, 9.0 / 60.0 + 1.5, 1e-9);
+  EXPECT_NEAR(d.clock, 10.0 / 60.0 + 1.5, 1e-9);
   EXPECT_FALSE(s.quitRequested());
   EXPECT_TRUE(answer(s, R"({"cmd":"quit"})")["ok"]);
   EXPECT_TRUE(s.quitRequested());
@@ -92,6 +95,11 @@ TEST(Automation, BadCommandsAnswerAnErrorAndChangeNothing) {
       R"({"cmd":"key","key":"menu"})",
       R"({"cmd":"resize","width":0,"height":100})",
       R"({"cmd":"screenshot"})",
+      // Beyond the float range: no cast may be attempted.
+      R"({"cmd":"tap","x":1e300,"y":1})",
+      R"({"cmd":"touch","phase":"began","x":1,"y":-3.5e38})",
+      R"({"cmd":"drag","from":[0,0],"to":[1e39,1]})",
+      R"({"cmd":"drag","from":[0,-1e308],"to":[1,1]})",
       R"({"cmd":"host"})",
       R"({"cmd":"host","entry":"Gameover","args":[1]})",
       R"({"cmd":"host","entry":"gameexit","args":[1]})",

@@ -195,6 +195,11 @@ void SdlBackend::destroyOffscreenTarget() {
   if (fboStencil_) glDeleteRenderbuffers(1, &fboStencil_);
   fbo_ = fboColor_ = fboDepthStencil_ = fboStencil_ = 0;
   fboWidth_ = fboHeight_ = 0;
+  // A software driver frees deleted buffers only once the drawing queued on
+  // them has run. Headless, nothing else ever waits for it (no swap, and no
+  // read-back between screenshots), so every resize left the old frame's
+  // megabytes behind. Resizes are rare; waiting here is cheap.
+  glFinish();
 }
 
 Size SdlBackend::getFrameSize() const {
@@ -233,6 +238,7 @@ void SdlBackend::setFrameSize(int width, int height) {
 
 void SdlBackend::handleEvent(const SDL_Event& e, std::vector<InputEvent>& out) {
   const bool redraw = mapper_.translate(e, out);
+  if (e.type == SDL_DROPFILE || e.type == SDL_DROPTEXT) SDL_free(e.drop.file);
   if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) syncTarget();
   if (redraw) renderer_->invalidate();
 }

@@ -143,7 +143,7 @@ TEST_F(MenuBarTest, BackgroundTapHidesAndShowsTheBar) {
 }
 
 TEST_F(MenuBarTest, ButtonsWhoseDialogsAreNotBuiltSaySoAndClick) {
-  const std::pair<const char*, int> cases[] = {{"prop", 140}, {"theme", 141}, {"seting", 142}};
+  const std::pair<const char*, int> cases[] = {{"seting", 142}};
   for (const auto& [button, textId] : cases) {
     SCOPED_TRACE(button);
     app().sounds().clearRecord();
