@@ -326,9 +326,11 @@ TEST_F(AutomationHostTest, GameShowAfterTheHandOverAddsNoSecondTable) {
     session_->advance(at);
     ASSERT_NE(table(), nullptr);
     GameScene* first = table();
+    phone_.log.clear();
     session_->host("GameShow");
     EXPECT_EQ(tables(), 1u) << at;
     EXPECT_EQ(table(), first);
+    EXPECT_TRUE(phone_.logged("GameShow: the table is already shown"));
   }
   session_->advance(0.2);
   EXPECT_EQ(session_->state()["scene"], json::array({"GameScene"}));

@@ -180,6 +180,23 @@ TEST_F(AppWallPlaceTest, WallRestsOverTheBarInTheWindowsCornerAwayFromTheHand) {
   }
 }
 
+TEST_F(AppWallPlaceTest, WindowWidenedWithoutTurningMovesTheWallToItsNewCorner) {
+  app().manager().setMinimumWinHeight(600);
+  GameScene* t = GameScene::create(SCREEN_LANDSCAPE, OPERATE_LEFT);
+  scene()->addChild(t);
+  app().advance(1.6f);
+  engine::ui::Widget* wall = t->appwallButton;
+  EXPECT_NEAR(harness::TestApp::centreOf(wall->getChildByName("back")).x, 1280 - 20 - kWall / 2, 1e-3);
+
+  // 1440 units wide now: the same wall, put straight at the new corner.
+  resizeWindow(2400, 1000);
+  t->screenSizeChanged(SCREEN_LANDSCAPE);
+  EXPECT_EQ(t->appwallButton, wall);
+  const engine::Vec2 at = harness::TestApp::centreOf(wall->getChildByName("back"));
+  EXPECT_NEAR(at.x, 1440 - 20 - kWall / 2, 1e-3);
+  EXPECT_NEAR(at.y, 20 + tabletest::kMenuH + 10 + kWall / 2, 1e-3);
+}
+
 TEST_F(AppWallPlaceTest, MenuLayoutWithoutItsBarKeepsNoWallToUpdate) {
   tabletest::writeText(dir_ / "GameScene/Menu_H_R.csb",
                        R"({"version":1,"root":{"type":"Node","name":"menuRoot","children":[]}})");
