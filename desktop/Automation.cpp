@@ -1,6 +1,8 @@
 #include "desktop/Automation.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 
@@ -53,6 +55,48 @@ engine::TouchPhase phase(const nlohmann::json& cmd) {
   if (p == "ended") return engine::TouchPhase::Ended;
   if (p == "cancelled") return engine::TouchPhase::Cancelled;
   throw BadCommand("unknown phase \"" + p + "\"");
+}
+
+// The native entry points the host calls, with their arguments: 'i' an
+// int, 'f' a float, 's' a string.
+struct HostEntry {
+  const char* name;
+  const char* args;
+  const char* usage;
+};
+constexpr HostEntry kHostEntries[] = {
+    {"Gameexit", "i", "[orientation]"},
+    {"ImageByPhoteComplete", "s", "[\"path\"]"},
+    {"BannerShow", "f", "[banner height in pixels]"},
+    {"BannerHide", "", "[]"},
+    {"FullAdvFun", "i", "[1 new deal, 2 replay]"},
+    {"GameShow", "", "[]"},
+};
+
+AutomationDriver::HostArg hostArg(const HostEntry& entry, char kind, const nlohmann::json& value) {
+  const std::string wrong = std::string(entry.name) + " takes " + entry.usage;
+  switch (kind) {
+    case 'i': {
+      if (!value.is_number()) throw BadCommand(wrong);
+      const double v = value.get<double>();
+      if (!std::isfinite(v) || v != std::floor(v) || v < std::numeric_limits<int32_t>::min() ||
+          v > std::numeric_limits<int32_t>::max()) {
+        throw BadCommand(wrong + ": a whole number");
+      }
+      return static_cast<int>(v);
+    }
+    case 'f': {
+      if (!value.is_number()) throw BadCommand(wrong);
+      const double v = value.get<double>();
+      if (!std::isfinite(v) || v < 0 || v > static_cast<double>(std::numeric_limits<float>::max())) {
+        throw BadCommand(wrong + ": a finite number, 0 or more");
+      }
+      return static_cast<float>(v);
+    }
+    default:
+      if (!value.is_string()) throw BadCommand(wrong);
+      return value.get<std::string>();
+  }
 }
 
 // Hours of virtual time in one command would stall a real window for ever.
@@ -220,6 +264,31 @@ nlohmann::json AutomationSession::handle(const nlohmann::json& cmd) {
     if (p == cmd.end() || !p->is_string() || p->get<std::string>().empty()) throw BadCommand("\"path\" must be a file name");
     std::string error;
     if (!driver_.screenshot(p->get<std::string>(), error)) return {{"ok", false}, {"error", error}};
+    return ok;
+  }
+  if (name == "host") {
+    auto e = cmd.find("entry");
+    if (e == cmd.end() || !e->is_string()) throw BadCommand("\"entry\" must name a native entry point");
+    const std::string entryName = e->get<std::string>();
+    const HostEntry* entry = nullptr;
+    for (const HostEntry& candidate : kHostEntries) {
+      if (entryName == candidate.name) entry = &candidate;
+    }
+    if (entry == nullptr) {
+      throw BadCommand("unknown entry point \"" + entryName +
+                       "\" (Gameexit, ImageByPhoteComplete, BannerShow, BannerHide, FullAdvFun, GameShow)");
+    }
+    const nlohmann::json none = nlohmann::json::array();
+    auto a = cmd.find("args");
+    const nlohmann::json& given = a != cmd.end() ? *a : none;
+    const size_t wanted = std::strlen(entry->args);
+    if (!given.is_array() || given.size() != wanted) {
+      throw BadCommand(std::string(entry->name) + " takes " + entry->usage);
+    }
+    std::vector<AutomationDriver::HostArg> args;
+    for (size_t i = 0; i < wanted; ++i) args.push_back(hostArg(*entry, entry->args[i], given[i]));
+    driver_.hostEntry(entry->name, args);
+    driver_.advance(kFrame);
     return ok;
   }
   if (name == "quit") {

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -35,6 +36,10 @@ class AutomationDriver {
   // False with a reason when no picture could be taken.
   virtual bool screenshot(const std::string& path, std::string& error) = 0;
   virtual void quit() = 0;
+  // One of the game's native entry points, called the way the host calls
+  // it; the session has checked the arguments against the entry's.
+  using HostArg = std::variant<int, float, std::string>;
+  virtual void hostEntry(const std::string& entry, const std::vector<HostArg>& args) = 0;
 };
 
 // One JSON command a line in, one JSON answer a line out. A malformed or

@@ -8,6 +8,7 @@
 #include "engine/app/SceneManager.h"
 #include "engine/backend/Backend.h"
 #include "engine/scene/Scene.h"
+#include "game/host/NativeEntryPoints.h"
 #include "game/table/GameScene.h"
 
 namespace desktop {
@@ -103,5 +104,24 @@ bool AutomationRunner::screenshot(const std::string& path, std::string& error) {
 }
 
 void AutomationRunner::quit() { engine::SceneManager::getInstance().end(); }
+
+void AutomationRunner::hostEntry(const std::string& entry, const std::vector<HostArg>& args) {
+  // The session has matched the arguments to the entry; a mismatch here is
+  // a fault of the protocol's own table.
+  auto arg = [&args](size_t i) -> const HostArg& { return args.at(i); };
+  if (entry == "Gameexit") {
+    host::Gameexit(std::get<int>(arg(0)));
+  } else if (entry == "ImageByPhoteComplete") {
+    host::ImageByPhoteComplete(std::get<std::string>(arg(0)));
+  } else if (entry == "BannerShow") {
+    host::BannerShow(std::get<float>(arg(0)));
+  } else if (entry == "BannerHide") {
+    host::BannerHide();
+  } else if (entry == "FullAdvFun") {
+    host::FullAdvFun(std::get<int>(arg(0)));
+  } else if (entry == "GameShow") {
+    host::GameShow();
+  }
+}
 
 }  // namespace desktop

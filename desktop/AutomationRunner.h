@@ -30,6 +30,7 @@ class AutomationRunner : public AutomationDriver {
   nlohmann::json find(const std::string& name, const std::string& under) override;
   bool screenshot(const std::string& path, std::string& error) override;
   void quit() override;
+  void hostEntry(const std::string& entry, const std::vector<HostArg>& args) override;
 
  private:
   void frame();

@@ -58,6 +58,22 @@ class DesktopHost {
   int lastOrientation() const { return lastOrientation_; }
   PhotoPicker& photoPicker() { return *photoPicker_; }
 
+  // Reads "more_games_url" from config.json on the asset search path (so it
+  // runs once the search path is set). The app wall opens that address; with
+  // none it has nothing to show and its button is hidden.
+  void readConfig();
+  // An http or https address, or empty for none; anything else counts as
+  // none, with a log line.
+  void setMoreGamesUrl(const std::string& url);
+  const std::string& moreGamesUrl() const { return moreGamesUrl_; }
+  static bool isWebAddress(const std::string& url);
+
+  // How the app wall's address is opened: xdg-open by default. False when
+  // the opener could not be started.
+  using UrlOpener = std::function<bool(const std::string& url)>;
+  void setUrlOpener(UrlOpener opener) { openUrl_ = std::move(opener); }
+  static bool openWithXdgOpen(const std::string& url);
+
  private:
   void registerMethods();
 
@@ -67,6 +83,8 @@ class DesktopHost {
   std::string logPath_;
   std::FILE* logFile_ = nullptr;
   int lastOrientation_ = 0;
+  std::string moreGamesUrl_;
+  UrlOpener openUrl_ = openWithXdgOpen;
   std::unique_ptr<PhotoPicker> photoPicker_;
 };
 

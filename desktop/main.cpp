@@ -135,6 +135,7 @@ int main(int argc, char** argv) {
   auto& files = engine::FileUtils::getInstance();
   files.setWritablePath(host.dataDir());
   files.addSearchPath(assetDir);
+  host.readConfig();
 
   GameApp app;
   app.initGLContextAttrs();

@@ -5,7 +5,8 @@
 set -euo pipefail
 
 # Build and test toolchain, the libraries the engine links, the font the
-# text measurer and renderer share, and Mesa's EGL/GLES for offscreen frames.
+# text measurer and renderer share, Mesa's EGL/GLES for offscreen frames, and
+# xdg-open, which opens the app wall's web page.
 PACKAGES=(
   build-essential cmake pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
@@ -15,6 +16,7 @@ PACKAGES=(
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
   fonts-wqy-microhei
   libdbus-1-dev
+  xdg-utils
 )
 # Only the asset generator needs these; ask for them with --generator.
 GENERATOR_PACKAGES=(python3 python3-pil python3-numpy python3-cairo sox lame libsox-fmt-mp3 fonts-dejavu-core sqlite3)

@@ -446,6 +446,15 @@ class GameScene : public engine::Layer {
   void bannerShow(bool shown, float height);
   void setAppNum(int n);
   void changeAppText();
+  // The app-wall button with its count badge, dropped onto the menu bar;
+  // built again with every menu layout, each time asking the host's count.
+  void addAppwall();
+  void appwallTouch(engine::Ref* sender, engine::ui::TouchEventType type);
+  static constexpr const char* kAppwallLayout = "GameScene/appwall.csb";
+  static constexpr float APPWALL_DROP_TIME = 1.5f;
+  // From the window's side edge, and above the bar's top.
+  static constexpr float APPWALL_MARGIN = 20.0f;
+  static constexpr float APPWALL_GAP = 10.0f;
   // Subscribes the table to "ImagePickerEvent" (user data: a std::string*
   // holding the picture's path), handled like the host's photo completion.
   void listenImagePicker();
@@ -584,4 +593,9 @@ class GameScene : public engine::Layer {
   // Button captions and the prop badge; the handlers come with their buttons.
   void wireMenu();
   static void fitCaption(engine::ui::Text* label, float buttonWidth);
+
+  // --- hostcalls.cpp -----------------------------------------------------------
+  // The app wall's resting place on the bar for the current window and hand;
+  // with `drop` it falls there from above the window, else it is put there.
+  void placeAppwall(bool drop);
 };

@@ -56,6 +56,7 @@ void GameScene::initMenu() {
     showlog("_banner_show");
     placeMenu(false);
   }
+  addAppwall();
 }
 
 void GameScene::fitCaption(engine::ui::Text* label, float buttonWidth) {

@@ -36,6 +36,15 @@ class FakeDriver : public desktop::AutomationDriver {
     return true;
   }
   void quit() override { calls.push_back("quit"); }
+  void hostEntry(const std::string& entry, const std::vector<HostArg>& args) override {
+    std::string call = "host " + entry;
+    for (const HostArg& a : args) {
+      if (const int* i = std::get_if<int>(&a)) call += " int " + std::to_string(*i);
+      if (const float* f = std::get_if<float>(&a)) call += " float " + std::to_string(*f);
+      if (const std::string* t = std::get_if<std::string>(&a)) call += " text '" + *t + "'";
+    }
+    calls.push_back(call);
+  }
 
   std::vector<std::string> calls;
   std::vector<std::vector<std::pair<int, int>>> decks;
@@ -96,6 +105,21 @@ TEST(Automation, BadCommandsAnswerAnErrorAndChangeNothing) {
       R"({"cmd":"touch","phase":"began","x":1,"y":-3.5e38})",
       R"({"cmd":"drag","from":[0,0],"to":[1e39,1]})",
       R"({"cmd":"drag","from":[0,-1e308],"to":[1,1]})",
+      R"({"cmd":"host"})",
+      R"({"cmd":"host","entry":"Gameover","args":[1]})",
+      R"({"cmd":"host","entry":"gameexit","args":[1]})",
+      R"({"cmd":"host","entry":"Gameexit"})",
+      R"({"cmd":"host","entry":"Gameexit","args":[1,2]})",
+      R"({"cmd":"host","entry":"Gameexit","args":1})",
+      R"({"cmd":"host","entry":"Gameexit","args":["1"]})",
+      R"({"cmd":"host","entry":"FullAdvFun","args":[1.5]})",
+      R"({"cmd":"host","entry":"FullAdvFun","args":[3000000000]})",
+      R"({"cmd":"host","entry":"BannerShow","args":[-1]})",
+      R"({"cmd":"host","entry":"BannerShow","args":[1e300]})",
+      R"({"cmd":"host","entry":"BannerShow","args":[]})",
+      R"({"cmd":"host","entry":"BannerHide","args":[0]})",
+      R"({"cmd":"host","entry":"ImageByPhoteComplete","args":[7]})",
+      R"({"cmd":"host","entry":"GameShow","args":{}})",
   };
   for (const char* line : bad) {
     FakeDriver d;
@@ -105,6 +129,29 @@ TEST(Automation, BadCommandsAnswerAnErrorAndChangeNothing) {
     EXPECT_TRUE(a["error"].is_string() && !a["error"].get<std::string>().empty()) << line;
     EXPECT_TRUE(d.calls.empty()) << line;
     EXPECT_EQ(d.clock, 0) << line;
+  }
+}
+
+TEST(Automation, HostCommandCallsTheEntryPointWithTypedArgumentsThenRunsAFrame) {
+  const std::pair<const char*, const char*> cases[] = {
+      {R"({"cmd":"host","entry":"Gameexit","args":[2]})", "host Gameexit int 2"},
+      {R"({"cmd":"host","entry":"ImageByPhoteComplete","args":["/tmp/a b.jpg"]})",
+       "host ImageByPhoteComplete text '/tmp/a b.jpg'"},
+      {R"({"cmd":"host","entry":"ImageByPhoteComplete","args":[""]})", "host ImageByPhoteComplete text ''"},
+      {R"({"cmd":"host","entry":"BannerShow","args":[120.0]})", "host BannerShow float 120.000000"},
+      {R"({"cmd":"host","entry":"BannerShow","args":[75]})", "host BannerShow float 75.000000"},
+      {R"({"cmd":"host","entry":"BannerHide","args":[]})", "host BannerHide"},
+      {R"({"cmd":"host","entry":"BannerHide"})", "host BannerHide"},
+      {R"({"cmd":"host","entry":"FullAdvFun","args":[3]})", "host FullAdvFun int 3"},
+      {R"({"cmd":"host","entry":"FullAdvFun","args":[-1]})", "host FullAdvFun int -1"},
+      {R"({"cmd":"host","entry":"GameShow"})", "host GameShow"},
+  };
+  for (const auto& [line, call] : cases) {
+    FakeDriver d;
+    desktop::AutomationSession s(d);
+    EXPECT_EQ(answer(s, line), (nlohmann::json{{"ok", true}})) << line;
+    EXPECT_EQ(d.calls, std::vector<std::string>{call}) << line;
+    EXPECT_NEAR(d.clock, 1.0 / 60.0, 1e-9) << line;
   }
 }
 
