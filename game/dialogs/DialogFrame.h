@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "engine/base/Size.h"
 #include "engine/base/Vec2.h"
@@ -83,6 +84,20 @@ class DialogFrame : public engine::ui::Widget, public ScreenSizeAware {
 
  protected:
   DialogFrame() = default;
+
+  // Every dialog's create(): `dialog` is the new (nothrow) allocation; it is
+  // initialised with the create() arguments and marked for automatic release,
+  // or destroyed when init fails. Null when either step fails.
+  template <class Dialog, class... Args>
+  static Dialog* finishCreate(Dialog* dialog, Args&&... args) {
+    if (dialog == nullptr) return nullptr;
+    if (!dialog->init(std::forward<Args>(args)...)) {
+      delete dialog;
+      return nullptr;
+    }
+    dialog->autorelease();
+    return dialog;
+  }
 
   // Widget initialisation, the node name and the stored orientation; false
   // when the widget could not initialise.

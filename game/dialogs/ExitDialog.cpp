@@ -7,14 +7,7 @@
 #include "engine/ui/Text.h"
 
 ExitDialog* ExitDialog::create(ScreenOrientation o) {
-  auto* dialog = new (std::nothrow) ExitDialog();
-  if (dialog == nullptr) return nullptr;
-  if (!dialog->init(o)) {
-    delete dialog;
-    return nullptr;
-  }
-  dialog->autorelease();
-  return dialog;
+  return finishCreate(new (std::nothrow) ExitDialog(), o);
 }
 
 bool ExitDialog::init(ScreenOrientation o) {

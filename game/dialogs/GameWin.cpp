@@ -41,14 +41,7 @@ bool takeFirstUnlocked(const Table* table, uint64_t wins) {
 }  // namespace
 
 GameWin* GameWin::create(ScreenOrientation o, int score, int moves, int seconds) {
-  auto* dialog = new (std::nothrow) GameWin();
-  if (dialog == nullptr) return nullptr;
-  if (!dialog->init(o, score, moves, seconds)) {
-    delete dialog;
-    return nullptr;
-  }
-  dialog->autorelease();
-  return dialog;
+  return finishCreate(new (std::nothrow) GameWin(), o, score, moves, seconds);
 }
 
 std::string GameWin::layoutFile(ScreenOrientation o) {

@@ -8,14 +8,7 @@
 #include "game/table/GameScene.h"
 
 PropDialog* PropDialog::create(ScreenOrientation o, Operate_Mode mode) {
-  auto* dialog = new (std::nothrow) PropDialog();
-  if (dialog == nullptr) return nullptr;
-  if (!dialog->init(o, mode)) {
-    delete dialog;
-    return nullptr;
-  }
-  dialog->autorelease();
-  return dialog;
+  return finishCreate(new (std::nothrow) PropDialog(), o, mode);
 }
 
 std::string PropDialog::layoutFile(Operate_Mode mode) {

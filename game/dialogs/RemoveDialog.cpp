@@ -7,14 +7,7 @@
 #include "game/dialogs/StyleDialog.h"
 
 RemoveDialog* RemoveDialog::create(ScreenOrientation o, int slot) {
-  auto* dialog = new (std::nothrow) RemoveDialog();
-  if (dialog == nullptr) return nullptr;
-  if (!dialog->init(o, slot)) {
-    delete dialog;
-    return nullptr;
-  }
-  dialog->autorelease();
-  return dialog;
+  return finishCreate(new (std::nothrow) RemoveDialog(), o, slot);
 }
 
 bool RemoveDialog::init(ScreenOrientation o, int slotNumber) {

@@ -7,14 +7,7 @@
 #include "game/dialogs/StatisticsDialog.h"
 
 ResetDialog* ResetDialog::create(ScreenOrientation o) {
-  auto* dialog = new (std::nothrow) ResetDialog();
-  if (dialog == nullptr) return nullptr;
-  if (!dialog->init(o)) {
-    delete dialog;
-    return nullptr;
-  }
-  dialog->autorelease();
-  return dialog;
+  return finishCreate(new (std::nothrow) ResetDialog(), o);
 }
 
 bool ResetDialog::init(ScreenOrientation o) {

@@ -26,14 +26,7 @@ bool released(TouchEventType type) { return type == TouchEventType::ENDED; }
 }  // namespace
 
 Setting* Setting::create(ScreenOrientation o) {
-  auto* dialog = new (std::nothrow) Setting();
-  if (dialog == nullptr) return nullptr;
-  if (!dialog->init(o)) {
-    delete dialog;
-    return nullptr;
-  }
-  dialog->autorelease();
-  return dialog;
+  return finishCreate(new (std::nothrow) Setting(), o);
 }
 
 std::string Setting::layoutFile(ScreenOrientation o) {

@@ -6,14 +6,7 @@
 #include "game/table/GameScene.h"
 
 StartOpitionDialog* StartOpitionDialog::create(ScreenOrientation o, Operate_Mode mode) {
-  auto* dialog = new (std::nothrow) StartOpitionDialog();
-  if (dialog == nullptr) return nullptr;
-  if (!dialog->init(o, mode)) {
-    delete dialog;
-    return nullptr;
-  }
-  dialog->autorelease();
-  return dialog;
+  return finishCreate(new (std::nothrow) StartOpitionDialog(), o, mode);
 }
 
 std::string StartOpitionDialog::layoutFile(ScreenOrientation o, Operate_Mode mode) {

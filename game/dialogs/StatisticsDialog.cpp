@@ -19,14 +19,7 @@ using engine::ui::Widget;
 using engine::ui::childByName;
 
 StatisticsDialog* StatisticsDialog::create(ScreenOrientation o) {
-  auto* dialog = new (std::nothrow) StatisticsDialog();
-  if (dialog == nullptr) return nullptr;
-  if (!dialog->init(o)) {
-    delete dialog;
-    return nullptr;
-  }
-  dialog->autorelease();
-  return dialog;
+  return finishCreate(new (std::nothrow) StatisticsDialog(), o);
 }
 
 std::string StatisticsDialog::layoutFile(ScreenOrientation o) {

@@ -57,14 +57,7 @@ void lockTipDone(engine::Node* tip) {
 }  // namespace
 
 StyleDialog* StyleDialog::create(ScreenOrientation o) {
-  auto* dialog = new (std::nothrow) StyleDialog();
-  if (dialog == nullptr) return nullptr;
-  if (!dialog->init(o)) {
-    delete dialog;
-    return nullptr;
-  }
-  dialog->autorelease();
-  return dialog;
+  return finishCreate(new (std::nothrow) StyleDialog(), o);
 }
 
 std::string StyleDialog::layoutFile(ScreenOrientation o) {

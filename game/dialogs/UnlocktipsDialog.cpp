@@ -8,14 +8,7 @@
 #include "game/dialogs/StyleDialog.h"
 
 UnlocktipsDialog* UnlocktipsDialog::create(ScreenOrientation o) {
-  auto* dialog = new (std::nothrow) UnlocktipsDialog();
-  if (dialog == nullptr) return nullptr;
-  if (!dialog->init(o)) {
-    delete dialog;
-    return nullptr;
-  }
-  dialog->autorelease();
-  return dialog;
+  return finishCreate(new (std::nothrow) UnlocktipsDialog(), o);
 }
 
 bool UnlocktipsDialog::init(ScreenOrientation o) {
