@@ -2,6 +2,9 @@
 
 #include <cassert>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <thread>
 #include <vector>
 
@@ -14,6 +17,38 @@ namespace {
 
 Application* g_instance = nullptr;
 GLContextAttrs g_contextAttrs;
+
+// With FREECELL_FRAME_LOG=path, one line per loop turn: the wall-clock time
+// the turn began, its busy time and whether it then waited for input or a
+// timer (1) rather than for the next frame (0). Wall-clock, so a script can
+// set it against the moment it started the program.
+class FrameLog {
+ public:
+  FrameLog() {
+    if (const char* path = std::getenv("FREECELL_FRAME_LOG"); path != nullptr && *path != '\0') {
+      file_ = std::fopen(path, "w");
+      if (file_ == nullptr) logWarning("Application: cannot write the frame log %s", path);
+    }
+  }
+  ~FrameLog() {
+    if (file_) std::fclose(file_);
+  }
+  FrameLog(const FrameLog&) = delete;
+  FrameLog& operator=(const FrameLog&) = delete;
+
+  static double wallClock() {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+  }
+  bool enabled() const { return file_ != nullptr; }
+  void turn(double startWall, double busySeconds, bool waited) {
+    if (file_) std::fprintf(file_, "%.6f %.6f %d\n", startWall, busySeconds, waited ? 1 : 0);
+  }
+
+ private:
+  FILE* file_ = nullptr;
+};
 
 }  // namespace
 
@@ -45,10 +80,12 @@ int Application::run(Backend& backend) {
     return 1;
   }
 
+  FrameLog frameLog;
   std::vector<InputEvent> input;
   double last = backend.now();
   while (!manager.isEnded()) {
     const double frameStart = backend.now();
+    const double wallStart = frameLog.enabled() ? FrameLog::wallClock() : 0;
     input.clear();
     backend.pollInput(input);
     for (const InputEvent& event : input) manager.postInput(event);
@@ -60,6 +97,7 @@ int Application::run(Backend& backend) {
     if (dt < 0) dt = 0;
     if (dt > 0.25) dt = manager.getAnimationInterval();
     manager.mainLoop(static_cast<float>(dt));
+    if (frameLog.enabled()) frameLog.turn(wallStart, backend.now() - frameStart, false);
     if (manager.isEnded()) break;
 
     // The SDL backend paces itself in present(); this only matters for a
