@@ -2,12 +2,50 @@
 
 #include <atomic>
 #include <cassert>
+#include <mutex>
+#include <utility>
 
 namespace engine {
 namespace {
 // Textures may be created on the texture cache's loader thread.
 std::atomic<uint64_t> nextTextureId{1};
+
+struct ReleaseListeners {
+  std::mutex mutex;
+  int nextToken = 1;
+  std::vector<std::pair<int, std::function<void(uint64_t)>>> listeners;
+};
+ReleaseListeners& releaseListeners() {
+  // Never destroyed: textures may be freed while statics are torn down.
+  static auto* l = new ReleaseListeners();
+  return *l;
+}
 }  // namespace
+
+Texture2D::~Texture2D() {
+  ReleaseListeners& l = releaseListeners();
+  std::lock_guard<std::mutex> lock(l.mutex);
+  for (auto& [token, listener] : l.listeners) listener(id_);
+}
+
+int Texture2D::addReleaseListener(std::function<void(uint64_t id)> listener) {
+  ReleaseListeners& l = releaseListeners();
+  std::lock_guard<std::mutex> lock(l.mutex);
+  const int token = l.nextToken++;
+  l.listeners.emplace_back(token, std::move(listener));
+  return token;
+}
+
+void Texture2D::removeReleaseListener(int token) {
+  ReleaseListeners& l = releaseListeners();
+  std::lock_guard<std::mutex> lock(l.mutex);
+  std::erase_if(l.listeners, [token](const auto& entry) { return entry.first == token; });
+}
+
+void Texture2D::releasePixels() const {
+  // swap, not clear(): the capacity must go back to the allocator too.
+  std::vector<uint8_t>().swap(pixels_);
+}
 
 Texture2D::Texture2D(int width, int height, std::vector<uint8_t> rgba)
     : width_(width), height_(height), pixels_(std::move(rgba)), id_(nextTextureId++) {

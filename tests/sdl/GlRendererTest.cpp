@@ -317,6 +317,7 @@ TEST_F(GlRendererTest, ConsecutiveQuadsOfOneTextureShareADrawCall) {
       if (!c.blends.empty()) q.blend = c.blends[i];
       list.commands.push_back(q);
     }
+    renderer().invalidate();  // the whole list, not what changed since the last case
     draw(list);
     EXPECT_EQ(renderer().getLastStats().drawCalls, c.drawCalls);
     EXPECT_EQ(renderer().getLastStats().quads, static_cast<int>(c.textures.size()));
@@ -368,7 +369,8 @@ TEST_F(GlRendererTest, ReplacedPixelsAreUploadedAgain) {
   EXPECT_COLOR(f, Vec2(100, 100), kBlue);
 }
 
-TEST_F(GlRendererTest, TexturesUnusedForAWhileAreEvicted) {
+TEST_F(GlRendererTest, TexturesThatKeepTheirPixelsAreEvictedWhenUnused) {
+  renderer().setReleasePixelsAfterUpload(false);
   renderer().setEvictionAge(30);
   Texture2D* tex = solidTexture(2, 2, kRed);
   DrawList with = listOn(kBlack);
@@ -383,6 +385,32 @@ TEST_F(GlRendererTest, TexturesUnusedForAWhileAreEvicted) {
   EXPECT_EQ(renderer().getTextureCount(), 0u);
   draw(with);
   EXPECT_EQ(renderer().getLastStats().textureUploads, 1);
+}
+
+TEST_F(GlRendererTest, UploadedPixelsAreReleasedAndTheCopyGoesWithTheTexture) {
+  renderer().setEvictionAge(30);
+  engine::RefPtr<Texture2D> tex(solidTexture(2, 2, kRed));
+  textures_.clear();
+  engine::AutoreleasePool::instance().drain();  // only `tex` holds it now
+  DrawList with = listOn(kBlack);
+  with.commands.push_back(quad({0, 0, 10, 10}, kWhite, tex.get()));
+  EXPECT_COLOR(draw(with), Vec2(5, 5), kRed);
+  EXPECT_FALSE(tex->hasPixels()) << "the GPU copy stands for the picture once uploaded";
+  EXPECT_EQ(tex->getPixelsWide(), 2);
+
+  // Unused for longer than the eviction age, yet still alive: kept, since
+  // nothing could upload it again.
+  for (int i = 0; i < 120; ++i) {
+    DrawList without = listOn(Color4B(static_cast<uint8_t>(i % 2), 0, 0, 255));
+    renderer().render(without, {200, 200});
+  }
+  EXPECT_EQ(renderer().getTextureCount(), 1u);
+  EXPECT_COLOR(draw(with), Vec2(5, 5), kRed);
+  EXPECT_EQ(renderer().getLastStats().textureUploads, 0);
+
+  tex.reset();  // freed: the next frame deletes the copy
+  renderer().render(listOn(kGreen), {200, 200});
+  EXPECT_EQ(renderer().getTextureCount(), 0u);
 }
 
 TEST_F(GlRendererTest, ReadPixelsRowsRunTopDown) {

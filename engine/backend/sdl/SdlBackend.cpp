@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "engine/base/Log.h"
 
@@ -116,12 +117,21 @@ bool SdlBackend::init(const SdlBackendConfig& config) {
 
   renderer_ = GlRenderer::create();
   if (!renderer_) return false;
+  if (offscreen_) {
+    presentMode_ = PresentMode::Offscreen;
+  } else if (findCopySubBuffer()) {
+    presentMode_ = PresentMode::CopySubBuffer;
+    // Copies carry no vsync; the loop's own pacing holds the frame rate.
+    surface_.vsync = false;
+  } else {
+    presentMode_ = PresentMode::Canvas;
+  }
 
   clockStart_ = SDL_GetPerformanceCounter();
   clockFrequency_ = static_cast<double>(SDL_GetPerformanceFrequency());
   frameInterval_ = config.frameInterval;
   syncTarget();
-  if (offscreen_ && fbo_ == 0) return false;
+  if (presentMode_ != PresentMode::CopySubBuffer && fbo_ == 0) return false;
 
   audio_ = std::make_unique<SdlAudioPlayer>(config.audio);
   logInfo("SdlBackend: %s on %s, %dx%d px, stencil %d, depth %d%s", surface_.glVersion.c_str(),
@@ -143,6 +153,36 @@ SdlBackend::~SdlBackend() {
   if (videoStarted_) SDL_QuitSubSystem(kSubsystems);
   if (forcedOffscreen_) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
   instanceAlive = false;
+}
+
+bool SdlBackend::findCopySubBuffer() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver == nullptr || std::strcmp(driver, "x11") != 0) return false;
+  // SDL drives GLES on X11 through GLX when the server offers ES contexts,
+  // through EGL otherwise; only a current GLX context has a GLX drawable.
+  using GetCurrent = void* (*)();
+  using GetDrawable = unsigned long (*)();
+  using QueryExtensions = const char* (*)(void*, int);
+  auto currentContext = reinterpret_cast<GetCurrent>(SDL_GL_GetProcAddress("glXGetCurrentContext"));
+  auto currentDisplay = reinterpret_cast<GetCurrent>(SDL_GL_GetProcAddress("glXGetCurrentDisplay"));
+  auto currentDrawable = reinterpret_cast<GetDrawable>(SDL_GL_GetProcAddress("glXGetCurrentDrawable"));
+  auto queryExtensions = reinterpret_cast<QueryExtensions>(SDL_GL_GetProcAddress("glXQueryExtensionsString"));
+  if (!currentContext || !currentDisplay || !currentDrawable || !queryExtensions || currentContext() == nullptr)
+    return false;
+  void* display = currentDisplay();
+  const unsigned long drawable = currentDrawable();
+  if (display == nullptr || drawable == 0) return false;
+  // The default screen: the window was made on it.
+  const char* extensions = queryExtensions(display, 0);
+  if (extensions == nullptr) return false;
+  const std::string list = std::string(" ") + extensions + " ";
+  if (list.find(" GLX_MESA_copy_sub_buffer ") == std::string::npos) return false;
+  // glXGetProcAddress answers for any name, so only after the check above.
+  copySubBuffer_ = reinterpret_cast<decltype(copySubBuffer_)>(SDL_GL_GetProcAddress("glXCopySubBufferMESA"));
+  if (copySubBuffer_ == nullptr) return false;
+  glxDisplay_ = display;
+  glxDrawable_ = drawable;
+  return true;
 }
 
 bool SdlBackend::createOffscreenTarget(int width, int height) {
@@ -209,11 +249,11 @@ void SdlBackend::syncTarget() {
   SDL_GL_GetDrawableSize(window_, &pw, &ph);
   mapper_.setWindowSize(ww, wh);
   mapper_.setPixelRatio(ww > 0 ? static_cast<float>(pw) / static_cast<float>(ww) : 1.0f);
-  if (offscreen_) {
-    if ((fbo_ == 0 || pw != fboWidth_ || ph != fboHeight_) && !createOffscreenTarget(pw, ph)) return;
-    renderer_->setTarget(fbo_, fboWidth_, fboHeight_);
+  if (presentMode_ == PresentMode::CopySubBuffer) {
+    renderer_->setTarget(0, pw, ph, true);
   } else {
-    renderer_->setTarget(0, pw, ph);
+    if ((fbo_ == 0 || pw != fboWidth_ || ph != fboHeight_) && !createOffscreenTarget(pw, ph)) return;
+    renderer_->setTarget(fbo_, fboWidth_, fboHeight_, true);
   }
 }
 
@@ -248,9 +288,21 @@ void SdlBackend::present() {
   bool vsyncSwapped = false;
   renderer_->redrawIfInvalidated();
   if (renderer_->hasUnpresentedFrame()) {
-    if (!offscreen_) {
-      SDL_GL_SwapWindow(window_);
-      vsyncSwapped = surface_.vsync;
+    switch (presentMode_) {
+      case PresentMode::Offscreen:
+        break;
+      case PresentMode::CopySubBuffer:
+        if (renderer_->isPendingFull()) {
+          copySubBuffer_(glxDisplay_, glxDrawable_, 0, 0, renderer_->getTargetWidth(), renderer_->getTargetHeight());
+        } else {
+          for (const PixelRect& r : renderer_->getPendingDamage()) copySubBuffer_(glxDisplay_, glxDrawable_, r.x, r.y, r.w, r.h);
+        }
+        break;
+      case PresentMode::Canvas:
+        renderer_->copyTextureTo(fboColor_, 0, fboWidth_, fboHeight_);
+        SDL_GL_SwapWindow(window_);
+        vsyncSwapped = surface_.vsync;
+        break;
     }
     renderer_->markPresented();
   }

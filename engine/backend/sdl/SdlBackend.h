@@ -50,7 +50,12 @@ struct SurfaceInfo {
 //
 // Offscreen (no display), frames are drawn into a framebuffer object of the
 // frame size, which follows setFrameSize(); the window's pbuffer only hosts
-// the context. Windowed, frames go to the window and present() swaps.
+// the context. Windowed, the back buffer must keep its pixels for frames to
+// draw only what changed: where GLX offers GLX_MESA_copy_sub_buffer, frames
+// are drawn into the window's back buffer and present() copies the damaged
+// rectangles to the front (a swap would destroy the back buffer); elsewhere
+// frames are drawn into a framebuffer object, the canvas, which present()
+// copies to the back buffer before swapping.
 //
 // One instance at a time: SDL and the GL context are process-wide.
 class SdlBackend : public Backend {
@@ -80,6 +85,8 @@ class SdlBackend : public Backend {
   // line when there is no frame or the file cannot be written.
   bool saveScreenshot(const std::string& pngPath);
   bool isOffscreen() const { return offscreen_; }
+  enum class PresentMode { Offscreen, CopySubBuffer, Canvas };
+  PresentMode getPresentMode() const { return presentMode_; }
   SDL_Window* getWindow() const { return window_; }
   const SurfaceInfo& getSurfaceInfo() const { return surface_; }
   void setFrameInterval(double seconds) { frameInterval_ = seconds; }
@@ -95,6 +102,7 @@ class SdlBackend : public Backend {
   void destroyOffscreenTarget();
   void syncTarget();
   void pace(bool vsyncSwapped);
+  bool findCopySubBuffer();
 
   SDL_Window* window_ = nullptr;
   void* context_ = nullptr;  // SDL_GLContext
@@ -102,6 +110,12 @@ class SdlBackend : public Backend {
   bool forcedOffscreen_ = false;
   bool offscreen_ = false;
   SurfaceInfo surface_;
+  PresentMode presentMode_ = PresentMode::Canvas;
+  // glXCopySubBufferMESA and what it needs, looked up through SDL so we do
+  // not link GLX ourselves.
+  void (*copySubBuffer_)(void* display, unsigned long drawable, int x, int y, int w, int h) = nullptr;
+  void* glxDisplay_ = nullptr;
+  unsigned long glxDrawable_ = 0;
 
   unsigned fbo_ = 0;
   unsigned fboColor_ = 0;
