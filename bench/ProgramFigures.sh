@@ -10,8 +10,9 @@
 #                   gap between two frames while frames were due
 #   idle .......... CPU per second of the fresh table left alone
 #   drag .......... CPU per second while a card is dragged round for 5 s
-#   clock ......... CPU per second after a move, the game clock ticking
-#   hints ......... CPU per second once the automatic hints run (8 s idle)
+#   clock ......... CPU per second 3 to 7 s after a move, the clock ticking
+#   hints ......... CPU per second 10 to 20 s after it, the automatic hints
+#                   running (they start after 8 s idle)
 #
 #   bench/ProgramFigures.sh [--build DIR] [--runs N] [--display :N] [--settle S]
 #
@@ -117,11 +118,13 @@ one_run() {
   idle=$(cpu_over "$window" rest)
   drag=$(cpu_over "$window" drag_round)
   sleep 2
-  # A tap on the first column's top card moves it and starts the clock.
+  # A tap on the first column's top card moves it and starts the clock; the
+  # flights and collections it sets off are over after 3 s. The automatic
+  # hints start once the table has been idle for 8 s.
   xdotool mousemove $(point 115 500) click 1
-  sleep 1
-  clock=$(cpu_over "$window" rest)
-  sleep $((9 - 1 - window > 0 ? 9 - 1 - window : 0))
+  sleep 3
+  clock=$(cpu_over 4 rest)
+  sleep 3
   hints=$(cpu_over 10 rest)
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true

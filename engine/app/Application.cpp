@@ -1,6 +1,7 @@
 #include "engine/app/Application.h"
 
 #include <cassert>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -80,9 +81,12 @@ int Application::run(Backend& backend) {
     return 1;
   }
 
+  // Even with nothing scheduled the loop looks round now and then.
+  constexpr double kLongestWait = 1.0;
   FrameLog frameLog;
   std::vector<InputEvent> input;
   double last = backend.now();
+  bool waited = false;
   while (!manager.isEnded()) {
     const double frameStart = backend.now();
     const double wallStart = frameLog.enabled() ? FrameLog::wallClock() : 0;
@@ -91,14 +95,25 @@ int Application::run(Backend& backend) {
     for (const InputEvent& event : input) manager.postInput(event);
 
     // A stall (a debugger, a suspended laptop) must not turn into one huge
-    // step that flings every animation to its end.
+    // step that flings every animation to its end. After a wait chosen
+    // because nothing was running, the whole time is real: the timers due
+    // need it.
     double dt = frameStart - last;
     last = frameStart;
     if (dt < 0) dt = 0;
-    if (dt > 0.25) dt = manager.getAnimationInterval();
+    if (dt > 0.25 && !waited) dt = manager.getAnimationInterval();
     manager.mainLoop(static_cast<float>(dt));
-    if (frameLog.enabled()) frameLog.turn(wallStart, backend.now() - frameStart, false);
     if (manager.isEnded()) break;
+
+    // Nothing runs, moves or waits to be drawn: sleep until input or the
+    // next timer instead of visiting an unchanged scene every frame.
+    const double idle = manager.getIdleTime();
+    waited = idle > manager.getAnimationInterval();
+    if (frameLog.enabled()) frameLog.turn(wallStart, backend.now() - frameStart, waited);
+    if (waited) {
+      backend.waitForInput(std::min(idle, kLongestWait));
+      continue;
+    }
 
     // The SDL backend paces itself in present(); this only matters for a
     // backend that does not.

@@ -1,6 +1,7 @@
 #include "engine/app/SceneManager.h"
 
 #include <cassert>
+#include <limits>
 #include <memory>
 #include <utility>
 
@@ -257,6 +258,15 @@ void SceneManager::renderFrame() {
   // Every frame: a backend that paces its loop in present() needs the call
   // even when nothing was drawn.
   if (backend_) backend_->present();
+}
+
+double SceneManager::getIdleTime() const {
+  if (ended_ || endRequested_ || !inputQueue_.empty() || nextScene_) return 0;
+  if (TaskPool::getInstance().pendingTaskCount() > 0) return 0;
+  if (TextureCache::getInstance().getPendingAsyncCount() > 0) return 0;
+  if (!animating_) return std::numeric_limits<double>::infinity();
+  if (frameChanged_ || redrawRequested_ || !hasFrame_) return 0;
+  return Scheduler::getInstance().timeToNextCall();
 }
 
 bool SceneManager::capturePixels(int& width, int& height, std::vector<unsigned char>& rgba) {

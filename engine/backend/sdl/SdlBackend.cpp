@@ -309,6 +309,13 @@ void SdlBackend::present() {
   pace(vsyncSwapped);
 }
 
+void SdlBackend::waitForInput(double seconds) {
+  if (!(seconds > 0)) return;
+  // Whole milliseconds, rounded up: waking a hair early would only wait again.
+  const double ms = std::ceil(std::min(seconds, 3600.0) * 1000.0);
+  SDL_WaitEventTimeout(nullptr, static_cast<int>(ms));
+}
+
 void SdlBackend::pace(bool vsyncSwapped) {
   const double t = now();
   if (frameInterval_ <= 0 || vsyncSwapped) {

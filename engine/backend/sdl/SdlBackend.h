@@ -77,6 +77,8 @@ class SdlBackend : public Backend {
   // Swaps only when a new frame was drawn, then waits out the rest of the
   // frame interval unless a vsync swap already did.
   void present() override;
+  // SDL's event wait: the thread sleeps in the kernel, no polling.
+  void waitForInput(double seconds) override;
   std::string name() const override { return offscreen_ ? "sdl-offscreen" : "sdl"; }
 
   GlRenderer& getGlRenderer() { return *renderer_; }
