@@ -101,6 +101,8 @@ void SceneManager::applyPolicy() {
     winSize_ = Size(designResolution_.width, frameSize_.height * designResolution_.width / frameSize_.width);
   }
   Scene::setDesignSize(winSize_);
+  // Large pictures are decoded at the resolution the screen shows them at.
+  if (frameSize_.width > 0 && designResolution_.width > 0) TextureCache::setDisplayScale(scale_);
   if (runningScene_) runningScene_->setContentSize(winSize_);
   if (nextScene_) nextScene_->setContentSize(winSize_);
 }
@@ -308,6 +310,7 @@ void SceneManager::purge() {
 
   SpriteFrameCache::destroyInstance();
   TextureCache::destroyInstance();
+  TextureCache::setDisplayScale(0);
   FontCache::destroyInstance();
   AutoreleasePool::instance().drain();
 

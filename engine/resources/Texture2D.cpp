@@ -47,17 +47,27 @@ void Texture2D::releasePixels() const {
   std::vector<uint8_t>().swap(pixels_);
 }
 
-Texture2D::Texture2D(int width, int height, std::vector<uint8_t> rgba)
-    : width_(width), height_(height), pixels_(std::move(rgba)), id_(nextTextureId++) {
-  assert(pixels_.size() == static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4);
+Texture2D::Texture2D(int width, int height, int storedWidth, int storedHeight, std::vector<uint8_t> rgba)
+    : width_(width),
+      height_(height),
+      storedWidth_(storedWidth),
+      storedHeight_(storedHeight),
+      pixels_(std::move(rgba)),
+      id_(nextTextureId++) {
+  assert(pixels_.size() == static_cast<size_t>(storedWidth_) * static_cast<size_t>(storedHeight_) * 4);
 }
 
 Texture2D* Texture2D::create(int width, int height, std::vector<uint8_t> rgba) {
-  if (width <= 0 || height <= 0 ||
-      rgba.size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 4) {
+  return createReduced(width, height, width, height, std::move(rgba));
+}
+
+Texture2D* Texture2D::createReduced(int width, int height, int storedWidth, int storedHeight,
+                                    std::vector<uint8_t> rgba) {
+  if (width <= 0 || height <= 0 || storedWidth <= 0 || storedHeight <= 0 || storedWidth > width ||
+      storedHeight > height || rgba.size() != static_cast<size_t>(storedWidth) * static_cast<size_t>(storedHeight) * 4) {
     return nullptr;
   }
-  auto* t = new Texture2D(width, height, std::move(rgba));
+  auto* t = new Texture2D(width, height, storedWidth, storedHeight, std::move(rgba));
   t->autorelease();
   return t;
 }
@@ -68,8 +78,16 @@ Size Texture2D::getContentSize() const {
 
 void Texture2D::replacePixels(int width, int height, std::vector<uint8_t> rgba) {
   assert(rgba.size() == static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
-  width_ = width;
-  height_ = height;
+  width_ = storedWidth_ = width;
+  height_ = storedHeight_ = height;
+  pixels_ = std::move(rgba);
+  ++version_;
+}
+
+void Texture2D::replaceStoredPixels(int storedWidth, int storedHeight, std::vector<uint8_t> rgba) {
+  assert(rgba.size() == static_cast<size_t>(storedWidth) * static_cast<size_t>(storedHeight) * 4);
+  storedWidth_ = storedWidth;
+  storedHeight_ = storedHeight;
   pixels_ = std::move(rgba);
   ++version_;
 }

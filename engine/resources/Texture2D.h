@@ -19,10 +19,19 @@ namespace engine {
 class Texture2D : public Ref {
  public:
   static Texture2D* create(int width, int height, std::vector<uint8_t> rgba);
+  // A picture of width x height pixels held at a lower resolution (every
+  // pixel rectangle still counts in the full picture's pixels).
+  static Texture2D* createReduced(int width, int height, int storedWidth, int storedHeight,
+                                  std::vector<uint8_t> rgba);
   ~Texture2D() override;
 
+  // The picture's size in pixels; texture rectangles are in these.
   int getPixelsWide() const { return width_; }
   int getPixelsHigh() const { return height_; }
+  // What getPixels() holds: the full size, or less for a reduced picture.
+  int getStoredWide() const { return storedWidth_; }
+  int getStoredHigh() const { return storedHeight_; }
+  bool isReduced() const { return storedWidth_ != width_ || storedHeight_ != height_; }
   // Content size in design units: one pixel is one unit unless the picture
   // was drawn at a higher density (then contentScale > 1).
   Size getContentSize() const;
@@ -38,6 +47,9 @@ class Texture2D : public Ref {
   // Bumped whenever the pixels change, so a renderer re-uploads.
   uint32_t version() const { return version_; }
   void replacePixels(int width, int height, std::vector<uint8_t> rgba);
+  // New stored pixels for the same picture (a reduced picture decoded at
+  // another resolution); bumps the version.
+  void replaceStoredPixels(int storedWidth, int storedHeight, std::vector<uint8_t> rgba);
 
   // Cache key (the path it was loaded from), empty for generated textures.
   const std::string& getKey() const { return key_; }
@@ -49,10 +61,12 @@ class Texture2D : public Ref {
   static void removeReleaseListener(int token);
 
  private:
-  Texture2D(int width, int height, std::vector<uint8_t> rgba);
+  Texture2D(int width, int height, int storedWidth, int storedHeight, std::vector<uint8_t> rgba);
 
   int width_;
   int height_;
+  int storedWidth_;
+  int storedHeight_;
   float contentScale_ = 1.0f;
   mutable std::vector<uint8_t> pixels_;
   uint64_t id_;

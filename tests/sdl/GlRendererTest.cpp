@@ -413,6 +413,29 @@ TEST_F(GlRendererTest, UploadedPixelsAreReleasedAndTheCopyGoesWithTheTexture) {
   EXPECT_EQ(renderer().getTextureCount(), 0u);
 }
 
+// A picture held at half its size is drawn by the same rectangles, counted
+// in the whole picture's pixels.
+TEST_F(GlRendererTest, ReducedPictureTakesRectanglesInTheWholePicturesPixels) {
+  // Quadrants: red top-left, green top-right, blue bottom-left, white bottom-right.
+  std::vector<uint8_t> px;
+  const Color4B quadrant[4] = {kRed, kGreen, kBlue, kWhite};
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 4; ++x) {
+      const Color4B c = quadrant[(y / 2) * 2 + x / 2];
+      px.insert(px.end(), {c.r, c.g, c.b, c.a});
+    }
+  }
+  Texture2D* half = keep(Texture2D::createReduced(64, 64, 4, 4, std::move(px)));
+  ASSERT_NE(half, nullptr);
+  DrawList list = listOn(kBlack);
+  list.commands.push_back(quad({0, 0, 100, 100}, kWhite, half, Rect(32, 0, 32, 32)));  // top-right
+  list.commands.push_back(quad({100, 100, 100, 100}, kWhite, half));                   // the whole
+  const Frame f = draw(list);
+  EXPECT_COLOR(f, Vec2(50, 50), kGreen);
+  EXPECT_COLOR(f, Vec2(120, 180), kRed);
+  EXPECT_COLOR(f, Vec2(180, 120), kWhite);
+}
+
 TEST_F(GlRendererTest, ReadPixelsRowsRunTopDown) {
   DrawList list = listOn(kBlack);
   list.commands.push_back(quad({0, 150, 200, 50}, kRed));  // top of the design area

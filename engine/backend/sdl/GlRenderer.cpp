@@ -520,12 +520,14 @@ void GlRenderer::describe(const DrawList& list, std::vector<Item>& items, bool r
       } else if (const GpuTexture* t = textureFor(*q, replay); t != nullptr && t->name != 0) {
         float x = q->texRect.origin.x, y = q->texRect.origin.y;
         float w = q->texRect.size.width, h = q->texRect.size.height;
+        // Texture rectangles count the whole picture's pixels, whatever
+        // resolution it is held at.
+        const float tw = static_cast<float>(t->pictureWidth), th = static_cast<float>(t->pictureHeight);
         if (w == 0 || h == 0) {
           x = y = 0;
-          w = static_cast<float>(t->width);
-          h = static_cast<float>(t->height);
+          w = tw;
+          h = th;
         }
-        const float tw = static_cast<float>(t->width), th = static_cast<float>(t->height);
         item.texture = t->name;
         item.u0 = x / tw;
         item.v0 = y / th;
@@ -777,8 +779,8 @@ const GlRenderer::GpuTexture* GlRenderer::textureFor(const QuadCommand& q, bool 
   }
   if (replay || q.texture == nullptr) return nullptr;
   assert(q.texture->id() == q.textureId);
-  const int w = q.texture->getPixelsWide();
-  const int h = q.texture->getPixelsHigh();
+  const int w = q.texture->getStoredWide();
+  const int h = q.texture->getStoredHigh();
   if (w > maxTextureSize_ || h > maxTextureSize_) {
     if (it == textures_.end()) {
       logError("GlRenderer: texture %s is %dx%d, larger than the GPU's %d", q.texture->getKey().c_str(), w, h,
@@ -834,6 +836,8 @@ const GlRenderer::GpuTexture* GlRenderer::textureFor(const QuadCommand& q, bool 
   }
   t->width = w;
   t->height = h;
+  t->pictureWidth = q.texture->getPixelsWide();
+  t->pictureHeight = q.texture->getPixelsHigh();
   t->version = q.textureVersion;
   t->lastUsed = frame_;
   t->pixelsReleased = releasePixels_;

@@ -122,8 +122,10 @@ class GlRenderer : public Renderer {
   struct GpuTexture {
     unsigned name = 0;
     uint32_t version = 0;
-    int width = 0;
+    int width = 0;  // as uploaded
     int height = 0;
+    int pictureWidth = 0;  // what texture rectangles count in
+    int pictureHeight = 0;
     uint64_t lastUsed = 0;  // frame number
     bool opaque = false;    // every texel has alpha 1
     bool pixelsReleased = false;
