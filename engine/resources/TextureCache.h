@@ -83,6 +83,11 @@ class TextureCache {
   void removeTexture(Texture2D* texture);
   void removeAllTextures();
   size_t getTextureCount() const { return textures_.size(); }
+  // Every cached texture, in no particular order.
+  template <typename F>
+  void forEachTexture(F&& f) const {
+    for (const auto& [key, texture] : textures_) f(texture.get());
+  }
 
   ~TextureCache();
 

@@ -6,6 +6,7 @@
 
 #include "OffscreenFrame.h"
 #include "engine/resources/FontCache.h"
+#include "engine/resources/TextureCache.h"
 
 using engine::AffineTransform;
 using engine::BlendMode;
@@ -434,6 +435,40 @@ TEST_F(GlRendererTest, ReducedPictureTakesRectanglesInTheWholePicturesPixels) {
   EXPECT_COLOR(f, Vec2(50, 50), kGreen);
   EXPECT_COLOR(f, Vec2(120, 180), kRed);
   EXPECT_COLOR(f, Vec2(180, 120), kWhite);
+}
+
+// Pictures the cache holds go up a band of rows at a time before any frame
+// needs them; a frame that needs one before it is complete finishes it.
+TEST_F(GlRendererTest, CachedPicturesAreUploadedAheadInBands) {
+  engine::TextureCache& cache = engine::TextureCache::getInstance();
+  engine::Image red{16, 16, std::vector<uint8_t>(16 * 16 * 4, 255)};
+  for (size_t i = 0; i < red.pixels.size(); i += 4) red.pixels[i + 1] = red.pixels[i + 2] = 0;
+  Texture2D* ahead = cache.addImage(red, "ahead");
+  Texture2D* midway = cache.addImage(red, "midway");
+  ASSERT_TRUE(ahead && midway);
+
+  const size_t band = 16 * 4 * 4;  // four rows
+  int calls = 0;
+  while (ahead->hasPixels() && midway->hasPixels() && calls < 10) {
+    renderer().uploadAhead(band);
+    ++calls;
+  }
+  EXPECT_EQ(calls, 4) << "16 rows, four a call";
+  Texture2D* done = ahead->hasPixels() ? midway : ahead;
+  Texture2D* partial = done == ahead ? midway : ahead;
+  renderer().uploadAhead(band);  // the other one, a band in
+  ASSERT_TRUE(partial->hasPixels());
+
+  DrawList list = listOn(kBlack);
+  list.commands.push_back(quad({0, 0, 100, 200}, kWhite, done));
+  list.commands.push_back(quad({100, 0, 100, 200}, kWhite, partial));
+  const Frame f = draw(list);
+  EXPECT_EQ(renderer().getLastStats().textureUploads, 1) << "only the unfinished one is sent in the frame";
+  EXPECT_FALSE(partial->hasPixels());
+  EXPECT_COLOR(f, Vec2(50, 100), kRed);
+  EXPECT_COLOR(f, Vec2(150, 100), kRed);
+  EXPECT_FALSE(renderer().uploadAhead(band)) << "nothing left";
+  cache.removeAllTextures();
 }
 
 TEST_F(GlRendererTest, ReadPixelsRowsRunTopDown) {

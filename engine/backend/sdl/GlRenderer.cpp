@@ -11,6 +11,11 @@
 #include "engine/base/Log.h"
 #include "engine/resources/FontCache.h"
 #include "engine/resources/Texture2D.h"
+#include "engine/resources/TextureCache.h"
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace engine {
 namespace {
@@ -316,6 +321,104 @@ void GlRenderer::deleteReleasedTextures() {
     if (it->second.name) glDeleteTextures(1, &it->second.name);
     textures_.erase(it);
   }
+}
+
+void GlRenderer::watchReleases() {
+  if (releaseListener_ != 0) return;
+  releaseListener_ = Texture2D::addReleaseListener([this](uint64_t id) {
+    std::lock_guard<std::mutex> lock(releasedMutex_);
+    released_.push_back(id);
+  });
+}
+
+void GlRenderer::uploadRows(const Texture2D& texture, GpuTexture& t, int from, int to) {
+  if (to <= from) return;
+  const size_t row = static_cast<size_t>(t.width) * 4;
+  const uint8_t* src = texture.getPixels().data() + row * static_cast<size_t>(from);
+  const size_t bytes = row * static_cast<size_t>(to - from);
+  const uint8_t* upload = src;
+  std::vector<uint8_t> copy;
+  if (releasePixels_) {
+    // The pixels go once uploaded, so they are premultiplied where they lie.
+    t.opaque = premultiply(src, const_cast<uint8_t*>(src), bytes) && t.opaque;
+  } else {
+    copy.resize(bytes);
+    t.opaque = premultiply(src, copy.data(), bytes) && t.opaque;
+    upload = copy.data();
+  }
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, from, t.width, to - from, GL_RGBA, GL_UNSIGNED_BYTE, upload);
+  t.rowsUploaded = to;
+}
+
+void GlRenderer::finishUpload(const Texture2D& texture, GpuTexture& t) {
+  t.rowsUploaded = -1;
+  t.pictureWidth = texture.getPixelsWide();
+  t.pictureHeight = texture.getPixelsHigh();
+  t.lastUsed = frame_;
+  t.pixelsReleased = releasePixels_;
+  if (releasePixels_) {
+    trimMemory(texture.getPixels().size());
+    texture.releasePixels();
+  }
+}
+
+void GlRenderer::trimMemory(size_t freedBytes) {
+  freedSinceTrim_ += freedBytes;
+  // Large pictures are allocated from the heap (and the loader thread's
+  // arena), which keeps freed pages; a trim now and then hands them back.
+  constexpr size_t kTrimAfter = 8u << 20;
+  if (freedSinceTrim_ < kTrimAfter) return;
+  freedSinceTrim_ = 0;
+  pendingTrim_ = true;
+}
+
+bool GlRenderer::uploadAhead(size_t bytes) {
+  if (pendingTrim_) {
+    pendingTrim_ = false;
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+  }
+  if (!uploading_) {
+    const Texture2D* next = nullptr;
+    TextureCache::getInstance().forEachTexture([&](const Texture2D* texture) {
+      if (next != nullptr || !texture->hasPixels()) return;
+      if (texture->getStoredWide() > maxTextureSize_ || texture->getStoredHigh() > maxTextureSize_) return;
+      auto it = textures_.find(texture->id());
+      if (it == textures_.end() || it->second.version != texture->version()) next = texture;
+    });
+    if (next == nullptr) return false;
+    uploading_ = const_cast<Texture2D*>(next);
+  }
+  const Texture2D& texture = *uploading_;
+  if (!texture.hasPixels()) {
+    uploading_.reset();
+    return true;
+  }
+  watchReleases();
+  GpuTexture& t = textures_[texture.id()];
+  const int w = texture.getStoredWide(), h = texture.getStoredHigh();
+  if (t.rowsUploaded < 0 || t.width != w || t.height != h) {
+    if (t.name == 0) t.name = newTexture();
+    glBindTexture(GL_TEXTURE_2D, t.name);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    t.width = w;
+    t.height = h;
+    t.version = 0;  // not drawable until every row is there
+    t.opaque = true;
+    t.rowsUploaded = 0;
+  } else {
+    glBindTexture(GL_TEXTURE_2D, t.name);
+  }
+  const int rows = std::max(1, static_cast<int>(bytes / (static_cast<size_t>(w) * 4)));
+  uploadRows(texture, t, t.rowsUploaded, std::min(h, t.rowsUploaded + rows));
+  if (t.rowsUploaded >= h) {
+    t.version = texture.version();
+    finishUpload(texture, t);
+    uploading_.reset();
+  }
+  return true;
 }
 
 void GlRenderer::setScale(Size designSize) {
@@ -773,7 +876,7 @@ void GlRenderer::copyTextureTo(unsigned texture, unsigned framebuffer, int width
 
 const GlRenderer::GpuTexture* GlRenderer::textureFor(const QuadCommand& q, bool replay) {
   auto it = textures_.find(q.textureId);
-  if (it != textures_.end() && (it->second.version == q.textureVersion || replay)) {
+  if (it != textures_.end() && it->second.rowsUploaded < 0 && (it->second.version == q.textureVersion || replay)) {
     it->second.lastUsed = frame_;
     return &it->second;
   }
@@ -802,46 +905,37 @@ const GlRenderer::GpuTexture* GlRenderer::textureFor(const QuadCommand& q, bool 
     }
     return nullptr;
   }
-  if (releaseListener_ == 0) {
-    releaseListener_ = Texture2D::addReleaseListener([this](uint64_t id) {
-      std::lock_guard<std::mutex> lock(releasedMutex_);
-      released_.push_back(id);
-    });
-  }
+  watchReleases();
   GpuTexture* t = nullptr;
   if (it == textures_.end()) {
     t = &textures_[q.textureId];
     t->name = newTexture();
   } else {
     t = &it->second;
+    if (t->rowsUploaded >= 0 && t->version == 0 && q.texture->getStoredHigh() == t->height &&
+        q.texture->getStoredWide() == t->width) {
+      // Being uploaded ahead: send the rest now.
+      glBindTexture(GL_TEXTURE_2D, t->name);
+      uploadRows(*q.texture, *t, t->rowsUploaded, h);
+      t->version = q.textureVersion;
+      finishUpload(*q.texture, *t);
+      if (uploading_.get() == q.texture) uploading_.reset();
+      ++stats_.textureUploads;
+      return t;
+    }
     if (t->name == 0) t->name = newTexture();
     glBindTexture(GL_TEXTURE_2D, t->name);
   }
-  const std::vector<uint8_t>& source = q.texture->getPixels();
-  const uint8_t* upload = source.data();
-  std::vector<uint8_t> copy;
-  if (releasePixels_) {
-    // The pixels go once uploaded, so they are premultiplied where they lie.
-    t->opaque = premultiply(source.data(), const_cast<uint8_t*>(source.data()), source.size());
-  } else {
-    copy.resize(source.size());
-    t->opaque = premultiply(source.data(), copy.data(), source.size());
-    upload = copy.data();
+  if (t->width != w || t->height != h) {
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    t->width = w;
+    t->height = h;
   }
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  if (t->width == w && t->height == h) {
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, upload);
-  } else {
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, upload);
-  }
-  t->width = w;
-  t->height = h;
-  t->pictureWidth = q.texture->getPixelsWide();
-  t->pictureHeight = q.texture->getPixelsHigh();
+  t->opaque = true;
+  uploadRows(*q.texture, *t, 0, h);
   t->version = q.textureVersion;
-  t->lastUsed = frame_;
-  t->pixelsReleased = releasePixels_;
-  if (releasePixels_) q.texture->releasePixels();
+  finishUpload(*q.texture, *t);
+  if (uploading_.get() == q.texture) uploading_.reset();
   ++stats_.textureUploads;
   return t;
 }
@@ -1068,7 +1162,7 @@ void GlRenderer::evictUnused() {
   for (auto it = textures_.begin(); it != textures_.end();) {
     // A copy whose pixels were released is the picture itself now; it goes
     // when the texture is freed (deleteReleasedTextures).
-    if (!it->second.pixelsReleased && it->second.lastUsed + evictionAge_ < frame_) {
+    if (!it->second.pixelsReleased && it->second.rowsUploaded < 0 && it->second.lastUsed + evictionAge_ < frame_) {
       if (it->second.name) glDeleteTextures(1, &it->second.name);
       it = textures_.erase(it);
     } else {

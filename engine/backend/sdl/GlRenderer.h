@@ -9,6 +9,8 @@
 
 #include "engine/backend/Backend.h"
 #include "engine/base/Rect.h"
+#include "engine/base/RefPtr.h"
+#include "engine/resources/Texture2D.h"
 #include "engine/scene/DrawList.h"
 
 namespace engine {
@@ -102,6 +104,13 @@ class GlRenderer : public Renderer {
   // next render would draw it all.
   std::vector<PixelRect> damageFor(const DrawList& list, Size designSize);
 
+  // Uploads pictures the texture cache holds but no frame has drawn yet, a
+  // band of rows at a time (about `bytes` a call), so the frame that first
+  // shows them (the table after the splash) finds them on the GPU. Returns
+  // whether anything is left to upload.
+  bool uploadAhead(size_t bytes = kUploadAheadBytes);
+  static constexpr size_t kUploadAheadBytes = 2u << 20;
+
   // Draws a colour texture of the target's size over `framebuffer`, one
   // opaque pass (a canvas shown in a window that does not keep its pixels).
   void copyTextureTo(unsigned texture, unsigned framebuffer, int width, int height);
@@ -129,6 +138,7 @@ class GlRenderer : public Renderer {
     uint64_t lastUsed = 0;  // frame number
     bool opaque = false;    // every texel has alpha 1
     bool pixelsReleased = false;
+    int rowsUploaded = -1;  // >= 0 while uploaded ahead band by band
   };
   struct TextTexture {
     GpuTexture gpu;
@@ -163,6 +173,12 @@ class GlRenderer : public Renderer {
   void textCorners(const TextCommand& t, const TextTexture& e, Vec2 corners[4]) const;
   const TextTexture* textFor(const TextCommand& t, bool replay);
   void deleteReleasedTextures();
+  // Sends rows [from, to) of the texture's pixels; premultiplies them first.
+  void uploadRows(const Texture2D& texture, GpuTexture& t, int from, int to);
+  void finishUpload(const Texture2D& texture, GpuTexture& t);
+  void watchReleases();
+  // Gives freed memory back to the system once enough has been freed.
+  void trimMemory(size_t freedBytes);
   void beginStencil(const StencilBegin& s);
   void contentStencil();
   void endStencil();
@@ -218,6 +234,9 @@ class GlRenderer : public Renderer {
   std::vector<uint64_t> released_;
   int releaseListener_ = 0;
   bool releasePixels_ = true;
+  RefPtr<Texture2D> uploading_;  // the picture being uploaded ahead
+  size_t freedSinceTrim_ = 0;
+  bool pendingTrim_ = false;
 
   DrawList last_;
   Size lastDesignSize_;

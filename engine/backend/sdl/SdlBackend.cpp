@@ -306,6 +306,8 @@ void SdlBackend::present() {
     }
     renderer_->markPresented();
   }
+  // What the cache holds for frames to come goes up while this one waits.
+  renderer_->uploadAhead();
   pace(vsyncSwapped);
 }
 
