@@ -6,6 +6,10 @@
 #include "engine/base/Log.h"
 #include "engine/resources/FileUtils.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace engine {
 namespace {
 
@@ -234,6 +238,7 @@ void TextureCache::startLoader() {
 
 void TextureCache::loaderMain() {
   std::unique_lock lock(asyncMutex_);
+  bool decodedSinceTrim = false;
   for (;;) {
     while (nextToDecode_ < asyncQueue_.size() && asyncQueue_[nextToDecode_]->decoded) ++nextToDecode_;
     if (stopLoader_) {
@@ -243,6 +248,17 @@ void TextureCache::loaderMain() {
     }
     if (nextToDecode_ == asyncQueue_.size()) {
       asyncIdle_.notify_all();
+      if (decodedSinceTrim) {
+        // The decoder's full-size surfaces were freed into this thread's
+        // arena, which keeps the pages unless asked.
+        decodedSinceTrim = false;
+        lock.unlock();
+#ifdef __GLIBC__
+        malloc_trim(0);
+#endif
+        lock.lock();
+        continue;
+      }
       asyncWake_.wait(lock);
       continue;
     }
@@ -256,6 +272,7 @@ void TextureCache::loaderMain() {
     request->error = std::move(error);
     request->decoded = true;
     decoding_ = false;
+    decodedSinceTrim = true;
   }
 }
 

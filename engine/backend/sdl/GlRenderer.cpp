@@ -374,12 +374,6 @@ void GlRenderer::trimMemory(size_t freedBytes) {
 }
 
 bool GlRenderer::uploadAhead(size_t bytes) {
-  if (pendingTrim_) {
-    pendingTrim_ = false;
-#ifdef __GLIBC__
-    malloc_trim(0);
-#endif
-  }
   if (!uploading_) {
     const Texture2D* next = nullptr;
     TextureCache::getInstance().forEachTexture([&](const Texture2D* texture) {
@@ -388,7 +382,16 @@ bool GlRenderer::uploadAhead(size_t bytes) {
       auto it = textures_.find(texture->id());
       if (it == textures_.end() || it->second.version != texture->version()) next = texture;
     });
-    if (next == nullptr) return false;
+    if (next == nullptr) {
+      // Everything is up: a quiet moment to hand freed pages back.
+      if (pendingTrim_) {
+        pendingTrim_ = false;
+#ifdef __GLIBC__
+        malloc_trim(0);
+#endif
+      }
+      return false;
+    }
     uploading_ = const_cast<Texture2D*>(next);
   }
   const Texture2D& texture = *uploading_;
