@@ -54,6 +54,19 @@ void main() {
 }
 )";
 
+// Everything but stencil shapes: no discard, so the software rasteriser
+// keeps its fast paths (a shader that may kill fragments costs it on every
+// pixel even when it never does).
+const char* kPlainFragmentShader = R"(
+precision mediump float;
+uniform sampler2D u_tex;
+varying vec2 v_uv;
+varying vec4 v_color;
+void main() {
+  gl_FragColor = texture2D(u_tex, v_uv) * v_color;
+}
+)";
+
 GLuint compileShader(GLenum type, const char* source) {
   const GLuint shader = glCreateShader(type);
   glShaderSource(shader, 1, &source, nullptr);
@@ -218,34 +231,44 @@ std::unique_ptr<GlRenderer> GlRenderer::create() {
   return r;
 }
 
-bool GlRenderer::init() {
+GLuint linkProgram(const char* fragmentSource) {
   const GLuint vs = compileShader(GL_VERTEX_SHADER, kVertexShader);
-  const GLuint fs = compileShader(GL_FRAGMENT_SHADER, kFragmentShader);
+  const GLuint fs = compileShader(GL_FRAGMENT_SHADER, fragmentSource);
   if (vs == 0 || fs == 0) {
     if (vs) glDeleteShader(vs);
     if (fs) glDeleteShader(fs);
-    return false;
+    return 0;
   }
-  program_ = glCreateProgram();
-  glAttachShader(program_, vs);
-  glAttachShader(program_, fs);
-  glBindAttribLocation(program_, 0, "a_pos");
-  glBindAttribLocation(program_, 1, "a_uv");
-  glBindAttribLocation(program_, 2, "a_color");
-  glLinkProgram(program_);
+  const GLuint program = glCreateProgram();
+  glAttachShader(program, vs);
+  glAttachShader(program, fs);
+  glBindAttribLocation(program, 0, "a_pos");
+  glBindAttribLocation(program, 1, "a_uv");
+  glBindAttribLocation(program, 2, "a_color");
+  glLinkProgram(program);
   glDeleteShader(vs);
   glDeleteShader(fs);
   GLint ok = GL_FALSE;
-  glGetProgramiv(program_, GL_LINK_STATUS, &ok);
+  glGetProgramiv(program, GL_LINK_STATUS, &ok);
   if (ok != GL_TRUE) {
     char info[512] = {};
-    glGetProgramInfoLog(program_, sizeof info, nullptr, info);
+    glGetProgramInfoLog(program, sizeof info, nullptr, info);
     logError("GlRenderer: shader program does not link: %s", info);
-    return false;
+    glDeleteProgram(program);
+    return 0;
   }
+  return program;
+}
+
+bool GlRenderer::init() {
+  program_ = linkProgram(kFragmentShader);
+  plain_ = linkProgram(kPlainFragmentShader);
+  if (program_ == 0 || plain_ == 0) return false;
   uProj_ = glGetUniformLocation(program_, "u_proj");
   uTex_ = glGetUniformLocation(program_, "u_tex");
   uAlphaThreshold_ = glGetUniformLocation(program_, "u_alphaThreshold");
+  uPlainProj_ = glGetUniformLocation(plain_, "u_proj");
+  uPlainTex_ = glGetUniformLocation(plain_, "u_tex");
 
   std::vector<uint16_t> indices(kMaxQuadsPerBatch * 6);
   for (size_t q = 0; q < kMaxQuadsPerBatch; ++q) {
@@ -289,6 +312,7 @@ GlRenderer::~GlRenderer() {
   if (vbo_) glDeleteBuffers(1, &vbo_);
   if (ibo_) glDeleteBuffers(1, &ibo_);
   if (program_) glDeleteProgram(program_);
+  if (plain_) glDeleteProgram(plain_);
 }
 
 void GlRenderer::setTarget(unsigned framebuffer, int width, int height, bool preserved) {
@@ -553,12 +577,15 @@ void GlRenderer::draw(const DrawList& /*list*/, Size designSize, bool /*replay*/
   glDisable(GL_CULL_FACE);  // flipped sprites wind the other way
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glStencilMask(0xff);
+  const float sx = designSize.width > 0 ? 2.0f / designSize.width : 0.0f;
+  const float sy = designSize.height > 0 ? 2.0f / designSize.height : 0.0f;
   glUseProgram(program_);
-  glUniform4f(uProj_, designSize.width > 0 ? 2.0f / designSize.width : 0.0f,
-              designSize.height > 0 ? 2.0f / designSize.height : 0.0f, -1.0f, -1.0f);
+  glUniform4f(uProj_, sx, sy, -1.0f, -1.0f);
   glUniform1i(uTex_, 0);
+  glUseProgram(plain_);
+  glUniform4f(uPlainProj_, sx, sy, -1.0f, -1.0f);
+  glUniform1i(uPlainTex_, 0);
   alphaThreshold_ = -1.0f;
-  glUniform1f(uAlphaThreshold_, alphaThreshold_);
   glActiveTexture(GL_TEXTURE0);
   glEnable(GL_BLEND);
   glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -850,11 +877,10 @@ void GlRenderer::copyTextureTo(unsigned texture, unsigned framebuffer, int width
   glDisable(GL_SCISSOR_TEST);
   glDisable(GL_STENCIL_TEST);
   glDisable(GL_BLEND);
-  glUseProgram(program_);
+  glUseProgram(plain_);
   // Unit square to the whole target; the texture's rows run bottom-up.
-  glUniform4f(uProj_, 2.0f, 2.0f, -1.0f, -1.0f);
-  glUniform1i(uTex_, 0);
-  glUniform1f(uAlphaThreshold_, -1.0f);
+  glUniform4f(uPlainProj_, 2.0f, 2.0f, -1.0f, -1.0f);
+  glUniform1i(uPlainTex_, 0);
   alphaThreshold_ = -1.0f;
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, texture);
@@ -1065,7 +1091,12 @@ void GlRenderer::setAlphaThreshold(float t) {
   if (t == alphaThreshold_) return;
   flush();
   alphaThreshold_ = t;
-  glUniform1f(uAlphaThreshold_, t);
+  if (t < 0) {
+    glUseProgram(plain_);
+  } else {
+    glUseProgram(program_);
+    glUniform1f(uAlphaThreshold_, t);
+  }
 }
 
 // Stencil levels: inside a clip of depth d the visible pixels hold d. A

@@ -201,6 +201,9 @@ class GlRenderer : public Renderer {
   int uProj_ = -1;
   int uTex_ = -1;
   int uAlphaThreshold_ = -1;
+  unsigned plain_ = 0;  // the same without the alpha test
+  int uPlainProj_ = -1;
+  int uPlainTex_ = -1;
   unsigned vbo_ = 0;
   unsigned ibo_ = 0;
   unsigned white_ = 0;
