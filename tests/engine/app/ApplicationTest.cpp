@@ -130,6 +130,52 @@ TEST(ApplicationRun, LoopsOnTheBackendClockAndInputUntilTheSceneManagerEnds) {
   engine::SceneManager::destroyInstance();
 }
 
+// A backend whose waits pass on the virtual clock, recorded.
+class WaitingBackend : public SteppingBackend {
+ public:
+  void waitForInput(double seconds) override {
+    waits.push_back(seconds);
+    advance(seconds);
+  }
+  std::vector<double> waits;
+};
+
+// A one-second clock and nothing else: the loop sleeps between the ticks.
+class ClockApp : public engine::Application {
+ public:
+  ClockApp() = default;
+  bool applicationDidFinishLaunching() override {
+    engine::Scene* scene = engine::Scene::create();
+    engine::SceneManager::getInstance().runWithScene(scene);
+    scene->schedule(
+        [this](float dt) {
+          ticks.push_back(dt);
+          // Straight into the scene manager's queue: pending input is no time to sleep.
+          if (ticks.size() == 3)
+            engine::SceneManager::getInstance().postInput(engine::LifecycleInput{engine::LifecycleKind::QuitRequested});
+        },
+        1.0f, "clock");
+    return true;
+  }
+  void applicationDidEnterBackground() override {}
+  void applicationWillEnterForeground() override {}
+  std::vector<float> ticks;
+};
+
+TEST(ApplicationRun, WithNothingRunningTheLoopWaitsForTheNextTimerAndPassesTheRealTime) {
+  harness::LogCapture log(true);
+  WaitingBackend backend;
+  ClockApp app;
+  EXPECT_EQ(app.run(backend), 0);
+  ASSERT_EQ(app.ticks.size(), 3u) << "the waits add up to the clock's seconds";
+  for (float dt : app.ticks) EXPECT_FLOAT_EQ(dt, 1.0f);
+  ASSERT_FALSE(backend.waits.empty());
+  for (double w : backend.waits) EXPECT_LE(w, 1.0);
+  EXPECT_LT(engine::SceneManager::getInstance().getTotalFrames(), 20u)
+      << "three seconds in a handful of frames, not 180";
+  engine::SceneManager::destroyInstance();
+}
+
 TEST(ApplicationRun, AFailedLaunchReturnsOneWithoutRunningFrames) {
   harness::LogCapture log;
   std::vector<std::string> journal;
