@@ -7,8 +7,10 @@
 #
 #   launch ........ CPU from exec to the settled, dealt table (--settle s);
 #                   RSS then; the first frame's time after exec; the longest
-#                   gap between two frames while frames were due
-#   idle .......... CPU per second of the fresh table left alone
+#                   gap between two frames while frames were due, after the
+#                   first frame (the splash, its hand-over to the table, the
+#                   deal)
+#   idle .......... CPU per second of the fresh table left alone (10 s)
 #   drag .......... CPU per second while a card is dragged round for 5 s
 #   clock ......... CPU per second 3 to 7 s after a move, the clock ticking
 #   hints ......... CPU per second 10 to 20 s after it, the automatic hints
@@ -115,7 +117,7 @@ one_run() {
   wx=$X
   wy=$Y
   local idle drag clock hints
-  idle=$(cpu_over "$window" rest)
+  idle=$(cpu_over 10 rest)
   drag=$(cpu_over "$window" drag_round)
   sleep 2
   # A tap on the first column's top card moves it and starts the clock; the
@@ -130,11 +132,12 @@ one_run() {
   wait "$pid" 2>/dev/null || true
   pid=""
   # First frame after exec; the longest gap between the starts of two loop
-  # turns where the first did not choose to wait, from launch to settled.
+  # turns where the first did not choose to wait, from the end of the first
+  # frame to the settled table.
   local first gap
   read -r first gap < <(awk -v t0="$t0" -v end="$settle" '
     NR == 1 {first = $1 - t0}
-    { if (NR > 1 && !pw && $1 - t0 <= end && $1 - p > g) g = $1 - p; p = $1; pw = $3 }
+    { if (NR > 2 && !pw && $1 - t0 <= end && $1 - p > g) g = $1 - p; p = $1; pw = $3 }
     END {printf "%.1f %.1f\n", 1000 * first, 1000 * g}' "$log")
   echo "$launch_cpu $rss $first $gap $idle $drag $clock $hints" >>"$out"
 }
@@ -151,7 +154,7 @@ function median(a, n,    i, j, t) {
 FNR == 1 {file++}
 { for (k = 1; k <= 8; k++) v[file, k, FNR] = $k; n[file] = FNR }
 END {
-  split("CPU from launch to a settled, dealt table (s)|RSS after start (MB)|first frame after exec (ms)|longest frame gap, launch to settled table (ms)|CPU of the fresh table left alone (%)|CPU while dragging a card for 5 s (%)|CPU of a started game, clock only (%)|CPU of a started game with automatic hints (%)", name, "|")
+  split("CPU from launch to a settled, dealt table (s)|RSS after start (MB)|first frame after exec (ms)|longest frame gap after the first frame (ms)|CPU of the fresh table left alone (%)|CPU while dragging a card for 5 s (%)|CPU of a started game, clock only (%)|CPU of a started game with automatic hints (%)", name, "|")
   printf "%-50s %10s %10s %10s\n", "figure (median of " runs ")", "floor", "freecell", "ratio"
   for (k = 1; k <= 8; k++) {
     for (f = 1; f <= 2; f++) { for (i = 1; i <= n[f]; i++) a[i] = v[f, k, i]; m[f] = median(a, n[f]) }

@@ -343,6 +343,8 @@ void GlRenderer::deleteReleasedTextures() {
     auto it = textures_.find(id);
     if (it == textures_.end()) continue;
     if (it->second.name) glDeleteTextures(1, &it->second.name);
+    // A software renderer's textures are heap memory too.
+    trimMemory(static_cast<size_t>(it->second.width) * static_cast<size_t>(it->second.height) * 4);
     textures_.erase(it);
   }
 }
