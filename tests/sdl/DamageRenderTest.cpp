@@ -56,6 +56,7 @@ class Framebuffer {
   Framebuffer(const Framebuffer&) = delete;
   Framebuffer& operator=(const Framebuffer&) = delete;
   unsigned name() const { return fbo_; }
+  unsigned texture() const { return color_; }
   bool complete() const { return complete_; }
 
  private:
@@ -361,6 +362,39 @@ TEST_F(DamageRenderTest, WhatAnOpaqueBackgroundCoversIsNotDrawn) {
   renderer().invalidate();
   renderer().render(list, {kDesignW, kDesignH});
   EXPECT_EQ(renderer().getLastStats().quads, 5) << "uncovered, the squares are drawn";
+}
+
+// A window that does not keep its pixels shows a canvas: the frame is drawn
+// into a framebuffer object and copied whole before each swap.
+TEST_F(DamageRenderTest, TheCanvasCopiesOverAnotherFramebufferUnchanged) {
+  Framebuffer canvas(kSize, kSize), window(kSize, kSize);
+  ASSERT_TRUE(canvas.complete() && window.complete());
+  std::mt19937 rng(7);
+  Scene scene;
+  for (int i = 0; i < 12; ++i) scene.elements.push_back(randomElement(rng));
+  const DrawList list = build(scene);
+  renderer().setTarget(canvas.name(), kSize, kSize, true);
+  renderer().render(list, {kDesignW, kDesignH});
+  Frame drawn;
+  ASSERT_TRUE(renderer().readPixels(drawn.width, drawn.height, drawn.rgba));
+
+  renderer().copyTextureTo(canvas.texture(), window.name(), kSize, kSize);
+  std::vector<unsigned char> bottomUp(static_cast<size_t>(kSize) * kSize * 4);
+  glBindFramebuffer(GL_FRAMEBUFFER, window.name());
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+  // The canvas keeps premultiplied colour; compare opaque pixels, row by row.
+  int compared = 0;
+  for (int y = 0; y < kSize; ++y) {
+    for (int x = 0; x < kSize; ++x) {
+      const unsigned char* a = &drawn.rgba[(static_cast<size_t>(kSize - 1 - y) * kSize + static_cast<size_t>(x)) * 4];
+      const unsigned char* b = &bottomUp[(static_cast<size_t>(y) * kSize + static_cast<size_t>(x)) * 4];
+      if (a[3] != 255) continue;
+      ++compared;
+      ASSERT_TRUE(a[0] == b[0] && a[1] == b[1] && a[2] == b[2] && b[3] == 255) << "at " << x << ", " << y;
+    }
+  }
+  EXPECT_GT(compared, kSize * kSize / 2);
 }
 
 }  // namespace

@@ -886,6 +886,9 @@ void GlRenderer::copyTextureTo(unsigned texture, unsigned framebuffer, int width
   alphaThreshold_ = -1.0f;
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, texture);
+  // Pixel for pixel; and a colour attachment has no mipmaps to sample.
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   const Vertex quad[4] = {{0, 0, 0, 0, 255, 255, 255, 255},
                           {1, 0, 1, 0, 255, 255, 255, 255},
                           {0, 1, 0, 1, 255, 255, 255, 255},
