@@ -3,6 +3,7 @@
 #include "engine/app/Application.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 #include <SDL_image.h>
 #include <SDL_opengles2.h>
 
@@ -150,6 +151,7 @@ SdlBackend::~SdlBackend() {
     SDL_GL_DeleteContext(context_);
   }
   if (window_ != nullptr) SDL_DestroyWindow(window_);
+  if (glxLibrary_ != nullptr) dlclose(glxLibrary_);
   if (videoStarted_) SDL_QuitSubSystem(kSubsystems);
   if (forcedOffscreen_) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
   instanceAlive = false;
@@ -159,27 +161,42 @@ bool SdlBackend::findCopySubBuffer() {
   const char* driver = SDL_GetCurrentVideoDriver();
   if (driver == nullptr || std::strcmp(driver, "x11") != 0) return false;
   // SDL drives GLES on X11 through GLX when the server offers ES contexts,
-  // through EGL otherwise; only a current GLX context has a GLX drawable.
+  // through EGL otherwise. The GLX entry points are taken from the library
+  // SDL loaded, never through SDL_GL_GetProcAddress: under EGL that may hand
+  // back a stub for any name. No library, or no GLX context current: EGL.
+  void* lib = dlopen("libGL.so.1", RTLD_LAZY | RTLD_NOLOAD);
+  if (lib == nullptr) lib = dlopen("libGLX.so.0", RTLD_LAZY | RTLD_NOLOAD);
+  if (lib == nullptr) return false;
   using GetCurrent = void* (*)();
   using GetDrawable = unsigned long (*)();
   using QueryExtensions = const char* (*)(void*, int);
-  auto currentContext = reinterpret_cast<GetCurrent>(SDL_GL_GetProcAddress("glXGetCurrentContext"));
-  auto currentDisplay = reinterpret_cast<GetCurrent>(SDL_GL_GetProcAddress("glXGetCurrentDisplay"));
-  auto currentDrawable = reinterpret_cast<GetDrawable>(SDL_GL_GetProcAddress("glXGetCurrentDrawable"));
-  auto queryExtensions = reinterpret_cast<QueryExtensions>(SDL_GL_GetProcAddress("glXQueryExtensionsString"));
-  if (!currentContext || !currentDisplay || !currentDrawable || !queryExtensions || currentContext() == nullptr)
+  using GetProcAddress = void* (*)(const unsigned char*);
+  auto currentContext = reinterpret_cast<GetCurrent>(dlsym(lib, "glXGetCurrentContext"));
+  auto currentDisplay = reinterpret_cast<GetCurrent>(dlsym(lib, "glXGetCurrentDisplay"));
+  auto currentDrawable = reinterpret_cast<GetDrawable>(dlsym(lib, "glXGetCurrentDrawable"));
+  auto queryExtensions = reinterpret_cast<QueryExtensions>(dlsym(lib, "glXQueryExtensionsString"));
+  auto getProcAddress = reinterpret_cast<GetProcAddress>(dlsym(lib, "glXGetProcAddressARB"));
+  const bool found = currentContext && currentDisplay && currentDrawable && queryExtensions && getProcAddress;
+  if (!found || currentContext() == nullptr) {
+    dlclose(lib);
     return false;
+  }
   void* display = currentDisplay();
   const unsigned long drawable = currentDrawable();
-  if (display == nullptr || drawable == 0) return false;
   // The default screen: the window was made on it.
-  const char* extensions = queryExtensions(display, 0);
-  if (extensions == nullptr) return false;
-  const std::string list = std::string(" ") + extensions + " ";
-  if (list.find(" GLX_MESA_copy_sub_buffer ") == std::string::npos) return false;
-  // glXGetProcAddress answers for any name, so only after the check above.
-  copySubBuffer_ = reinterpret_cast<decltype(copySubBuffer_)>(SDL_GL_GetProcAddress("glXCopySubBufferMESA"));
-  if (copySubBuffer_ == nullptr) return false;
+  const char* extensions = display != nullptr && drawable != 0 ? queryExtensions(display, 0) : nullptr;
+  const std::string list = std::string(" ") + (extensions ? extensions : "") + " ";
+  if (list.find(" GLX_MESA_copy_sub_buffer ") != std::string::npos) {
+    // The extension is there, so its entry point is real.
+    copySubBuffer_ = reinterpret_cast<decltype(copySubBuffer_)>(
+        getProcAddress(reinterpret_cast<const unsigned char*>("glXCopySubBufferMESA")));
+  }
+  if (copySubBuffer_ == nullptr) {
+    dlclose(lib);
+    return false;
+  }
+  // Kept open (one reference) while the window lives.
+  glxLibrary_ = lib;
   glxDisplay_ = display;
   glxDrawable_ = drawable;
   return true;

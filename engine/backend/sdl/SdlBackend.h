@@ -113,8 +113,9 @@ class SdlBackend : public Backend {
   bool offscreen_ = false;
   SurfaceInfo surface_;
   PresentMode presentMode_ = PresentMode::Canvas;
-  // glXCopySubBufferMESA and what it needs, looked up through SDL so we do
-  // not link GLX ourselves.
+  // glXCopySubBufferMESA and what it needs, from the GLX library SDL loaded
+  // (we do not link GLX ourselves).
+  void* glxLibrary_ = nullptr;
   void (*copySubBuffer_)(void* display, unsigned long drawable, int x, int y, int w, int h) = nullptr;
   void* glxDisplay_ = nullptr;
   unsigned long glxDrawable_ = 0;
