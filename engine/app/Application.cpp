@@ -92,16 +92,24 @@ int Application::run(Backend& backend) {
     const double wallStart = frameLog.enabled() ? FrameLog::wallClock() : 0;
     input.clear();
     backend.pollInput(input);
-    for (const InputEvent& event : input) manager.postInput(event);
 
     // A stall (a debugger, a suspended laptop) must not turn into one huge
     // step that flings every animation to its end. After a wait chosen
     // because nothing was running, the whole time is real: the timers due
-    // need it.
+    // need it. But what the input that ended the wait starts (a card's
+    // flight) must begin with a normal frame, so the waited time is stepped
+    // first, in a frame of its own, before the input is delivered.
+    const double interval = manager.getAnimationInterval();
     double dt = frameStart - last;
     last = frameStart;
     if (dt < 0) dt = 0;
-    if (dt > 0.25 && !waited) dt = manager.getAnimationInterval();
+    if (dt > 0.25 && !waited) dt = interval;
+    if (waited && !input.empty() && dt > interval) {
+      manager.mainLoop(static_cast<float>(dt - interval));
+      if (manager.isEnded()) break;
+      dt = interval;
+    }
+    for (const InputEvent& event : input) manager.postInput(event);
     manager.mainLoop(static_cast<float>(dt));
     if (manager.isEnded()) break;
 
