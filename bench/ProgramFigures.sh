@@ -131,12 +131,13 @@ one_run() {
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
   pid=""
-  # First frame after exec; the longest gap between the starts of two loop
+  # First frame after exec (when the first turn, which drew it, ended: the
+  # floor logs after its swap); the longest gap between the starts of two loop
   # turns where the first did not choose to wait, from the end of the first
   # frame to the settled table.
   local first gap
   read -r first gap < <(awk -v t0="$t0" -v end="$settle" '
-    NR == 1 {first = $1 - t0}
+    NR == 1 {first = $1 + $2 - t0}
     { if (NR > 2 && !pw && $1 - t0 <= end && $1 - p > g) g = $1 - p; p = $1; pw = $3 }
     END {printf "%.1f %.1f\n", 1000 * first, 1000 * g}' "$log")
   echo "$launch_cpu $rss $first $gap $idle $drag $clock $hints" >>"$out"
