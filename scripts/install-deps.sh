@@ -20,11 +20,16 @@ PACKAGES=(
 )
 # Only the asset generator needs these; ask for them with --generator.
 GENERATOR_PACKAGES=(python3 python3-pil python3-numpy python3-cairo sox lame libsox-fmt-mp3 fonts-dejavu-core sqlite3)
+# Only bench/ProgramFigures.sh and bench/IdleCpu.sh --x11 need these; --bench.
+BENCH_PACKAGES=(xvfb xdotool)
 
 want=("${PACKAGES[@]}")
-if [[ "${1:-}" == "--generator" ]]; then
-  want+=("${GENERATOR_PACKAGES[@]}")
-fi
+for option in "$@"; do
+  case "$option" in
+    --generator) want+=("${GENERATOR_PACKAGES[@]}") ;;
+    --bench) want+=("${BENCH_PACKAGES[@]}") ;;
+  esac
+done
 
 missing=()
 for p in "${want[@]}"; do

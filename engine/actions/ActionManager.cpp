@@ -152,6 +152,13 @@ size_t ActionManager::getNumberOfRunningActions() const {
   return n;
 }
 
+bool ActionManager::hasActiveActions() const {
+  for (const auto& e : elements_) {
+    if (e->target && !e->paused && getNumberOfRunningActionsInTarget(e->target) > 0) return true;
+  }
+  return false;
+}
+
 void ActionManager::pauseTarget(const Node* target) {
   if (Element* e = find(target)) e->paused = true;
 }

@@ -45,6 +45,8 @@ class ActionManager {
   Action* getActionByTag(int tag, const Node* target) const;
   size_t getNumberOfRunningActionsInTarget(const Node* target) const;
   size_t getNumberOfRunningActions() const;
+  // Whether the next update() steps anything (actions of paused targets wait).
+  bool hasActiveActions() const;
 
   void pauseTarget(const Node* target);
   void resumeTarget(const Node* target);

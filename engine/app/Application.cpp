@@ -1,7 +1,11 @@
 #include "engine/app/Application.h"
 
 #include <cassert>
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <thread>
 #include <vector>
 
@@ -14,6 +18,38 @@ namespace {
 
 Application* g_instance = nullptr;
 GLContextAttrs g_contextAttrs;
+
+// With FREECELL_FRAME_LOG=path, one line per loop turn: the wall-clock time
+// the turn began, its busy time and whether it then waited for input or a
+// timer (1) rather than for the next frame (0). Wall-clock, so a script can
+// set it against the moment it started the program.
+class FrameLog {
+ public:
+  FrameLog() {
+    if (const char* path = std::getenv("FREECELL_FRAME_LOG"); path != nullptr && *path != '\0') {
+      file_ = std::fopen(path, "w");
+      if (file_ == nullptr) logWarning("Application: cannot write the frame log %s", path);
+    }
+  }
+  ~FrameLog() {
+    if (file_) std::fclose(file_);
+  }
+  FrameLog(const FrameLog&) = delete;
+  FrameLog& operator=(const FrameLog&) = delete;
+
+  static double wallClock() {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+  }
+  bool enabled() const { return file_ != nullptr; }
+  void turn(double startWall, double busySeconds, bool waited) {
+    if (file_) std::fprintf(file_, "%.6f %.6f %d\n", startWall, busySeconds, waited ? 1 : 0);
+  }
+
+ private:
+  FILE* file_ = nullptr;
+};
 
 }  // namespace
 
@@ -45,22 +81,47 @@ int Application::run(Backend& backend) {
     return 1;
   }
 
+  // Even with nothing scheduled the loop looks round now and then.
+  constexpr double kLongestWait = 1.0;
+  FrameLog frameLog;
   std::vector<InputEvent> input;
   double last = backend.now();
+  bool waited = false;
   while (!manager.isEnded()) {
     const double frameStart = backend.now();
+    const double wallStart = frameLog.enabled() ? FrameLog::wallClock() : 0;
     input.clear();
     backend.pollInput(input);
-    for (const InputEvent& event : input) manager.postInput(event);
 
     // A stall (a debugger, a suspended laptop) must not turn into one huge
-    // step that flings every animation to its end.
+    // step that flings every animation to its end. After a wait chosen
+    // because nothing was running, the whole time is real: the timers due
+    // need it. But what the input that ended the wait starts (a card's
+    // flight) must begin with a normal frame, so the waited time is stepped
+    // first, in a frame of its own, before the input is delivered.
+    const double interval = manager.getAnimationInterval();
     double dt = frameStart - last;
     last = frameStart;
     if (dt < 0) dt = 0;
-    if (dt > 0.25) dt = manager.getAnimationInterval();
+    if (dt > 0.25 && !waited) dt = interval;
+    if (waited && !input.empty() && dt > interval) {
+      manager.mainLoop(static_cast<float>(dt - interval));
+      if (manager.isEnded()) break;
+      dt = interval;
+    }
+    for (const InputEvent& event : input) manager.postInput(event);
     manager.mainLoop(static_cast<float>(dt));
     if (manager.isEnded()) break;
+
+    // Nothing runs, moves or waits to be drawn: sleep until input or the
+    // next timer instead of visiting an unchanged scene every frame.
+    const double idle = manager.getIdleTime();
+    waited = idle > manager.getAnimationInterval();
+    if (frameLog.enabled()) frameLog.turn(wallStart, backend.now() - frameStart, waited);
+    if (waited) {
+      backend.waitForInput(std::min(idle, kLongestWait));
+      continue;
+    }
 
     // The SDL backend paces itself in present(); this only matters for a
     // backend that does not.

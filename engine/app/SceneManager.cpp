@@ -1,6 +1,7 @@
 #include "engine/app/SceneManager.h"
 
 #include <cassert>
+#include <limits>
 #include <memory>
 #include <utility>
 
@@ -112,6 +113,8 @@ void SceneManager::applyPolicy() {
     }
   }
   Scene::setDesignSize(winSize_);
+  // Large pictures are decoded at the resolution the screen shows them at.
+  if (frameSize_.width > 0 && designResolution_.width > 0) TextureCache::setDisplayScale(scale_);
   if (runningScene_) runningScene_->setContentSize(winSize_);
   if (nextScene_) nextScene_->setContentSize(winSize_);
 }
@@ -285,6 +288,15 @@ void SceneManager::renderFrame() {
   if (backend_) backend_->present();
 }
 
+double SceneManager::getIdleTime() const {
+  if (ended_ || endRequested_ || !inputQueue_.empty() || nextScene_) return 0;
+  if (TaskPool::getInstance().pendingTaskCount() > 0) return 0;
+  if (TextureCache::getInstance().getPendingAsyncCount() > 0) return 0;
+  if (!animating_) return std::numeric_limits<double>::infinity();
+  if (frameChanged_ || redrawRequested_ || !hasFrame_) return 0;
+  return Scheduler::getInstance().timeToNextCall();
+}
+
 bool SceneManager::capturePixels(int& width, int& height, std::vector<unsigned char>& rgba) {
   Renderer* renderer = getRenderer();
   if (!renderer) {
@@ -324,6 +336,7 @@ void SceneManager::purge() {
 
   SpriteFrameCache::destroyInstance();
   TextureCache::destroyInstance();
+  TextureCache::setDisplayScale(0);
   FontCache::destroyInstance();
   AutoreleasePool::instance().drain();
 

@@ -98,6 +98,13 @@ class SceneManager {
   void mainLoop(float dt);
   // Frames that ran the scheduler and drew.
   uint64_t getTotalFrames() const { return totalFrames_; }
+  // How long the frame loop may wait for input before another frame has
+  // anything to do: 0 while input, a scene change, an end, a redraw, I/O
+  // completions or texture loads are pending, while an action or per-frame
+  // update runs, or right after a frame that changed the picture; otherwise
+  // the time to the next scheduled call-back (infinity: none). While
+  // animation is stopped only input and I/O count.
+  double getIdleTime() const;
 
   // Input from any source on the main thread; delivered by the next frame.
   void postInput(const InputEvent& event);

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/base/Size.h"
@@ -39,7 +41,14 @@ class Backend {
   virtual double now() const = 0;
   // Shows the frame just rendered (swap buffers); no-op headless.
   virtual void present() = 0;
+  // Blocks until input arrives or `seconds` pass (the frame loop has nothing
+  // to do before then). The default sleeps; the headless clock never waits.
+  virtual void waitForInput(double seconds);
   virtual std::string name() const = 0;
 };
+
+inline void Backend::waitForInput(double seconds) {
+  if (seconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -122,7 +123,57 @@ bool save(Format format, const std::string& path, int width, int height, const s
 
 }  // namespace
 
-std::optional<Image> Image::decode(const uint8_t* data, size_t size, std::string* error) {
+int Image::reductionFor(int w, int h, float texelsPerPixel) {
+  if (static_cast<long long>(w) * h < kLargePicture) return 1;
+  int r = 1;
+  while (r < 4 && texelsPerPixel >= static_cast<float>(r * 2) && w % (r * 2) == 0 && h % (r * 2) == 0) r *= 2;
+  return r;
+}
+
+namespace {
+
+// Straight from the decoder's rows into RGBA8, averaging r x r blocks when
+// reducing. SDL's own conversion of a large JPEG costs more than decoding it.
+void copyRgb24(const SDL_Surface* s, int r, Image& out) {
+  const auto* base = static_cast<const uint8_t*>(s->pixels);
+  const size_t w = static_cast<size_t>(out.width);
+  uint8_t* dst = out.pixels.data();
+  if (r == 1) {
+    for (int y = 0; y < s->h; ++y) {
+      const uint8_t* src = base + static_cast<size_t>(s->pitch) * static_cast<size_t>(y);
+      for (size_t x = 0; x < w; ++x, src += 3, dst += 4) {
+        dst[0] = src[0];
+        dst[1] = src[1];
+        dst[2] = src[2];
+        dst[3] = 255;
+      }
+    }
+    return;
+  }
+  const unsigned n = static_cast<unsigned>(r * r);
+  std::vector<unsigned> sums(w * 3);
+  for (int oy = 0; oy < out.height; ++oy) {
+    std::fill(sums.begin(), sums.end(), 0u);
+    for (int dy = 0; dy < r; ++dy) {
+      const uint8_t* src = base + static_cast<size_t>(s->pitch) * static_cast<size_t>(oy * r + dy);
+      for (size_t x = 0; x < w; ++x) {
+        for (int dx = 0; dx < r; ++dx, src += 3) {
+          sums[x * 3] += src[0];
+          sums[x * 3 + 1] += src[1];
+          sums[x * 3 + 2] += src[2];
+        }
+      }
+    }
+    for (size_t x = 0; x < w; ++x, dst += 4) {
+      for (int c = 0; c < 3; ++c) dst[c] = static_cast<uint8_t>((sums[x * 3 + static_cast<size_t>(c)] + n / 2) / n);
+      dst[3] = 255;
+    }
+  }
+}
+
+}  // namespace
+
+std::optional<Image> Image::decode(const uint8_t* data, size_t size, std::string* error, float texelsPerPixel) {
   auto fail = [&](const std::string& why) -> std::optional<Image> {
     if (error) *error = why;
     return std::nullopt;
@@ -137,11 +188,31 @@ std::optional<Image> Image::decode(const uint8_t* data, size_t size, std::string
   if (!rw) return fail(SDL_GetError());
   SDL_Surface* loaded = IMG_LoadTyped_RW(rw, 1, type);
   if (!loaded) return fail(std::string("cannot decode: ") + IMG_GetError());
-  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
-  SDL_FreeSurface(loaded);
-  if (!rgba) return fail(std::string("cannot convert: ") + SDL_GetError());
 
   Image image;
+  if (loaded->format->format == SDL_PIXELFORMAT_RGB24 && loaded->w > 0 && loaded->h > 0 &&
+      SDL_LockSurface(loaded) == 0) {
+    // No alpha (every JPEG): the only pictures worth reducing.
+    const int r = reductionFor(loaded->w, loaded->h, texelsPerPixel);
+    image.width = loaded->w / r;
+    image.height = loaded->h / r;
+    if (r > 1) {
+      image.pictureWidth = loaded->w;
+      image.pictureHeight = loaded->h;
+    }
+    image.pixels.resize(static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 4);
+    copyRgb24(loaded, r, image);
+    SDL_UnlockSurface(loaded);
+    SDL_FreeSurface(loaded);
+    return image;
+  }
+
+  SDL_Surface* rgba = loaded->format->format == SDL_PIXELFORMAT_RGBA32
+                          ? loaded
+                          : SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+  if (rgba != loaded) SDL_FreeSurface(loaded);
+  if (!rgba) return fail(std::string("cannot convert: ") + SDL_GetError());
+
   image.width = rgba->w;
   image.height = rgba->h;
   const size_t rowBytes = static_cast<size_t>(rgba->w) * 4;

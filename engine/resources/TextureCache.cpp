@@ -6,6 +6,10 @@
 #include "engine/base/Log.h"
 #include "engine/resources/FileUtils.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace engine {
 namespace {
 
@@ -25,6 +29,10 @@ std::optional<TextureKey>& textureKeySlot() {
 }
 float& assetScaleSlot() {
   static float scale = 2.0f;
+  return scale;
+}
+float& displayScaleSlot() {
+  static float scale = 0.0f;  // unknown: nothing is reduced
   return scale;
 }
 
@@ -75,8 +83,51 @@ float TextureCache::getAssetContentScale() {
   return assetScaleSlot();
 }
 
+void TextureCache::setDisplayScale(float pixelsPerUnit) {
+  float before = 0;
+  {
+    std::lock_guard lock(configMutex());
+    before = displayScaleSlot();
+    displayScaleSlot() = pixelsPerUnit;
+  }
+  if (pixelsPerUnit > before && instanceSlot()) instanceSlot()->reloadReduced();
+}
+
+float TextureCache::getDisplayScale() {
+  std::lock_guard lock(configMutex());
+  return displayScaleSlot();
+}
+
+float TextureCache::texelsPerPixelFor(const std::string& resolvedPath) const {
+  const float display = getDisplayScale();
+  return display > 0 ? contentScaleFor(resolvedPath) / display : 1.0f;
+}
+
+void TextureCache::reloadReduced() {
+  for (auto& [path, texture] : textures_) {
+    if (!texture->isReduced()) continue;
+    const float tpp = texelsPerPixelFor(path);
+    const int now = texture->getPixelsWide() / texture->getStoredWide();
+    if (Image::reductionFor(texture->getPixelsWide(), texture->getPixelsHigh(), tpp) >= now) continue;
+    std::string why;
+    auto image = loadImageFile(path, getTextureKey(), &why, tpp);
+    if (!image) {
+      logError("TextureCache: cannot load %s again: %s", path.c_str(), why.c_str());
+      continue;
+    }
+    const int pw = image->pictureWidth > 0 ? image->pictureWidth : image->width;
+    const int ph = image->pictureHeight > 0 ? image->pictureHeight : image->height;
+    if (pw != texture->getPixelsWide() || ph != texture->getPixelsHigh()) {
+      logError("TextureCache: %s changed size on disk; keeping the picture loaded", path.c_str());
+      continue;
+    }
+    texture->replaceStoredPixels(image->width, image->height, std::move(image->pixels));
+  }
+}
+
 std::optional<Image> TextureCache::loadImageFile(const std::string& resolvedPath,
-                                                 const std::optional<TextureKey>& key, std::string* error) {
+                                                 const std::optional<TextureKey>& key, std::string* error,
+                                                 float texelsPerPixel) {
   auto data = FileUtils::getInstance().getDataFromFile(resolvedPath);
   if (!data) {
     if (error) *error = "cannot read the file";
@@ -93,7 +144,7 @@ std::optional<Image> TextureCache::loadImageFile(const std::string& resolvedPath
     if (!image && error) *error = "container holds no picture (" + why + ")";
     return image;
   }
-  return Image::decode(*data, error);
+  return Image::decode(*data, error, texelsPerPixel);
 }
 
 std::string TextureCache::resolve(const std::string& path) const {
@@ -107,7 +158,11 @@ float TextureCache::contentScaleFor(const std::string& resolvedPath) const {
 }
 
 Texture2D* TextureCache::insert(const std::string& resolvedPath, Image image) {
-  Texture2D* texture = Texture2D::create(image.width, image.height, std::move(image.pixels));
+  Texture2D* texture =
+      image.pictureWidth > 0
+          ? Texture2D::createReduced(image.pictureWidth, image.pictureHeight, image.width, image.height,
+                                     std::move(image.pixels))
+          : Texture2D::create(image.width, image.height, std::move(image.pixels));
   if (!texture) return nullptr;
   texture->setContentScale(contentScaleFor(resolvedPath));
   texture->setKey(resolvedPath);
@@ -130,7 +185,7 @@ Texture2D* TextureCache::addImage(const std::string& path, std::string* error) {
   }
   if (auto it = textures_.find(resolved); it != textures_.end()) return it->second.get();
   std::string why;
-  auto image = loadImageFile(resolved, getTextureKey(), &why);
+  auto image = loadImageFile(resolved, getTextureKey(), &why, texelsPerPixelFor(resolved));
   if (!image) {
     if (error) *error = "cannot load " + resolved + ": " + why;
     return nullptr;
@@ -165,6 +220,7 @@ void TextureCache::addImageAsync(const std::string& path, std::function<void(Tex
     auto request = std::make_shared<AsyncRequest>();
     request->resolvedPath = resolved;
     request->name = path;
+    if (!resolved.empty()) request->texelsPerPixel = texelsPerPixelFor(resolved);
     if (done) request->callbacks.push_back(std::move(done));
     // Nothing to decode for a missing or already cached file; it still waits
     // its turn so completions arrive in request order.
@@ -182,6 +238,7 @@ void TextureCache::startLoader() {
 
 void TextureCache::loaderMain() {
   std::unique_lock lock(asyncMutex_);
+  bool decodedSinceTrim = false;
   for (;;) {
     while (nextToDecode_ < asyncQueue_.size() && asyncQueue_[nextToDecode_]->decoded) ++nextToDecode_;
     if (stopLoader_) {
@@ -191,6 +248,17 @@ void TextureCache::loaderMain() {
     }
     if (nextToDecode_ == asyncQueue_.size()) {
       asyncIdle_.notify_all();
+      if (decodedSinceTrim) {
+        // The decoder's full-size surfaces were freed into this thread's
+        // arena, which keeps the pages unless asked.
+        decodedSinceTrim = false;
+        lock.unlock();
+#ifdef __GLIBC__
+        malloc_trim(0);
+#endif
+        lock.lock();
+        continue;
+      }
       asyncWake_.wait(lock);
       continue;
     }
@@ -198,12 +266,13 @@ void TextureCache::loaderMain() {
     decoding_ = true;
     lock.unlock();
     std::string error;
-    std::optional<Image> image = loadImageFile(request->resolvedPath, getTextureKey(), &error);
+    std::optional<Image> image = loadImageFile(request->resolvedPath, getTextureKey(), &error, request->texelsPerPixel);
     lock.lock();
     request->image = std::move(image);
     request->error = std::move(error);
     request->decoded = true;
     decoding_ = false;
+    decodedSinceTrim = true;
   }
 }
 

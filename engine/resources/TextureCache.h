@@ -48,6 +48,13 @@ class TextureCache {
   static void setAssetContentScale(float scale);
   static float getAssetContentScale();
 
+  // Screen pixels per design unit (the scene manager keeps it current).
+  // Large opaque pictures are decoded at the resolution this shows them at
+  // (see Image::decode); when it grows, those already cached are decoded
+  // again, sharper, under the same texture (its version changes).
+  static void setDisplayScale(float pixelsPerUnit);
+  static float getDisplayScale();
+
   // Synchronous load: PNG/JPEG, or the texture container for ".pvr.ccz"
   // names. Returns the cached texture when there is one. Null plus one log
   // line for a missing or undecodable file.
@@ -76,13 +83,21 @@ class TextureCache {
   void removeTexture(Texture2D* texture);
   void removeAllTextures();
   size_t getTextureCount() const { return textures_.size(); }
+  // Every cached texture, in no particular order.
+  template <typename F>
+  void forEachTexture(F&& f) const {
+    for (const auto& [key, texture] : textures_) f(texture.get());
+  }
 
   ~TextureCache();
 
   // Reads and decodes a resolved path without touching the cache (this is
   // what the loader thread runs). Does not log; `error` gets the fault.
+  // texelsPerPixel as Image::decode takes it (sprite-sheet containers are
+  // never reduced).
   static std::optional<Image> loadImageFile(const std::string& resolvedPath,
-                                            const std::optional<TextureKey>& key, std::string* error);
+                                            const std::optional<TextureKey>& key, std::string* error,
+                                            float texelsPerPixel = 1.0f);
 
  private:
   TextureCache() = default;
@@ -90,6 +105,8 @@ class TextureCache {
   std::string resolve(const std::string& path) const;
   float contentScaleFor(const std::string& resolvedPath) const;
   Texture2D* insert(const std::string& resolvedPath, Image image);
+  float texelsPerPixelFor(const std::string& resolvedPath) const;
+  void reloadReduced();
   std::string findKey(const std::string& key) const;
   void startLoader();
   void loaderMain();
@@ -99,6 +116,7 @@ class TextureCache {
   struct AsyncRequest {
     std::string resolvedPath;  // "" when the name did not resolve
     std::string name;          // as given, for the log line
+    float texelsPerPixel = 1.0f;
     std::vector<std::function<void(Texture2D*)>> callbacks;
     bool decoded = false;
     std::optional<Image> image;

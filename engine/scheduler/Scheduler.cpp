@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <limits>
 
 #include "engine/actions/ActionManager.h"
 #include "engine/base/Log.h"
@@ -174,6 +175,27 @@ size_t Scheduler::getScheduledCount() const {
     n += static_cast<size_t>(std::count_if(list->begin(), list->end(), [](const auto& u) { return !u->dead; }));
   }
   return n;
+}
+
+double Scheduler::timeToNextCall() const {
+  constexpr double kNever = std::numeric_limits<double>::infinity();
+  if (timeScale_ <= 0) return kNever;
+  if (const ActionManager* am = ActionManager::existingInstance(); am && am->hasActiveActions()) return 0;
+  for (const auto* list : {&updates_, &pendingUpdates_}) {
+    for (const auto& u : *list) {
+      if (!u->dead && !pausedTargets_.count(u->target)) return 0;
+    }
+  }
+  double soonest = kNever;
+  for (const auto* list : {&timers_, &pendingTimers_}) {
+    for (const auto& t : *list) {
+      if (t->dead || pausedTargets_.count(t->target)) continue;
+      const double due = t->waitingForDelay ? t->delay : t->interval;
+      if (due <= 0) return 0;
+      soonest = std::min(soonest, std::max(0.0, due - kTimeEpsilon - t->elapsed));
+    }
+  }
+  return soonest / timeScale_;
 }
 
 void Scheduler::fireTimer(Timer& timer, double dt) {

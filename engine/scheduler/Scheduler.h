@@ -78,6 +78,11 @@ class Scheduler {
   float getTimeScale() const { return timeScale_; }
 
   size_t getScheduledCount() const;
+  // Seconds of unscaled time until update() would call anything: 0 while an
+  // action runs or a per-frame update (or a call-back every frame) is
+  // scheduled, infinity when nothing is. Paused targets do not count. A
+  // frame loop with nothing else to do may sleep this long.
+  double timeToNextCall() const;
 
  private:
   Scheduler() = default;

@@ -202,6 +202,11 @@ void LoadingScene::animationClose() {
 
 void LoadingScene::animationCloseFun(engine::Node* node) {
   if (node != nullptr) node->removeFromParent();
+  // The splash's own pictures are not shown again; the cache lets them go
+  // with the scene (the tips frame stays: the table uses it).
+  for (const char* picture : {"set_background.jpg", "pile_of_gold.png", "gold_animation.png", "logo_solitaire.png"}) {
+    engine::TextureCache::getInstance().removeTextureForKey(picture);
+  }
 }
 
 void LoadingScene::screenSizeChanged(ScreenOrientation o) {

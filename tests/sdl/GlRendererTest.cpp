@@ -6,6 +6,7 @@
 
 #include "OffscreenFrame.h"
 #include "engine/resources/FontCache.h"
+#include "engine/resources/TextureCache.h"
 
 using engine::AffineTransform;
 using engine::BlendMode;
@@ -317,6 +318,7 @@ TEST_F(GlRendererTest, ConsecutiveQuadsOfOneTextureShareADrawCall) {
       if (!c.blends.empty()) q.blend = c.blends[i];
       list.commands.push_back(q);
     }
+    renderer().invalidate();  // the whole list, not what changed since the last case
     draw(list);
     EXPECT_EQ(renderer().getLastStats().drawCalls, c.drawCalls);
     EXPECT_EQ(renderer().getLastStats().quads, static_cast<int>(c.textures.size()));
@@ -368,7 +370,8 @@ TEST_F(GlRendererTest, ReplacedPixelsAreUploadedAgain) {
   EXPECT_COLOR(f, Vec2(100, 100), kBlue);
 }
 
-TEST_F(GlRendererTest, TexturesUnusedForAWhileAreEvicted) {
+TEST_F(GlRendererTest, TexturesThatKeepTheirPixelsAreEvictedWhenUnused) {
+  renderer().setReleasePixelsAfterUpload(false);
   renderer().setEvictionAge(30);
   Texture2D* tex = solidTexture(2, 2, kRed);
   DrawList with = listOn(kBlack);
@@ -383,6 +386,89 @@ TEST_F(GlRendererTest, TexturesUnusedForAWhileAreEvicted) {
   EXPECT_EQ(renderer().getTextureCount(), 0u);
   draw(with);
   EXPECT_EQ(renderer().getLastStats().textureUploads, 1);
+}
+
+TEST_F(GlRendererTest, UploadedPixelsAreReleasedAndTheCopyGoesWithTheTexture) {
+  renderer().setEvictionAge(30);
+  engine::RefPtr<Texture2D> tex(solidTexture(2, 2, kRed));
+  textures_.clear();
+  engine::AutoreleasePool::instance().drain();  // only `tex` holds it now
+  DrawList with = listOn(kBlack);
+  with.commands.push_back(quad({0, 0, 10, 10}, kWhite, tex.get()));
+  EXPECT_COLOR(draw(with), Vec2(5, 5), kRed);
+  EXPECT_FALSE(tex->hasPixels()) << "the GPU copy stands for the picture once uploaded";
+  EXPECT_EQ(tex->getPixelsWide(), 2);
+
+  // Unused for longer than the eviction age, yet still alive: kept, since
+  // nothing could upload it again.
+  for (int i = 0; i < 120; ++i) {
+    DrawList without = listOn(Color4B(static_cast<uint8_t>(i % 2), 0, 0, 255));
+    renderer().render(without, {200, 200});
+  }
+  EXPECT_EQ(renderer().getTextureCount(), 1u);
+  EXPECT_COLOR(draw(with), Vec2(5, 5), kRed);
+  EXPECT_EQ(renderer().getLastStats().textureUploads, 0);
+
+  tex.reset();  // freed: the next frame deletes the copy
+  renderer().render(listOn(kGreen), {200, 200});
+  EXPECT_EQ(renderer().getTextureCount(), 0u);
+}
+
+// A picture held at half its size is drawn by the same rectangles, counted
+// in the whole picture's pixels.
+TEST_F(GlRendererTest, ReducedPictureTakesRectanglesInTheWholePicturesPixels) {
+  // Quadrants: red top-left, green top-right, blue bottom-left, white bottom-right.
+  std::vector<uint8_t> px;
+  const Color4B quadrant[4] = {kRed, kGreen, kBlue, kWhite};
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 4; ++x) {
+      const Color4B c = quadrant[(y / 2) * 2 + x / 2];
+      px.insert(px.end(), {c.r, c.g, c.b, c.a});
+    }
+  }
+  Texture2D* half = keep(Texture2D::createReduced(64, 64, 4, 4, std::move(px)));
+  ASSERT_NE(half, nullptr);
+  DrawList list = listOn(kBlack);
+  list.commands.push_back(quad({0, 0, 100, 100}, kWhite, half, Rect(32, 0, 32, 32)));  // top-right
+  list.commands.push_back(quad({100, 100, 100, 100}, kWhite, half));                   // the whole
+  const Frame f = draw(list);
+  EXPECT_COLOR(f, Vec2(50, 50), kGreen);
+  EXPECT_COLOR(f, Vec2(120, 180), kRed);
+  EXPECT_COLOR(f, Vec2(180, 120), kWhite);
+}
+
+// Pictures the cache holds go up a band of rows at a time before any frame
+// needs them; a frame that needs one before it is complete finishes it.
+TEST_F(GlRendererTest, CachedPicturesAreUploadedAheadInBands) {
+  engine::TextureCache& cache = engine::TextureCache::getInstance();
+  engine::Image red{16, 16, std::vector<uint8_t>(16 * 16 * 4, 255)};
+  for (size_t i = 0; i < red.pixels.size(); i += 4) red.pixels[i + 1] = red.pixels[i + 2] = 0;
+  Texture2D* ahead = cache.addImage(red, "ahead");
+  Texture2D* midway = cache.addImage(red, "midway");
+  ASSERT_TRUE(ahead && midway);
+
+  const size_t band = 16 * 4 * 4;  // four rows
+  int calls = 0;
+  while (ahead->hasPixels() && midway->hasPixels() && calls < 10) {
+    renderer().uploadAhead(band);
+    ++calls;
+  }
+  EXPECT_EQ(calls, 4) << "16 rows, four a call";
+  Texture2D* done = ahead->hasPixels() ? midway : ahead;
+  Texture2D* partial = done == ahead ? midway : ahead;
+  renderer().uploadAhead(band);  // the other one, a band in
+  ASSERT_TRUE(partial->hasPixels());
+
+  DrawList list = listOn(kBlack);
+  list.commands.push_back(quad({0, 0, 100, 200}, kWhite, done));
+  list.commands.push_back(quad({100, 0, 100, 200}, kWhite, partial));
+  const Frame f = draw(list);
+  EXPECT_EQ(renderer().getLastStats().textureUploads, 1) << "only the unfinished one is sent in the frame";
+  EXPECT_FALSE(partial->hasPixels());
+  EXPECT_COLOR(f, Vec2(50, 100), kRed);
+  EXPECT_COLOR(f, Vec2(150, 100), kRed);
+  EXPECT_FALSE(renderer().uploadAhead(band)) << "nothing left";
+  cache.removeAllTextures();
 }
 
 TEST_F(GlRendererTest, ReadPixelsRowsRunTopDown) {

@@ -44,7 +44,10 @@ def _pack_width(frames, width):
 
 
 def pack(frames, max_size=2048):
-    """Finds the smallest power-of-two sheet (area, then squareness) holding every frame."""
+    """Finds the smallest sheet (area, then squareness) holding every frame: a
+    power-of-two width, the height trimmed to the rows the frames use. Every
+    row is memory on the GPU (and on the CPU under a software renderer), and
+    GLES 2 draws any height with clamped, unmipmapped textures."""
     best = None
     for wexp in range(6, 12):
         width = 1 << wexp
@@ -54,9 +57,7 @@ def pack(frames, max_size=2048):
         if res is None:
             continue
         rects, used_h = res
-        height = 1
-        while height < used_h:
-            height <<= 1
+        height = used_h
         if height > max_size:
             continue
         key = (width * height, abs(width - height))

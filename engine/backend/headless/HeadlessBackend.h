@@ -23,6 +23,7 @@ class HeadlessBackend : public Backend {
   void pollInput(std::vector<InputEvent>& out) override;
   double now() const override { return clock_; }
   void present() override { ++presents_; }
+  void waitForInput(double) override {}
   std::string name() const override { return "headless"; }
 
   // Moves the virtual clock forward (negative values are ignored).

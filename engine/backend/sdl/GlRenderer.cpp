@@ -11,6 +11,11 @@
 #include "engine/base/Log.h"
 #include "engine/resources/FontCache.h"
 #include "engine/resources/Texture2D.h"
+#include "engine/resources/TextureCache.h"
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace engine {
 namespace {
@@ -49,6 +54,19 @@ void main() {
 }
 )";
 
+// Everything but stencil shapes: no discard, so the software rasteriser
+// keeps its fast paths (a shader that may kill fragments costs it on every
+// pixel even when it never does).
+const char* kPlainFragmentShader = R"(
+precision mediump float;
+uniform sampler2D u_tex;
+varying vec2 v_uv;
+varying vec4 v_color;
+void main() {
+  gl_FragColor = texture2D(u_tex, v_uv) * v_color;
+}
+)";
+
 GLuint compileShader(GLenum type, const char* source) {
   const GLuint shader = glCreateShader(type);
   glShaderSource(shader, 1, &source, nullptr);
@@ -66,18 +84,129 @@ GLuint compileShader(GLenum type, const char* source) {
   return shader;
 }
 
-// Straight RGBA in, premultiplied out: filtering premultiplied texels keeps
-// the dark fringes of transparent edges away.
-std::vector<uint8_t> premultiplied(const std::vector<uint8_t>& rgba) {
-  std::vector<uint8_t> out(rgba.size());
-  for (size_t i = 0; i + 3 < rgba.size(); i += 4) {
-    const unsigned a = rgba[i + 3];
-    out[i] = static_cast<uint8_t>((rgba[i] * a + 127) / 255);
-    out[i + 1] = static_cast<uint8_t>((rgba[i + 1] * a + 127) / 255);
-    out[i + 2] = static_cast<uint8_t>((rgba[i + 2] * a + 127) / 255);
+// Straight RGBA in, premultiplied out (in place when in == out): filtering
+// premultiplied texels keeps the dark fringes of transparent edges away.
+// Returns whether every texel is opaque.
+bool premultiply(const uint8_t* in, uint8_t* out, size_t bytes) {
+  unsigned allAlpha = 255;
+  for (size_t i = 0; i + 3 < bytes; i += 4) {
+    const unsigned a = in[i + 3];
+    allAlpha &= a;
+    if (a == 255) {
+      if (out != in) std::copy(in + i, in + i + 4, out + i);
+      continue;
+    }
+    out[i] = static_cast<uint8_t>((in[i] * a + 127) / 255);
+    out[i + 1] = static_cast<uint8_t>((in[i + 1] * a + 127) / 255);
+    out[i + 2] = static_cast<uint8_t>((in[i + 2] * a + 127) / 255);
     out[i + 3] = static_cast<uint8_t>(a);
   }
-  return out;
+  return allAlpha == 255;
+}
+
+// FNV-1a over plain values; collisions only cost a comparison, never a
+// wrong picture (equal hashes are confirmed by comparing the commands).
+struct Hasher {
+  uint64_t h = 1469598103934665603ull;
+  void bytes(const void* p, size_t n) {
+    const auto* b = static_cast<const unsigned char*>(p);
+    for (size_t i = 0; i < n; ++i) {
+      h ^= b[i];
+      h *= 1099511628211ull;
+    }
+  }
+  template <typename T>
+  void add(const T& v) {
+    bytes(&v, sizeof v);
+  }
+  void add(const std::string& s) {
+    add(s.size());
+    bytes(s.data(), s.size());
+  }
+};
+
+uint64_t hashOf(const QuadCommand& q) {
+  Hasher h;
+  h.add(q.textureId);
+  h.add(q.textureVersion);
+  for (const Vec2& c : q.corners) {
+    h.add(c.x);
+    h.add(c.y);
+  }
+  h.add(q.texRect.origin.x);
+  h.add(q.texRect.origin.y);
+  h.add(q.texRect.size.width);
+  h.add(q.texRect.size.height);
+  h.add(q.color.r);
+  h.add(q.color.g);
+  h.add(q.color.b);
+  h.add(q.color.a);
+  h.add(static_cast<uint8_t>(q.blend));
+  return h.h;
+}
+
+uint64_t hashOf(const TextCommand& t) {
+  Hasher h;
+  h.add(t.text);
+  h.add(t.fontFile);
+  h.add(t.fontSize);
+  h.add(t.color.r);
+  h.add(t.color.g);
+  h.add(t.color.b);
+  h.add(t.color.a);
+  const AffineTransform& m = t.transform;
+  for (float f : {m.a, m.b, m.c, m.d, m.tx, m.ty, t.area.width, t.area.height, t.wrapWidth}) h.add(f);
+  h.add(static_cast<uint8_t>(t.hAlign));
+  h.add(static_cast<uint8_t>(t.vAlign));
+  return h.h;
+}
+
+uint64_t mix(uint64_t a, uint64_t b) {
+  Hasher h;
+  h.add(a);
+  h.add(b);
+  return h.h;
+}
+
+// Rectangles are merged while the union costs no more than the two apart
+// (plus this much, the price of one more pass over the list).
+constexpr long long kMergeSlack = 64 * 64;
+// Past this many rectangles one bounding box is cheaper than the passes.
+constexpr size_t kMaxRegions = 12;
+
+PixelRect unite(const PixelRect& a, const PixelRect& b) {
+  const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+  const int x1 = std::max(a.x + a.w, b.x + b.w), y1 = std::max(a.y + a.h, b.y + b.h);
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+PixelRect intersect(const PixelRect& a, const PixelRect& b) {
+  const int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+  const int x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
+  return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
+void mergeRegions(std::vector<PixelRect>& rects) {
+  bool merged = true;
+  while (merged) {
+    merged = false;
+    for (size_t i = 0; i < rects.size() && !merged; ++i) {
+      for (size_t j = i + 1; j < rects.size(); ++j) {
+        const PixelRect u = unite(rects[i], rects[j]);
+        if (u.area() <= rects[i].area() + rects[j].area() + kMergeSlack) {
+          rects[i] = u;
+          rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(j));
+          merged = true;
+          break;
+        }
+      }
+    }
+  }
+  if (rects.size() > kMaxRegions) {
+    PixelRect all = rects.front();
+    for (const PixelRect& r : rects) all = unite(all, r);
+    rects.assign(1, all);
+  }
 }
 
 GLuint newTexture() {
@@ -102,34 +231,44 @@ std::unique_ptr<GlRenderer> GlRenderer::create() {
   return r;
 }
 
-bool GlRenderer::init() {
+GLuint linkProgram(const char* fragmentSource) {
   const GLuint vs = compileShader(GL_VERTEX_SHADER, kVertexShader);
-  const GLuint fs = compileShader(GL_FRAGMENT_SHADER, kFragmentShader);
+  const GLuint fs = compileShader(GL_FRAGMENT_SHADER, fragmentSource);
   if (vs == 0 || fs == 0) {
     if (vs) glDeleteShader(vs);
     if (fs) glDeleteShader(fs);
-    return false;
+    return 0;
   }
-  program_ = glCreateProgram();
-  glAttachShader(program_, vs);
-  glAttachShader(program_, fs);
-  glBindAttribLocation(program_, 0, "a_pos");
-  glBindAttribLocation(program_, 1, "a_uv");
-  glBindAttribLocation(program_, 2, "a_color");
-  glLinkProgram(program_);
+  const GLuint program = glCreateProgram();
+  glAttachShader(program, vs);
+  glAttachShader(program, fs);
+  glBindAttribLocation(program, 0, "a_pos");
+  glBindAttribLocation(program, 1, "a_uv");
+  glBindAttribLocation(program, 2, "a_color");
+  glLinkProgram(program);
   glDeleteShader(vs);
   glDeleteShader(fs);
   GLint ok = GL_FALSE;
-  glGetProgramiv(program_, GL_LINK_STATUS, &ok);
+  glGetProgramiv(program, GL_LINK_STATUS, &ok);
   if (ok != GL_TRUE) {
     char info[512] = {};
-    glGetProgramInfoLog(program_, sizeof info, nullptr, info);
+    glGetProgramInfoLog(program, sizeof info, nullptr, info);
     logError("GlRenderer: shader program does not link: %s", info);
-    return false;
+    glDeleteProgram(program);
+    return 0;
   }
+  return program;
+}
+
+bool GlRenderer::init() {
+  program_ = linkProgram(kFragmentShader);
+  plain_ = linkProgram(kPlainFragmentShader);
+  if (program_ == 0 || plain_ == 0) return false;
   uProj_ = glGetUniformLocation(program_, "u_proj");
   uTex_ = glGetUniformLocation(program_, "u_tex");
   uAlphaThreshold_ = glGetUniformLocation(program_, "u_alphaThreshold");
+  uPlainProj_ = glGetUniformLocation(plain_, "u_proj");
+  uPlainTex_ = glGetUniformLocation(plain_, "u_tex");
 
   std::vector<uint16_t> indices(kMaxQuadsPerBatch * 6);
   for (size_t q = 0; q < kMaxQuadsPerBatch; ++q) {
@@ -162,7 +301,10 @@ bool GlRenderer::init() {
 }
 
 GlRenderer::~GlRenderer() {
-  for (auto& [id, t] : textures_) glDeleteTextures(1, &t.name);
+  if (releaseListener_) Texture2D::removeReleaseListener(releaseListener_);
+  for (auto& [id, t] : textures_) {
+    if (t.name) glDeleteTextures(1, &t.name);
+  }
   for (auto& [key, t] : texts_) {
     if (t.gpu.name) glDeleteTextures(1, &t.gpu.name);
   }
@@ -170,33 +312,201 @@ GlRenderer::~GlRenderer() {
   if (vbo_) glDeleteBuffers(1, &vbo_);
   if (ibo_) glDeleteBuffers(1, &ibo_);
   if (program_) glDeleteProgram(program_);
+  if (plain_) glDeleteProgram(plain_);
 }
 
-void GlRenderer::setTarget(unsigned framebuffer, int width, int height) {
-  if (framebuffer == framebuffer_ && width == targetWidth_ && height == targetHeight_) return;
+void GlRenderer::setTarget(unsigned framebuffer, int width, int height, bool preserved) {
+  if (framebuffer == framebuffer_ && width == targetWidth_ && height == targetHeight_ && preserved == preserved_)
+    return;
   framebuffer_ = framebuffer;
   targetWidth_ = width;
   targetHeight_ = height;
+  preserved_ = preserved;
   dirty_ = true;
   backBufferHoldsLast_ = false;
 }
 
 void GlRenderer::markPresented() {
   unpresented_ = false;
-  if (framebuffer_ == 0) backBufferHoldsLast_ = false;
+  pendingFull_ = false;
+  pending_.clear();
+  if (!preserved_) backBufferHoldsLast_ = false;
+}
+
+void GlRenderer::deleteReleasedTextures() {
+  std::vector<uint64_t> ids;
+  {
+    std::lock_guard<std::mutex> lock(releasedMutex_);
+    ids.swap(released_);
+  }
+  for (uint64_t id : ids) {
+    auto it = textures_.find(id);
+    if (it == textures_.end()) continue;
+    if (it->second.name) glDeleteTextures(1, &it->second.name);
+    // A software renderer's textures are heap memory too.
+    trimMemory(static_cast<size_t>(it->second.width) * static_cast<size_t>(it->second.height) * 4);
+    textures_.erase(it);
+  }
+}
+
+void GlRenderer::watchReleases() {
+  if (releaseListener_ != 0) return;
+  releaseListener_ = Texture2D::addReleaseListener([this](uint64_t id) {
+    std::lock_guard<std::mutex> lock(releasedMutex_);
+    released_.push_back(id);
+  });
+}
+
+void GlRenderer::uploadRows(const Texture2D& texture, GpuTexture& t, int from, int to) {
+  if (to <= from) return;
+  const size_t row = static_cast<size_t>(t.width) * 4;
+  const uint8_t* src = texture.getPixels().data() + row * static_cast<size_t>(from);
+  const size_t bytes = row * static_cast<size_t>(to - from);
+  const uint8_t* upload = src;
+  std::vector<uint8_t> copy;
+  if (releasePixels_) {
+    // The pixels go once uploaded, so they are premultiplied where they lie.
+    t.opaque = premultiply(src, const_cast<uint8_t*>(src), bytes) && t.opaque;
+  } else {
+    copy.resize(bytes);
+    t.opaque = premultiply(src, copy.data(), bytes) && t.opaque;
+    upload = copy.data();
+  }
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, from, t.width, to - from, GL_RGBA, GL_UNSIGNED_BYTE, upload);
+  t.rowsUploaded = to;
+}
+
+void GlRenderer::finishUpload(const Texture2D& texture, GpuTexture& t) {
+  t.rowsUploaded = -1;
+  t.pictureWidth = texture.getPixelsWide();
+  t.pictureHeight = texture.getPixelsHigh();
+  t.lastUsed = frame_;
+  t.pixelsReleased = releasePixels_;
+  if (releasePixels_) {
+    trimMemory(texture.getPixels().size());
+    texture.releasePixels();
+  }
+}
+
+void GlRenderer::trimMemory(size_t freedBytes) {
+  freedSinceTrim_ += freedBytes;
+  // Large pictures are allocated from the heap (and the loader thread's
+  // arena), which keeps freed pages; a trim now and then hands them back.
+  constexpr size_t kTrimAfter = 8u << 20;
+  if (freedSinceTrim_ < kTrimAfter) return;
+  freedSinceTrim_ = 0;
+  pendingTrim_ = true;
+}
+
+bool GlRenderer::uploadAhead(size_t bytes) {
+  if (!uploading_) {
+    const Texture2D* next = nullptr;
+    TextureCache::getInstance().forEachTexture([&](const Texture2D* texture) {
+      if (next != nullptr || !texture->hasPixels()) return;
+      if (texture->getStoredWide() > maxTextureSize_ || texture->getStoredHigh() > maxTextureSize_) return;
+      auto it = textures_.find(texture->id());
+      if (it == textures_.end() || it->second.version != texture->version()) next = texture;
+    });
+    if (next == nullptr) {
+      // Everything is up: a quiet moment to hand freed pages back.
+      if (pendingTrim_) {
+        pendingTrim_ = false;
+#ifdef __GLIBC__
+        malloc_trim(0);
+#endif
+      }
+      return false;
+    }
+    uploading_ = const_cast<Texture2D*>(next);
+  }
+  const Texture2D& texture = *uploading_;
+  if (!texture.hasPixels()) {
+    uploading_.reset();
+    return true;
+  }
+  watchReleases();
+  GpuTexture& t = textures_[texture.id()];
+  const int w = texture.getStoredWide(), h = texture.getStoredHigh();
+  if (t.rowsUploaded < 0 || t.width != w || t.height != h) {
+    if (t.name == 0) t.name = newTexture();
+    glBindTexture(GL_TEXTURE_2D, t.name);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    t.width = w;
+    t.height = h;
+    t.version = 0;  // not drawable until every row is there
+    t.opaque = true;
+    t.rowsUploaded = 0;
+  } else {
+    glBindTexture(GL_TEXTURE_2D, t.name);
+  }
+  const int rows = std::max(1, static_cast<int>(bytes / (static_cast<size_t>(w) * 4)));
+  uploadRows(texture, t, t.rowsUploaded, std::min(h, t.rowsUploaded + rows));
+  if (t.rowsUploaded >= h) {
+    t.version = texture.version();
+    finishUpload(texture, t);
+    uploading_.reset();
+  }
+  return true;
+}
+
+void GlRenderer::setScale(Size designSize) {
+  designSize_ = designSize;
+  if (designSize.width > 0 && designSize.height > 0) {
+    pixelsPerUnitX_ = static_cast<float>(targetWidth_) / designSize.width;
+    pixelsPerUnitY_ = static_cast<float>(targetHeight_) / designSize.height;
+  }
+}
+
+std::vector<PixelRect> GlRenderer::damageFor(const DrawList& list, Size designSize) {
+  const PixelRect whole{0, 0, targetWidth_, targetHeight_};
+  const bool full = dirty_ || !hasLast_ || !backBufferHoldsLast_ || designSize != lastDesignSize_ ||
+                    list.clearColor != last_.clearColor;
+  if (full) return {whole};
+  if (list == last_) return {};
+  setScale(designSize);
+  std::vector<Item> items;
+  describe(list, items, false);
+  std::vector<PixelRect> damage;
+  collectDamage(list, items, damage);
+  return damage;
 }
 
 void GlRenderer::render(const DrawList& list, Size designSize) {
   stats_ = {};
   if (!dirty_ && hasLast_ && designSize == lastDesignSize_ && list == last_) return;
-  draw(list, designSize, false);
+  deleteReleasedTextures();
+  const PixelRect whole{0, 0, targetWidth_, targetHeight_};
+  const bool full = dirty_ || !hasLast_ || !backBufferHoldsLast_ || designSize != lastDesignSize_ ||
+                    list.clearColor != last_.clearColor;
+  setScale(designSize);
+  describe(list, items_, false);
+  std::vector<PixelRect> regions;
+  if (full) {
+    regions.push_back(whole);
+  } else {
+    collectDamage(list, items_, regions);
+  }
+  draw(list, designSize, false);  // state only; the regions follow
+  drawRegions(list, items_, regions);
   last_ = list;
+  lastItems_.swap(items_);
   lastDesignSize_ = designSize;
   hasLast_ = true;
   dirty_ = false;
   unpresented_ = true;
   backBufferHoldsLast_ = true;
   stats_.redrawn = true;
+  stats_.fullFrame = full;
+  stats_.damageRects = static_cast<int>(regions.size());
+  for (const PixelRect& r : regions) stats_.damagedPixels += r.area();
+  if (full) {
+    pendingFull_ = true;
+    pending_.clear();
+  } else if (!pendingFull_) {
+    pending_.insert(pending_.end(), regions.begin(), regions.end());
+    mergeRegions(pending_);
+  }
   ++frame_;
   if (frame_ % 60 == 0) evictUnused();
 }
@@ -204,9 +514,12 @@ void GlRenderer::render(const DrawList& list, Size designSize) {
 bool GlRenderer::redrawIfInvalidated() {
   if (!dirty_ || !hasLast_) return false;
   draw(last_, lastDesignSize_, true);
+  drawRegions(last_, lastItems_, {PixelRect{0, 0, targetWidth_, targetHeight_}});
   dirty_ = false;
   unpresented_ = true;
   backBufferHoldsLast_ = true;
+  pendingFull_ = true;
+  pending_.clear();
   return true;
 }
 
@@ -220,6 +533,7 @@ bool GlRenderer::readPixels(int& width, int& height, std::vector<unsigned char>&
     // draw the last frame again from textures already on the GPU.
     const RenderStats kept = stats_;
     draw(last_, lastDesignSize_, true);
+    drawRegions(last_, lastItems_, {PixelRect{0, 0, targetWidth_, targetHeight_}});
     stats_ = kept;
     backBufferHoldsLast_ = true;
   }
@@ -253,8 +567,10 @@ bool GlRenderer::readPixels(int& width, int& height, std::vector<unsigned char>&
   return true;
 }
 
-void GlRenderer::draw(const DrawList& list, Size designSize, bool replay) {
-  designSize_ = designSize;
+// Sets the GL state every pass starts from; the regions are drawn by
+// drawRegions.
+void GlRenderer::draw(const DrawList& /*list*/, Size designSize, bool /*replay*/) {
+  setScale(designSize);
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
   glViewport(0, 0, targetWidth_, targetHeight_);
   glDisable(GL_SCISSOR_TEST);
@@ -263,26 +579,19 @@ void GlRenderer::draw(const DrawList& list, Size designSize, bool replay) {
   glDisable(GL_CULL_FACE);  // flipped sprites wind the other way
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glStencilMask(0xff);
-  const Color4B cc = list.clearColor;
-  const float ca = cc.a / 255.0f;
-  glClearColor(cc.r / 255.0f * ca, cc.g / 255.0f * ca, cc.b / 255.0f * ca, ca);
-  glClearStencil(0);
-  glClearDepthf(1.0f);
-  glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  if (designSize.width <= 0 || designSize.height <= 0 || targetWidth_ <= 0 || targetHeight_ <= 0) return;
-
-  pixelsPerUnitX_ = static_cast<float>(targetWidth_) / designSize.width;
-  pixelsPerUnitY_ = static_cast<float>(targetHeight_) / designSize.height;
-
+  const float sx = designSize.width > 0 ? 2.0f / designSize.width : 0.0f;
+  const float sy = designSize.height > 0 ? 2.0f / designSize.height : 0.0f;
   glUseProgram(program_);
-  glUniform4f(uProj_, 2.0f / designSize.width, 2.0f / designSize.height, -1.0f, -1.0f);
+  glUniform4f(uProj_, sx, sy, -1.0f, -1.0f);
   glUniform1i(uTex_, 0);
+  glUseProgram(plain_);
+  glUniform4f(uPlainProj_, sx, sy, -1.0f, -1.0f);
+  glUniform1i(uPlainTex_, 0);
   alphaThreshold_ = -1.0f;
-  glUniform1f(uAlphaThreshold_, alphaThreshold_);
   glActiveTexture(GL_TEXTURE0);
   glEnable(GL_BLEND);
   glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  glBlend_ = BlendMode::Normal;
+  glBlend_ = Blend::Normal;
   glBindBuffer(GL_ARRAY_BUFFER, vbo_);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
   glEnableVertexAttribArray(0);
@@ -291,47 +600,324 @@ void GlRenderer::draw(const DrawList& list, Size designSize, bool replay) {
   glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), bufferOffset(offsetof(Vertex, x)));
   glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), bufferOffset(offsetof(Vertex, u)));
   glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex), bufferOffset(offsetof(Vertex, r)));
+}
 
-  vertices_.clear();
-  stencilDepth_ = 0;
-  stencilInverted_.clear();
-  scissors_.clear();
-
-  for (const DrawCommand& cmd : list.commands) {
+void GlRenderer::describe(const DrawList& list, std::vector<Item>& items, bool replay) {
+  items.assign(list.commands.size(), Item{});
+  // The clip context of each command: stencil shapes (hashed as they come)
+  // and scissor rectangles, innermost last.
+  std::vector<uint64_t> context{0};
+  std::vector<Hasher> shapes;
+  std::vector<bool> inShape{false};
+  std::vector<PixelRect> clips;
+  const float ppx = pixelsPerUnitX_, ppy = pixelsPerUnitY_;
+  auto bound = [&](Item& item, const Vec2 corners[4]) {
+    float x0 = corners[0].x, x1 = x0, y0 = corners[0].y, y1 = y0;
+    for (int i = 1; i < 4; ++i) {
+      x0 = std::min(x0, corners[i].x);
+      x1 = std::max(x1, corners[i].x);
+      y0 = std::min(y0, corners[i].y);
+      y1 = std::max(y1, corners[i].y);
+    }
+    item.x0 = x0 * ppx;
+    item.x1 = x1 * ppx;
+    item.y0 = y0 * ppy;
+    item.y1 = y1 * ppy;
+    if (!clips.empty()) {
+      const PixelRect& c = clips.back();
+      item.x0 = std::max(item.x0, static_cast<float>(c.x));
+      item.y0 = std::max(item.y0, static_cast<float>(c.y));
+      item.x1 = std::min(item.x1, static_cast<float>(c.x + c.w));
+      item.y1 = std::min(item.y1, static_cast<float>(c.y + c.h));
+    }
+    const bool axisAligned = corners[0].y == corners[1].y && corners[2].y == corners[3].y &&
+                             corners[0].x == corners[2].x && corners[1].x == corners[3].x;
+    item.cover = item.opaque && axisAligned && context.size() == 1;
+  };
+  auto finish = [&](Item& item) {
+    item.context = context.back();
+    if (inShape.back()) {
+      item.kind = Item::Shape;
+      item.cover = false;
+      shapes.back().add(item.hash);
+    } else {
+      item.kind = Item::Colour;
+    }
+  };
+  for (size_t i = 0; i < list.commands.size(); ++i) {
+    const DrawCommand& cmd = list.commands[i];
+    Item& item = items[i];
     if (const auto* q = std::get_if<QuadCommand>(&cmd)) {
-      drawQuad(*q, replay);
+      item.hash = hashOf(*q);
+      if (q->texture == nullptr && q->textureId == 0) {
+        item.texture = white_;
+        item.opaque = q->color.a == 255 && q->blend == BlendMode::Normal;
+      } else if (const GpuTexture* t = textureFor(*q, replay); t != nullptr && t->name != 0) {
+        float x = q->texRect.origin.x, y = q->texRect.origin.y;
+        float w = q->texRect.size.width, h = q->texRect.size.height;
+        // Texture rectangles count the whole picture's pixels, whatever
+        // resolution it is held at.
+        const float tw = static_cast<float>(t->pictureWidth), th = static_cast<float>(t->pictureHeight);
+        if (w == 0 || h == 0) {
+          x = y = 0;
+          w = tw;
+          h = th;
+        }
+        item.texture = t->name;
+        item.u0 = x / tw;
+        item.v0 = y / th;
+        item.u1 = (x + w) / tw;
+        item.v1 = (y + h) / th;
+        item.opaque = t->opaque && q->color.a == 255 && q->blend == BlendMode::Normal;
+      }
+      if (item.texture != 0) bound(item, q->corners);
+      finish(item);
     } else if (const auto* t = std::get_if<TextCommand>(&cmd)) {
-      drawText(*t, replay);
+      item.hash = hashOf(*t);
+      if (const TextTexture* e = textFor(*t, replay); e != nullptr && e->gpu.name != 0) {
+        item.text = e;
+        item.texture = e->gpu.name;
+        Vec2 corners[4];
+        textCorners(*t, *e, corners);
+        bound(item, corners);
+      }
+      finish(item);
     } else if (const auto* sb = std::get_if<StencilBegin>(&cmd)) {
-      beginStencil(*sb);
+      Hasher shape;
+      shape.add(context.back());
+      shape.add(sb->alphaThreshold);
+      shape.add(sb->inverted);
+      shapes.push_back(shape);
+      inShape.push_back(true);
+      item.context = context.back();
     } else if (std::holds_alternative<StencilContent>(cmd)) {
-      contentStencil();
+      if (!shapes.empty()) {
+        inShape.back() = false;
+        context.push_back(mix(context.back(), shapes.back().h));
+      }
+      item.context = context.back();
     } else if (std::holds_alternative<StencilEnd>(cmd)) {
-      endStencil();
+      if (!shapes.empty()) {
+        shapes.pop_back();
+        inShape.pop_back();
+        if (context.size() > 1) context.pop_back();
+      }
+      item.context = context.back();
     } else if (const auto* sc = std::get_if<ScissorBegin>(&cmd)) {
-      beginScissor(*sc);
+      const int x0 = static_cast<int>(std::lround(sc->rect.getMinX() * ppx));
+      const int y0 = static_cast<int>(std::lround(sc->rect.getMinY() * ppy));
+      const int x1 = static_cast<int>(std::lround(sc->rect.getMaxX() * ppx));
+      const int y1 = static_cast<int>(std::lround(sc->rect.getMaxY() * ppy));
+      PixelRect r{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+      if (!clips.empty()) r = intersect(r, clips.back());
+      clips.push_back(r);
+      Hasher h;
+      h.add(context.back());
+      h.add(r);
+      context.push_back(h.h);
+      inShape.push_back(inShape.back());
+      item.context = context.back();
     } else if (std::holds_alternative<ScissorEnd>(cmd)) {
-      endScissor();
+      if (!clips.empty()) {
+        clips.pop_back();
+        if (context.size() > 1) context.pop_back();
+        if (inShape.size() > 1) inShape.pop_back();
+      }
+      item.context = context.back();
     }
   }
-  flush();
-  assert(stencilDepth_ == 0 && "unbalanced stencil commands");
-  assert(scissors_.empty() && "unbalanced scissor commands");
+}
+
+// Sets the list against the last one drawn. Commands are matched in order
+// (a common prefix and suffix, then, where they part, the nearer of the two
+// next matches); the bounds of every command left unmatched on either side
+// are damage. Shapes written only into the stencil change the context of the
+// content they clip, so that content counts as changed.
+void GlRenderer::collectDamage(const DrawList& list, const std::vector<Item>& items,
+                               std::vector<PixelRect>& out) const {
+  const std::vector<Item>& old = lastItems_;
+  const auto& oc = last_.commands;
+  const auto& nc = list.commands;
+  auto same = [&](size_t i, size_t j) {
+    return old[i].hash == items[j].hash && old[i].context == items[j].context && oc[i] == nc[j];
+  };
+  const PixelRect target{0, 0, targetWidth_, targetHeight_};
+  auto damage = [&](const Item& item) {
+    if (item.kind != Item::Colour || item.x1 <= item.x0 || item.y1 <= item.y0) return;
+    const int x0 = static_cast<int>(std::floor(item.x0)), y0 = static_cast<int>(std::floor(item.y0));
+    const int x1 = static_cast<int>(std::ceil(item.x1)), y1 = static_cast<int>(std::ceil(item.y1));
+    const PixelRect r = intersect({x0, y0, x1 - x0, y1 - y0}, target);
+    if (r.w > 0 && r.h > 0) out.push_back(r);
+  };
+  const size_t n = old.size(), m = items.size();
+  size_t p = 0;
+  while (p < n && p < m && same(p, p)) ++p;
+  size_t s = 0;
+  while (s < n - p && s < m - p && same(n - 1 - s, m - 1 - s)) ++s;
+  const size_t oe = n - s, ne = m - s;
+
+  // Positions of each key in the unmatched middles, ascending.
+  auto key = [](const Item& it) { return mix(it.hash, it.context); };
+  std::unordered_map<uint64_t, std::vector<uint32_t>> oldAt, newAt;
+  for (size_t i = p; i < oe; ++i) oldAt[key(old[i])].push_back(static_cast<uint32_t>(i));
+  for (size_t j = p; j < ne; ++j) newAt[key(items[j])].push_back(static_cast<uint32_t>(j));
+  constexpr size_t kNone = ~size_t{0};
+  // The first position >= from in `at` whose command matches.
+  auto next = [&](const std::unordered_map<uint64_t, std::vector<uint32_t>>& at, uint64_t k, size_t from,
+                  auto&& matches) -> size_t {
+    auto it = at.find(k);
+    if (it == at.end()) return kNone;
+    const auto& v = it->second;
+    for (auto pos = std::lower_bound(v.begin(), v.end(), static_cast<uint32_t>(from)); pos != v.end(); ++pos) {
+      if (matches(*pos)) return *pos;
+    }
+    return kNone;
+  };
+  size_t i = p, j = p;
+  while (i < oe && j < ne) {
+    if (same(i, j)) {
+      ++i;
+      ++j;
+      continue;
+    }
+    const size_t jj = j, ii = i;
+    const size_t k = next(oldAt, key(items[j]), i, [&](size_t at) { return same(at, jj); });
+    const size_t l = next(newAt, key(old[i]), j, [&](size_t at) { return same(ii, at); });
+    if (l == kNone) {
+      damage(old[i++]);
+    } else if (k == kNone) {
+      damage(items[j++]);
+    } else if (k - i <= l - j) {
+      while (i < k) damage(old[i++]);
+    } else {
+      while (j < l) damage(items[j++]);
+    }
+  }
+  while (i < oe) damage(old[i++]);
+  while (j < ne) damage(items[j++]);
+  mergeRegions(out);
+}
+
+void GlRenderer::drawRegions(const DrawList& list, const std::vector<Item>& items,
+                             const std::vector<PixelRect>& regions) {
+  if (targetWidth_ <= 0 || targetHeight_ <= 0) return;
+  const Color4B cc = list.clearColor;
+  const float ca = cc.a / 255.0f;
+  glClearColor(cc.r / 255.0f * ca, cc.g / 255.0f * ca, cc.b / 255.0f * ca, ca);
+  glClearStencil(0);
+  glClearDepthf(1.0f);
+  const bool drawable = designSize_.width > 0 && designSize_.height > 0;
+  for (const PixelRect& r : regions) {
+    if (r.w <= 0 || r.h <= 0) continue;
+    region_ = r;
+    vertices_.clear();
+    stencilDepth_ = 0;
+    stencilInverted_.clear();
+    scissors_.clear();
+    applyScissor();
+    // The last opaque picture outside any clip that covers the whole
+    // rectangle hides everything drawn before it there, the clear included.
+    size_t start = 0;
+    bool covered = false;
+    if (drawable) {
+      const float rx0 = static_cast<float>(r.x), ry0 = static_cast<float>(r.y);
+      const float rx1 = static_cast<float>(r.x + r.w), ry1 = static_cast<float>(r.y + r.h);
+      for (size_t i = items.size(); i-- > 0;) {
+        const Item& it = items[i];
+        if (it.cover && it.x0 <= rx0 && it.y0 <= ry0 && it.x1 >= rx1 && it.y1 >= ry1) {
+          start = i;
+          covered = true;
+          break;
+        }
+      }
+    }
+    glClear((covered ? 0 : GL_COLOR_BUFFER_BIT) | GL_STENCIL_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (!drawable) continue;
+    const float rx0 = static_cast<float>(r.x), ry0 = static_cast<float>(r.y);
+    const float rx1 = static_cast<float>(r.x + r.w), ry1 = static_cast<float>(r.y + r.h);
+    for (size_t i = start; i < items.size(); ++i) {
+      const Item& it = items[i];
+      if (it.kind != Item::Control && (it.texture == 0 || it.x1 <= rx0 || it.x0 >= rx1 || it.y1 <= ry0 || it.y0 >= ry1))
+        continue;
+      drawItem(list.commands[i], it);
+    }
+    flush();
+    assert(stencilDepth_ == 0 && "unbalanced stencil commands");
+    assert(scissors_.empty() && "unbalanced scissor commands");
+  }
   glDisable(GL_SCISSOR_TEST);
   glDisable(GL_STENCIL_TEST);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 }
 
+void GlRenderer::drawItem(const DrawCommand& cmd, const Item& item) {
+  if (const auto* q = std::get_if<QuadCommand>(&cmd)) {
+    const Blend blend = item.opaque ? Blend::Off : q->blend == BlendMode::Additive ? Blend::Additive : Blend::Normal;
+    pushQuad(item.texture, blend, q->corners, item.u0, item.v0, item.u1, item.v1, q->color);
+  } else if (const auto* t = std::get_if<TextCommand>(&cmd)) {
+    if (item.text == nullptr) return;
+    Vec2 corners[4];
+    textCorners(*t, *item.text, corners);
+    pushQuad(item.texture, Blend::Normal, corners, 0, 0, 1, 1, t->color);
+  } else if (const auto* sb = std::get_if<StencilBegin>(&cmd)) {
+    beginStencil(*sb);
+  } else if (std::holds_alternative<StencilContent>(cmd)) {
+    contentStencil();
+  } else if (std::holds_alternative<StencilEnd>(cmd)) {
+    endStencil();
+  } else if (const auto* sc = std::get_if<ScissorBegin>(&cmd)) {
+    beginScissor(*sc);
+  } else if (std::holds_alternative<ScissorEnd>(cmd)) {
+    endScissor();
+  }
+}
+
+void GlRenderer::copyTextureTo(unsigned texture, unsigned framebuffer, int width, int height) {
+  flush();
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  glViewport(0, 0, width, height);
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_STENCIL_TEST);
+  glDisable(GL_BLEND);
+  glUseProgram(plain_);
+  // Unit square to the whole target; the texture's rows run bottom-up.
+  glUniform4f(uPlainProj_, 2.0f, 2.0f, -1.0f, -1.0f);
+  glUniform1i(uPlainTex_, 0);
+  alphaThreshold_ = -1.0f;
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  // Pixel for pixel; and a colour attachment has no mipmaps to sample.
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  const Vertex quad[4] = {{0, 0, 0, 0, 255, 255, 255, 255},
+                          {1, 0, 1, 0, 255, 255, 255, 255},
+                          {0, 1, 0, 1, 255, 255, 255, 255},
+                          {1, 1, 1, 1, 255, 255, 255, 255}};
+  glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
+  glEnableVertexAttribArray(0);
+  glEnableVertexAttribArray(1);
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), bufferOffset(offsetof(Vertex, x)));
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), bufferOffset(offsetof(Vertex, u)));
+  glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex), bufferOffset(offsetof(Vertex, r)));
+  glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STREAM_DRAW);
+  glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glBlend_ = Blend::Normal;
+}
+
 const GlRenderer::GpuTexture* GlRenderer::textureFor(const QuadCommand& q, bool replay) {
   auto it = textures_.find(q.textureId);
-  if (it != textures_.end() && (it->second.version == q.textureVersion || replay)) {
+  if (it != textures_.end() && it->second.rowsUploaded < 0 && (it->second.version == q.textureVersion || replay)) {
     it->second.lastUsed = frame_;
     return &it->second;
   }
   if (replay || q.texture == nullptr) return nullptr;
   assert(q.texture->id() == q.textureId);
-  const int w = q.texture->getPixelsWide();
-  const int h = q.texture->getPixelsHigh();
+  const int w = q.texture->getStoredWide();
+  const int h = q.texture->getStoredHigh();
   if (w > maxTextureSize_ || h > maxTextureSize_) {
     if (it == textures_.end()) {
       logError("GlRenderer: texture %s is %dx%d, larger than the GPU's %d", q.texture->getKey().c_str(), w, h,
@@ -343,48 +929,49 @@ const GlRenderer::GpuTexture* GlRenderer::textureFor(const QuadCommand& q, bool 
     }
     return nullptr;
   }
+  if (!q.texture->hasPixels()) {
+    // Released after an upload elsewhere (another renderer): nothing to send.
+    if (it == textures_.end()) {
+      logError("GlRenderer: texture %s has no pixels left to upload", q.texture->getKey().c_str());
+      GpuTexture none;
+      none.version = q.textureVersion;
+      textures_.emplace(q.textureId, none);
+    }
+    return nullptr;
+  }
+  watchReleases();
   GpuTexture* t = nullptr;
   if (it == textures_.end()) {
     t = &textures_[q.textureId];
     t->name = newTexture();
   } else {
     t = &it->second;
+    if (t->rowsUploaded >= 0 && t->version == 0 && q.texture->getStoredHigh() == t->height &&
+        q.texture->getStoredWide() == t->width) {
+      // Being uploaded ahead: send the rest now.
+      glBindTexture(GL_TEXTURE_2D, t->name);
+      uploadRows(*q.texture, *t, t->rowsUploaded, h);
+      t->version = q.textureVersion;
+      finishUpload(*q.texture, *t);
+      if (uploading_.get() == q.texture) uploading_.reset();
+      ++stats_.textureUploads;
+      return t;
+    }
     if (t->name == 0) t->name = newTexture();
     glBindTexture(GL_TEXTURE_2D, t->name);
   }
-  const std::vector<uint8_t> pixels = premultiplied(q.texture->getPixels());
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  if (t->width == w && t->height == h) {
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-  } else {
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  if (t->width != w || t->height != h) {
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    t->width = w;
+    t->height = h;
   }
-  t->width = w;
-  t->height = h;
+  t->opaque = true;
+  uploadRows(*q.texture, *t, 0, h);
   t->version = q.textureVersion;
-  t->lastUsed = frame_;
+  finishUpload(*q.texture, *t);
+  if (uploading_.get() == q.texture) uploading_.reset();
   ++stats_.textureUploads;
-  // The batch may still refer to the previous binding; it is flushed by
-  // name, so rebinding here is harmless.
   return t;
-}
-
-void GlRenderer::drawQuad(const QuadCommand& q, bool replay) {
-  if (q.texture == nullptr && q.textureId == 0) {
-    pushQuad(white_, q.blend, q.corners, 0, 0, 1, 1, q.color);
-    return;
-  }
-  const GpuTexture* t = textureFor(q, replay);
-  if (t == nullptr || t->name == 0) return;
-  float x = q.texRect.origin.x, y = q.texRect.origin.y;
-  float w = q.texRect.size.width, h = q.texRect.size.height;
-  if (w == 0 || h == 0) {
-    x = y = 0;
-    w = static_cast<float>(t->width);
-    h = static_cast<float>(t->height);
-  }
-  const float tw = static_cast<float>(t->width), th = static_cast<float>(t->height);
-  pushQuad(t->name, q.blend, q.corners, x / tw, y / th, (x + w) / tw, (y + h) / th, q.color);
 }
 
 std::string GlRenderer::textKey(const TextCommand& t, float rasterScale) {
@@ -399,8 +986,8 @@ std::string GlRenderer::textKey(const TextCommand& t, float rasterScale) {
   return key;
 }
 
-void GlRenderer::drawText(const TextCommand& t, bool replay) {
-  if (t.text.empty() || t.fontSize <= 0) return;
+const GlRenderer::TextTexture* GlRenderer::textFor(const TextCommand& t, bool replay) {
+  if (t.text.empty() || t.fontSize <= 0) return nullptr;
   const AffineTransform& m = t.transform;
   const float scale = std::max(std::hypot(m.a, m.b), std::hypot(m.c, m.d));
   // Rasterise at the density the label has on screen, rounded to 1/8 so a
@@ -410,7 +997,7 @@ void GlRenderer::drawText(const TextCommand& t, bool replay) {
   const std::string key = textKey(t, raster);
   auto it = texts_.find(key);
   if (it == texts_.end()) {
-    if (replay) return;
+    if (replay) return nullptr;
     const Font& font = FontCache::getInstance().getFont(t.fontFile);
     const TextMetrics metrics = font.measure(t.text, t.fontSize, t.wrapWidth);
     const TextBitmap bitmap = font.rasterize(t.text, t.fontSize, raster, t.wrapWidth, t.hAlign);
@@ -435,10 +1022,12 @@ void GlRenderer::drawText(const TextCommand& t, bool replay) {
     ++stats_.textRasterized;
     it = texts_.emplace(key, entry).first;
   }
-  TextTexture& e = it->second;
-  e.gpu.lastUsed = frame_;
-  if (e.gpu.name == 0) return;
+  it->second.gpu.lastUsed = frame_;
+  return &it->second;
+}
 
+void GlRenderer::textCorners(const TextCommand& t, const TextTexture& e, Vec2 corners[4]) const {
+  const AffineTransform& m = t.transform;
   const float bw = static_cast<float>(e.gpu.width) / e.rasterScale;
   const float bh = static_cast<float>(e.gpu.height) / e.rasterScale;
   float x0 = 0;
@@ -447,12 +1036,13 @@ void GlRenderer::drawText(const TextCommand& t, bool replay) {
   float top = t.area.height;
   if (t.vAlign == TextVAlign::Center) top = (t.area.height + e.blockHeight) / 2;
   if (t.vAlign == TextVAlign::Bottom) top = e.blockHeight;
-  const Vec2 corners[4] = {m.apply({x0, top - bh}), m.apply({x0 + bw, top - bh}), m.apply({x0, top}),
-                           m.apply({x0 + bw, top})};
-  pushQuad(e.gpu.name, BlendMode::Normal, corners, 0, 0, 1, 1, t.color);
+  corners[0] = m.apply({x0, top - bh});
+  corners[1] = m.apply({x0 + bw, top - bh});
+  corners[2] = m.apply({x0, top});
+  corners[3] = m.apply({x0 + bw, top});
 }
 
-void GlRenderer::pushQuad(unsigned texture, BlendMode blend, const Vec2 corners[4], float u0, float v0, float u1,
+void GlRenderer::pushQuad(unsigned texture, Blend blend, const Vec2 corners[4], float u0, float v0, float u1,
                           float v1, Color4B color) {
   if (!vertices_.empty() && (texture != batchTexture_ || blend != batchBlend_ ||
                              vertices_.size() >= kMaxQuadsPerBatch * 4)) {
@@ -472,10 +1062,15 @@ void GlRenderer::flush() {
   if (vertices_.empty()) return;
   glBindTexture(GL_TEXTURE_2D, batchTexture_);
   if (glBlend_ != batchBlend_) {
-    if (batchBlend_ == BlendMode::Additive) {
-      glBlendFunc(GL_ONE, GL_ONE);
+    if (batchBlend_ == Blend::Off) {
+      glDisable(GL_BLEND);
     } else {
-      glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+      if (glBlend_ == Blend::Off) glEnable(GL_BLEND);
+      if (batchBlend_ == Blend::Additive) {
+        glBlendFunc(GL_ONE, GL_ONE);
+      } else {
+        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+      }
     }
     glBlend_ = batchBlend_;
   }
@@ -492,7 +1087,7 @@ void GlRenderer::drawFullTarget() {
   setAlphaThreshold(-1.0f);
   const float w = designSize_.width, h = designSize_.height;
   const Vec2 corners[4] = {{0, 0}, {w, 0}, {0, h}, {w, h}};
-  pushQuad(white_, BlendMode::Normal, corners, 0, 0, 1, 1, Color4B(255, 255, 255, 255));
+  pushQuad(white_, Blend::Normal, corners, 0, 0, 1, 1, Color4B(255, 255, 255, 255));
   flush();
   setAlphaThreshold(saved);
 }
@@ -501,7 +1096,12 @@ void GlRenderer::setAlphaThreshold(float t) {
   if (t == alphaThreshold_) return;
   flush();
   alphaThreshold_ = t;
-  glUniform1f(uAlphaThreshold_, t);
+  if (t < 0) {
+    glUseProgram(plain_);
+  } else {
+    glUseProgram(program_);
+    glUniform1f(uAlphaThreshold_, t);
+  }
 }
 
 // Stencil levels: inside a clip of depth d the visible pixels hold d. A
@@ -592,18 +1192,16 @@ void GlRenderer::endScissor() {
 }
 
 void GlRenderer::applyScissor() {
-  if (scissors_.empty()) {
-    glDisable(GL_SCISSOR_TEST);
-    return;
-  }
-  const PixelRect& r = scissors_.back();
+  const PixelRect r = scissors_.empty() ? region_ : intersect(scissors_.back(), region_);
   glEnable(GL_SCISSOR_TEST);
   glScissor(r.x, r.y, r.w, r.h);
 }
 
 void GlRenderer::evictUnused() {
   for (auto it = textures_.begin(); it != textures_.end();) {
-    if (it->second.lastUsed + evictionAge_ < frame_) {
+    // A copy whose pixels were released is the picture itself now; it goes
+    // when the texture is freed (deleteReleasedTextures).
+    if (!it->second.pixelsReleased && it->second.rowsUploaded < 0 && it->second.lastUsed + evictionAge_ < frame_) {
       if (it->second.name) glDeleteTextures(1, &it->second.name);
       it = textures_.erase(it);
     } else {

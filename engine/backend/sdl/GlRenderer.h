@@ -2,19 +2,32 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "engine/backend/Backend.h"
 #include "engine/base/Rect.h"
+#include "engine/base/RefPtr.h"
+#include "engine/resources/Texture2D.h"
 #include "engine/scene/DrawList.h"
 
 namespace engine {
 
+// Pixels of the target, y up (as glScissor takes them).
+struct PixelRect {
+  int x = 0, y = 0, w = 0, h = 0;
+  long long area() const { return static_cast<long long>(w) * h; }
+  bool operator==(const PixelRect&) const = default;
+};
+
 // What the last render() did; tests and the frame benchmark read it.
 struct RenderStats {
   bool redrawn = false;  // false: the list equalled the previous one and nothing was drawn
+  bool fullFrame = false;  // the whole target was drawn, not only what changed
+  int damageRects = 0;
+  long long damagedPixels = 0;
   int drawCalls = 0;
   int quads = 0;
   int textureUploads = 0;  // picture uploads and re-uploads
@@ -32,6 +45,16 @@ struct RenderStats {
 // only, so a texture freed between frames is never touched. GPU copies unused
 // for evictionAge drawn frames are deleted.
 //
+// Only what changed is drawn. Each frame's list is set against the last one
+// (commands compared with their clipping context); the old and new bounds of
+// every command that moved, changed, appeared, vanished or changed places
+// are damage, and only the damaged rectangles are drawn again, scissored,
+// each over the last frame's pixels. That needs a target whose contents
+// survive presenting (setTarget's `preserved`); otherwise, after a size
+// change, an expose or a new clear colour the whole target is drawn.
+// Opaque pictures are drawn without blending, and what lies under an opaque
+// axis-aligned picture covering a whole rectangle is not drawn there.
+//
 // Text is rasterised by engine::Font (FontCache), the very code the headless
 // measurer uses, at the label's on-screen pixel density, and cached as a
 // texture per (text, font, size, density, wrap, alignment); the colour is
@@ -45,8 +68,11 @@ class GlRenderer : public Renderer {
   GlRenderer& operator=(const GlRenderer&) = delete;
 
   // framebuffer 0 is the window's; width and height in pixels. A change
-  // forces the next frame to be drawn.
-  void setTarget(unsigned framebuffer, int width, int height);
+  // forces the next frame to be drawn whole. `preserved`: the target keeps
+  // its pixels when presented (a framebuffer object, or a window presented
+  // by copying rectangles), so frames after the first draw only damage.
+  void setTarget(unsigned framebuffer, int width, int height, bool preserved = false);
+  bool isTargetPreserved() const { return preserved_; }
   int getTargetWidth() const { return targetWidth_; }
   int getTargetHeight() const { return targetHeight_; }
 
@@ -65,13 +91,38 @@ class GlRenderer : public Renderer {
   // Whether a frame was drawn since the last markPresented(); the backend
   // swaps buffers only then, so an idle window shows the previous frame.
   bool hasUnpresentedFrame() const { return unpresented_; }
-  // After a swap the window's back buffer holds nothing reliable.
+  // After a swap the window's back buffer holds nothing reliable (unless the
+  // target is preserved).
   void markPresented();
+  // What was drawn since the last markPresented(), to present: the whole
+  // target, or these rectangles.
+  bool isPendingFull() const { return pendingFull_; }
+  const std::vector<PixelRect>& getPendingDamage() const { return pending_; }
+
+  // The damage `list` would have against the last frame drawn, without
+  // drawing it (pictures it needs are uploaded). The whole target when the
+  // next render would draw it all.
+  std::vector<PixelRect> damageFor(const DrawList& list, Size designSize);
+
+  // Uploads pictures the texture cache holds but no frame has drawn yet, a
+  // band of rows at a time (about `bytes` a call), so the frame that first
+  // shows them (the table after the splash) finds them on the GPU. Returns
+  // whether anything is left to upload.
+  bool uploadAhead(size_t bytes = kUploadAheadBytes);
+  static constexpr size_t kUploadAheadBytes = 2u << 20;
+
+  // Draws a colour texture of the target's size over `framebuffer`, one
+  // opaque pass (a canvas shown in a window that does not keep its pixels).
+  void copyTextureTo(unsigned texture, unsigned framebuffer, int width, int height);
 
   const RenderStats& getLastStats() const { return stats_; }
   size_t getTextureCount() const { return textures_.size(); }
   size_t getTextTextureCount() const { return texts_.size(); }
+  // Pictures whose pixels were released after upload are never evicted:
+  // their GPU copy lives until the texture is freed.
   void setEvictionAge(unsigned frames) { evictionAge_ = frames; }
+  // On (the default): a picture's CPU pixels are released once uploaded.
+  void setReleasePixelsAfterUpload(bool on) { releasePixels_ = on; }
 
  private:
   GlRenderer() = default;
@@ -80,9 +131,33 @@ class GlRenderer : public Renderer {
   struct GpuTexture {
     unsigned name = 0;
     uint32_t version = 0;
-    int width = 0;
+    int width = 0;  // as uploaded
     int height = 0;
+    int pictureWidth = 0;  // what texture rectangles count in
+    int pictureHeight = 0;
     uint64_t lastUsed = 0;  // frame number
+    bool opaque = false;    // every texel has alpha 1
+    bool pixelsReleased = false;
+    int rowsUploaded = -1;  // >= 0 while uploaded ahead band by band
+  };
+  struct TextTexture {
+    GpuTexture gpu;
+    float blockWidth = 0;  // design units, as measured
+    float blockHeight = 0;
+    float rasterScale = 1;
+  };
+  // One per command of a list: what it is drawn with and where.
+  struct Item {
+    enum Kind : uint8_t { Colour, Shape, Control };
+    uint64_t hash = 0;
+    uint64_t context = 0;  // the clips around it
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // pixel bounds, y up (empty: x1 <= x0)
+    Kind kind = Control;
+    bool opaque = false;  // alpha 1 wherever it draws: no blending needed
+    bool cover = false;   // opaque, axis-aligned and outside any clip
+    unsigned texture = 0;
+    float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
+    const TextTexture* text = nullptr;
   };
   struct Vertex {
     float x, y, u, v;
@@ -90,8 +165,20 @@ class GlRenderer : public Renderer {
   };
 
   void draw(const DrawList& list, Size designSize, bool replay);
-  void drawQuad(const QuadCommand& q, bool replay);
-  void drawText(const TextCommand& t, bool replay);
+  void setScale(Size designSize);
+  void describe(const DrawList& list, std::vector<Item>& items, bool replay);
+  void collectDamage(const DrawList& list, const std::vector<Item>& items, std::vector<PixelRect>& out) const;
+  void drawRegions(const DrawList& list, const std::vector<Item>& items, const std::vector<PixelRect>& regions);
+  void drawItem(const DrawCommand& cmd, const Item& item);
+  void textCorners(const TextCommand& t, const TextTexture& e, Vec2 corners[4]) const;
+  const TextTexture* textFor(const TextCommand& t, bool replay);
+  void deleteReleasedTextures();
+  // Sends rows [from, to) of the texture's pixels; premultiplies them first.
+  void uploadRows(const Texture2D& texture, GpuTexture& t, int from, int to);
+  void finishUpload(const Texture2D& texture, GpuTexture& t);
+  void watchReleases();
+  // Gives freed memory back to the system once enough has been freed.
+  void trimMemory(size_t freedBytes);
   void beginStencil(const StencilBegin& s);
   void contentStencil();
   void endStencil();
@@ -99,8 +186,10 @@ class GlRenderer : public Renderer {
   void endScissor();
 
   const GpuTexture* textureFor(const QuadCommand& q, bool replay);
-  void pushQuad(unsigned texture, BlendMode blend, const Vec2 corners[4], float u0, float v0, float u1,
-                float v1, Color4B color);
+  // Blend modes plus one: opaque quads draw with blending off.
+  enum class Blend : uint8_t { Normal, Additive, Off };
+  void pushQuad(unsigned texture, Blend blend, const Vec2 corners[4], float u0, float v0, float u1, float v1,
+                Color4B color);
   void flush();
   void drawFullTarget();
   void applyScissor();
@@ -112,6 +201,9 @@ class GlRenderer : public Renderer {
   int uProj_ = -1;
   int uTex_ = -1;
   int uAlphaThreshold_ = -1;
+  unsigned plain_ = 0;  // the same without the alpha test
+  int uPlainProj_ = -1;
+  int uPlainTex_ = -1;
   unsigned vbo_ = 0;
   unsigned ibo_ = 0;
   unsigned white_ = 0;
@@ -126,26 +218,28 @@ class GlRenderer : public Renderer {
 
   std::vector<Vertex> vertices_;
   unsigned batchTexture_ = 0;
-  BlendMode batchBlend_ = BlendMode::Normal;
-  BlendMode glBlend_ = BlendMode::Normal;
+  Blend batchBlend_ = Blend::Normal;
+  Blend glBlend_ = Blend::Normal;
   float alphaThreshold_ = -1;
 
   int stencilDepth_ = 0;
   std::vector<bool> stencilInverted_;
-  // Pixel rectangles: x, y, width, height with y up (as glScissor takes them).
-  struct PixelRect {
-    int x = 0, y = 0, w = 0, h = 0;
-  };
   std::vector<PixelRect> scissors_;
+  PixelRect region_;  // the damaged rectangle being drawn
 
   std::unordered_map<uint64_t, GpuTexture> textures_;
-  struct TextTexture {
-    GpuTexture gpu;
-    float blockWidth = 0;  // design units, as measured
-    float blockHeight = 0;
-    float rasterScale = 1;
-  };
   std::unordered_map<std::string, TextTexture> texts_;
+  std::vector<Item> items_;
+  std::vector<Item> lastItems_;
+
+  // Ids of freed textures, possibly from another thread.
+  std::mutex releasedMutex_;
+  std::vector<uint64_t> released_;
+  int releaseListener_ = 0;
+  bool releasePixels_ = true;
+  RefPtr<Texture2D> uploading_;  // the picture being uploaded ahead
+  size_t freedSinceTrim_ = 0;
+  bool pendingTrim_ = false;
 
   DrawList last_;
   Size lastDesignSize_;
@@ -153,6 +247,9 @@ class GlRenderer : public Renderer {
   bool dirty_ = true;
   bool unpresented_ = false;
   bool backBufferHoldsLast_ = false;
+  bool preserved_ = false;
+  bool pendingFull_ = false;
+  std::vector<PixelRect> pending_;
   uint64_t frame_ = 0;
   unsigned evictionAge_ = 600;
   RenderStats stats_;

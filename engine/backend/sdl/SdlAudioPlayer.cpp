@@ -57,7 +57,10 @@ SdlAudioPlayer::SdlAudioPlayer(bool openDevice) {
     return;
   }
   Mix_Init(MIX_INIT_MP3 | MIX_INIT_OGG);  // WAV needs no decoder library
-  if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+  // The music is decoded a device block at a time; 2048 frames (46 ms) halve
+  // the idle cost of 1024-frame blocks (the wake-up and decoder set-up per
+  // block dominate) and keep an effect's delay short.
+  if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 2048) != 0) {
     logWarning("SdlAudioPlayer: no sound device opens (%s); running silently", Mix_GetError());
     Mix_Quit();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);

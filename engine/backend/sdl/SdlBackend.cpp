@@ -3,6 +3,7 @@
 #include "engine/app/Application.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 #include <SDL_image.h>
 #include <SDL_opengles2.h>
 
@@ -10,6 +11,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "engine/base/Log.h"
 
@@ -116,12 +118,21 @@ bool SdlBackend::init(const SdlBackendConfig& config) {
 
   renderer_ = GlRenderer::create();
   if (!renderer_) return false;
+  if (offscreen_) {
+    presentMode_ = PresentMode::Offscreen;
+  } else if (findCopySubBuffer()) {
+    presentMode_ = PresentMode::CopySubBuffer;
+    // Copies carry no vsync; the loop's own pacing holds the frame rate.
+    surface_.vsync = false;
+  } else {
+    presentMode_ = PresentMode::Canvas;
+  }
 
   clockStart_ = SDL_GetPerformanceCounter();
   clockFrequency_ = static_cast<double>(SDL_GetPerformanceFrequency());
   frameInterval_ = config.frameInterval;
   syncTarget();
-  if (offscreen_ && fbo_ == 0) return false;
+  if (presentMode_ != PresentMode::CopySubBuffer && fbo_ == 0) return false;
 
   audio_ = std::make_unique<SdlAudioPlayer>(config.audio);
   logInfo("SdlBackend: %s on %s, %dx%d px, stencil %d, depth %d%s", surface_.glVersion.c_str(),
@@ -140,9 +151,55 @@ SdlBackend::~SdlBackend() {
     SDL_GL_DeleteContext(context_);
   }
   if (window_ != nullptr) SDL_DestroyWindow(window_);
+  if (glxLibrary_ != nullptr) dlclose(glxLibrary_);
   if (videoStarted_) SDL_QuitSubSystem(kSubsystems);
   if (forcedOffscreen_) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
   instanceAlive = false;
+}
+
+bool SdlBackend::findCopySubBuffer() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver == nullptr || std::strcmp(driver, "x11") != 0) return false;
+  // SDL drives GLES on X11 through GLX when the server offers ES contexts,
+  // through EGL otherwise. The GLX entry points are taken from the library
+  // SDL loaded, never through SDL_GL_GetProcAddress: under EGL that may hand
+  // back a stub for any name. No library, or no GLX context current: EGL.
+  void* lib = dlopen("libGL.so.1", RTLD_LAZY | RTLD_NOLOAD);
+  if (lib == nullptr) lib = dlopen("libGLX.so.0", RTLD_LAZY | RTLD_NOLOAD);
+  if (lib == nullptr) return false;
+  using GetCurrent = void* (*)();
+  using GetDrawable = unsigned long (*)();
+  using QueryExtensions = const char* (*)(void*, int);
+  using GetProcAddress = void* (*)(const unsigned char*);
+  auto currentContext = reinterpret_cast<GetCurrent>(dlsym(lib, "glXGetCurrentContext"));
+  auto currentDisplay = reinterpret_cast<GetCurrent>(dlsym(lib, "glXGetCurrentDisplay"));
+  auto currentDrawable = reinterpret_cast<GetDrawable>(dlsym(lib, "glXGetCurrentDrawable"));
+  auto queryExtensions = reinterpret_cast<QueryExtensions>(dlsym(lib, "glXQueryExtensionsString"));
+  auto getProcAddress = reinterpret_cast<GetProcAddress>(dlsym(lib, "glXGetProcAddressARB"));
+  const bool found = currentContext && currentDisplay && currentDrawable && queryExtensions && getProcAddress;
+  if (!found || currentContext() == nullptr) {
+    dlclose(lib);
+    return false;
+  }
+  void* display = currentDisplay();
+  const unsigned long drawable = currentDrawable();
+  // The default screen: the window was made on it.
+  const char* extensions = display != nullptr && drawable != 0 ? queryExtensions(display, 0) : nullptr;
+  const std::string list = std::string(" ") + (extensions ? extensions : "") + " ";
+  if (list.find(" GLX_MESA_copy_sub_buffer ") != std::string::npos) {
+    // The extension is there, so its entry point is real.
+    copySubBuffer_ = reinterpret_cast<decltype(copySubBuffer_)>(
+        getProcAddress(reinterpret_cast<const unsigned char*>("glXCopySubBufferMESA")));
+  }
+  if (copySubBuffer_ == nullptr) {
+    dlclose(lib);
+    return false;
+  }
+  // Kept open (one reference) while the window lives.
+  glxLibrary_ = lib;
+  glxDisplay_ = display;
+  glxDrawable_ = drawable;
+  return true;
 }
 
 bool SdlBackend::createOffscreenTarget(int width, int height) {
@@ -214,11 +271,11 @@ void SdlBackend::syncTarget(bool tellMapper) {
   SDL_GL_GetDrawableSize(window_, &pw, &ph);
   if (tellMapper) mapper_.setWindowSize(ww, wh);
   mapper_.setPixelRatio(ww > 0 ? static_cast<float>(pw) / static_cast<float>(ww) : 1.0f);
-  if (offscreen_) {
-    if ((fbo_ == 0 || pw != fboWidth_ || ph != fboHeight_) && !createOffscreenTarget(pw, ph)) return;
-    renderer_->setTarget(fbo_, fboWidth_, fboHeight_);
+  if (presentMode_ == PresentMode::CopySubBuffer) {
+    renderer_->setTarget(0, pw, ph, true);
   } else {
-    renderer_->setTarget(0, pw, ph);
+    if ((fbo_ == 0 || pw != fboWidth_ || ph != fboHeight_) && !createOffscreenTarget(pw, ph)) return;
+    renderer_->setTarget(fbo_, fboWidth_, fboHeight_, true);
   }
 }
 
@@ -281,13 +338,34 @@ void SdlBackend::present() {
   bool vsyncSwapped = false;
   renderer_->redrawIfInvalidated();
   if (renderer_->hasUnpresentedFrame()) {
-    if (!offscreen_) {
-      SDL_GL_SwapWindow(window_);
-      vsyncSwapped = surface_.vsync;
+    switch (presentMode_) {
+      case PresentMode::Offscreen:
+        break;
+      case PresentMode::CopySubBuffer:
+        if (renderer_->isPendingFull()) {
+          copySubBuffer_(glxDisplay_, glxDrawable_, 0, 0, renderer_->getTargetWidth(), renderer_->getTargetHeight());
+        } else {
+          for (const PixelRect& r : renderer_->getPendingDamage()) copySubBuffer_(glxDisplay_, glxDrawable_, r.x, r.y, r.w, r.h);
+        }
+        break;
+      case PresentMode::Canvas:
+        renderer_->copyTextureTo(fboColor_, 0, fboWidth_, fboHeight_);
+        SDL_GL_SwapWindow(window_);
+        vsyncSwapped = surface_.vsync;
+        break;
     }
     renderer_->markPresented();
   }
+  // What the cache holds for frames to come goes up while this one waits.
+  renderer_->uploadAhead();
   pace(vsyncSwapped);
+}
+
+void SdlBackend::waitForInput(double seconds) {
+  if (!(seconds > 0)) return;
+  // Whole milliseconds, rounded up: waking a hair early would only wait again.
+  const double ms = std::ceil(std::min(seconds, 3600.0) * 1000.0);
+  SDL_WaitEventTimeout(nullptr, static_cast<int>(ms));
 }
 
 void SdlBackend::pace(bool vsyncSwapped) {

@@ -50,7 +50,12 @@ struct SurfaceInfo {
 //
 // Offscreen (no display), frames are drawn into a framebuffer object of the
 // frame size, which follows setFrameSize(); the window's pbuffer only hosts
-// the context. Windowed, frames go to the window and present() swaps.
+// the context. Windowed, the back buffer must keep its pixels for frames to
+// draw only what changed: where GLX offers GLX_MESA_copy_sub_buffer, frames
+// are drawn into the window's back buffer and present() copies the damaged
+// rectangles to the front (a swap would destroy the back buffer); elsewhere
+// frames are drawn into a framebuffer object, the canvas, which present()
+// copies to the back buffer before swapping.
 //
 // One instance at a time: SDL and the GL context are process-wide.
 class SdlBackend : public Backend {
@@ -72,6 +77,8 @@ class SdlBackend : public Backend {
   // Swaps only when a new frame was drawn, then waits out the rest of the
   // frame interval unless a vsync swap already did.
   void present() override;
+  // SDL's event wait: the thread sleeps in the kernel, no polling.
+  void waitForInput(double seconds) override;
   std::string name() const override { return offscreen_ ? "sdl-offscreen" : "sdl"; }
 
   GlRenderer& getGlRenderer() { return *renderer_; }
@@ -80,6 +87,8 @@ class SdlBackend : public Backend {
   // line when there is no frame or the file cannot be written.
   bool saveScreenshot(const std::string& pngPath);
   bool isOffscreen() const { return offscreen_; }
+  enum class PresentMode { Offscreen, CopySubBuffer, Canvas };
+  PresentMode getPresentMode() const { return presentMode_; }
   SDL_Window* getWindow() const { return window_; }
   // The usable area of the window's display (without the desktop's panels)
   // in pixels; an empty size offscreen or when the display does not say.
@@ -102,6 +111,7 @@ class SdlBackend : public Backend {
   // tellMapper false leaves the input mapper's idea of the window size alone.
   void syncTarget(bool tellMapper = true);
   void pace(bool vsyncSwapped);
+  bool findCopySubBuffer();
 
   SDL_Window* window_ = nullptr;
   void* context_ = nullptr;  // SDL_GLContext
@@ -109,6 +119,13 @@ class SdlBackend : public Backend {
   bool forcedOffscreen_ = false;
   bool offscreen_ = false;
   SurfaceInfo surface_;
+  PresentMode presentMode_ = PresentMode::Canvas;
+  // glXCopySubBufferMESA and what it needs, from the GLX library SDL loaded
+  // (we do not link GLX ourselves).
+  void* glxLibrary_ = nullptr;
+  void (*copySubBuffer_)(void* display, unsigned long drawable, int x, int y, int w, int h) = nullptr;
+  void* glxDisplay_ = nullptr;
+  unsigned long glxDrawable_ = 0;
 
   unsigned fbo_ = 0;
   unsigned fboColor_ = 0;

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/app/SceneManager.h"
+#include "engine/events/EventDispatcher.h"
+#include "engine/actions/Sequence.h"
+#include "engine/actions/MoveBy.h"
+#include "engine/actions/CallFunc.h"
 #include "engine/backend/headless/HeadlessBackend.h"
 #include "engine/scene/Scene.h"
 #include "support/TestApp.h"
@@ -127,6 +132,89 @@ TEST(ApplicationRun, LoopsOnTheBackendClockAndInputUntilTheSceneManagerEnds) {
   ASSERT_EQ(app.dts.size(), 4u);
   EXPECT_FLOAT_EQ(app.dts[0], 0.0f);
   for (size_t i = 1; i < app.dts.size(); ++i) EXPECT_NEAR(app.dts[i], 1.0f / 60, 1e-6) << i;
+  engine::SceneManager::destroyInstance();
+}
+
+// A backend whose waits pass on the virtual clock, recorded. With
+// `keyAfter` set, the first wait is cut short that far in by a key press.
+class WaitingBackend : public SteppingBackend {
+ public:
+  void waitForInput(double seconds) override {
+    waits.push_back(seconds);
+    if (keyAfter > 0 && keyAfter < seconds) {
+      advance(keyAfter);
+      keyAfter = 0;
+      queueInput(engine::KeyInput{engine::KeyCode::Back, true});
+      return;
+    }
+    advance(seconds);
+  }
+  std::vector<double> waits;
+  double keyAfter = 0;
+};
+
+// A one-second clock and nothing else: the loop sleeps between the ticks.
+class ClockApp : public engine::Application {
+ public:
+  ClockApp() = default;
+  bool applicationDidFinishLaunching() override {
+    engine::Scene* scene = engine::Scene::create();
+    engine::SceneManager::getInstance().runWithScene(scene);
+    scene->schedule(
+        [this](float dt) {
+          ticks.push_back(dt);
+          // Straight into the scene manager's queue: pending input is no time to sleep.
+          if (ticks.size() == 3)
+            engine::SceneManager::getInstance().postInput(engine::LifecycleInput{engine::LifecycleKind::QuitRequested});
+        },
+        1.0f, "clock");
+    if (onLaunch) onLaunch(scene);
+    return true;
+  }
+  void applicationDidEnterBackground() override {}
+  void applicationWillEnterForeground() override {}
+  std::vector<float> ticks;
+  std::function<void(engine::Scene*)> onLaunch;
+};
+
+TEST(ApplicationRun, WithNothingRunningTheLoopWaitsForTheNextTimerAndPassesTheRealTime) {
+  harness::LogCapture log(true);
+  WaitingBackend backend;
+  ClockApp app;
+  EXPECT_EQ(app.run(backend), 0);
+  ASSERT_EQ(app.ticks.size(), 3u) << "the waits add up to the clock's seconds";
+  for (float dt : app.ticks) EXPECT_FLOAT_EQ(dt, 1.0f);
+  ASSERT_FALSE(backend.waits.empty());
+  for (double w : backend.waits) EXPECT_LE(w, 1.0);
+  EXPECT_LT(engine::SceneManager::getInstance().getTotalFrames(), 20u)
+      << "three seconds in a handful of frames, not 180";
+  engine::SceneManager::destroyInstance();
+}
+
+// The key that ends a wait starts a flight; its first step is a frame, not
+// the time spent waiting. The timers still get that time.
+TEST(ApplicationRun, InputThatEndsAWaitStartsItsAnimationsWithAFrameNotTheWait) {
+  harness::LogCapture log(true);
+  WaitingBackend backend;
+  backend.keyAfter = 0.6;
+  ClockApp app;
+  double keyAt = -1, landedAt = -1;
+  app.onLaunch = [&](engine::Scene* scene) {
+    engine::Node* card = engine::Node::create();
+    scene->addChild(card);
+    engine::EventDispatcher::getInstance().addKeyboardListener(scene, [&backend, &keyAt, &landedAt, card](engine::KeyCode, bool released) {
+      if (released) return;
+      keyAt = backend.now();
+      card->runAction(engine::Sequence::create({engine::MoveBy::create(0.3f, engine::Vec2(300, 0)),
+                                                engine::CallFunc::create([&] { landedAt = backend.now(); })}));
+    });
+  };
+  EXPECT_EQ(app.run(backend), 0);
+  ASSERT_EQ(app.ticks.size(), 3u);
+  for (float dt : app.ticks) EXPECT_FLOAT_EQ(dt, 1.0f) << "the clock keeps its seconds";
+  ASSERT_GE(keyAt, 0);
+  ASSERT_GE(landedAt, 0);
+  EXPECT_GE(landedAt - keyAt, 0.25) << "the 0.3 s flight took its time, not the 0.6 s waited before the key";
   engine::SceneManager::destroyInstance();
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -191,6 +192,42 @@ TEST(SceneManagerLoop, MainThreadCallbacksOfTheTaskPoolRunInTheFrame) {
   EXPECT_FALSE(delivered);
   t.frames(1);
   EXPECT_TRUE(delivered);
+}
+
+// The loop sleeps only when a frame would have nothing to do.
+TEST(SceneManagerLoop, IdleTimeIsZeroWhileAnythingIsPendingAndTheNextTimerOtherwise) {
+  TestApp t(nullptr, frame(720, 1280));
+  engine::Scene* scene = runEmptyScene(t);
+  EXPECT_EQ(t.manager().getIdleTime(), 0.0) << "no frame drawn yet";
+  t.frames(1);
+  EXPECT_EQ(t.manager().getIdleTime(), 0.0) << "the first frame counts as a change";
+  t.frames(1);
+  EXPECT_EQ(t.manager().getIdleTime(), std::numeric_limits<double>::infinity()) << "nothing scheduled or moving";
+
+  scene->schedule([](float) {}, 1.0f, "clock");
+  t.frames(1);
+  EXPECT_NEAR(t.manager().getIdleTime(), 1.0, 0.02);
+
+  engine::Node* mover = engine::Node::create();
+  scene->addChild(mover);
+  t.frames(2);
+  mover->runAction(engine::MoveBy::create(0.1f, Vec2(100, 0)));
+  EXPECT_EQ(t.manager().getIdleTime(), 0.0) << "an action runs";
+  t.frames(8);  // a node that draws nothing: no frame changed the picture
+  EXPECT_GT(t.manager().getIdleTime(), 0.5) << "the action has ended";
+
+  t.manager().postInput(engine::KeyInput{engine::KeyCode::Back, false});
+  EXPECT_EQ(t.manager().getIdleTime(), 0.0) << "input waits";
+  t.frames(2);
+  t.manager().requestRedraw();
+  EXPECT_EQ(t.manager().getIdleTime(), 0.0) << "a redraw was asked for";
+  t.frames(1);
+  engine::TaskPool::getInstance().enqueue([] {}, [] {});
+  EXPECT_EQ(t.manager().getIdleTime(), 0.0) << "an I/O completion is on its way";
+  engine::TaskPool::getInstance().drain();
+  t.frames(1);
+  t.manager().stopAnimation();
+  EXPECT_EQ(t.manager().getIdleTime(), std::numeric_limits<double>::infinity()) << "stopped: only input wakes it";
 }
 
 TEST(SceneManagerLoop, StoppedAnimationFreezesActionsAndSchedulesButStillTakesInput) {

@@ -283,4 +283,52 @@ TEST_F(TextureCacheTest, DestroyWithPendingLoadsDropsThem) {
   EXPECT_FALSE(called);
 }
 
+// A background of 2048 x 2048 with 2 x 2 blocks of one colour, so a reduced
+// copy can be checked block by block (JPEG smears edges, not flat blocks much).
+std::vector<uint8_t> blockyRgba(int size) {
+  std::vector<uint8_t> px(static_cast<size_t>(size) * static_cast<size_t>(size) * 4);
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
+      uint8_t* p = &px[(static_cast<size_t>(y) * static_cast<size_t>(size) + static_cast<size_t>(x)) * 4];
+      p[0] = static_cast<uint8_t>((x / 64) * 8);
+      p[1] = static_cast<uint8_t>((y / 64) * 8);
+      p[2] = 90;
+      p[3] = 255;
+    }
+  }
+  return px;
+}
+
+TEST_F(TextureCacheTest, LargePicturesAreHeldAtTheResolutionTheScreenShowsAndReloadedSharperOnALargerOne) {
+  constexpr int kSide = 2048;
+  restest::writeFile(assets / "desk/desk_1.jpg", *Image::encodeJpeg(kSide, kSide, blockyRgba(kSide), 95));
+  // Assets hold 2 pixels a design unit; a window at 1 pixel a unit shows half.
+  TextureCache::setDisplayScale(1.0f);
+  Texture2D* t = cache().addImage("desk/desk_1.jpg");
+  ASSERT_TRUE(t);
+  EXPECT_TRUE(t->isReduced());
+  EXPECT_EQ(t->getStoredWide(), kSide / 2);
+  EXPECT_EQ(t->getStoredHigh(), kSide / 2);
+  EXPECT_EQ(t->getPixelsWide(), kSide) << "rectangles still count the whole picture's pixels";
+  EXPECT_EQ(t->getContentSize(), engine::Size(1024, 1024)) << "the same size on the table";
+  EXPECT_EQ(t->getPixels().size(), static_cast<size_t>(kSide / 2) * (kSide / 2) * 4);
+  const uint8_t* mid = &t->getPixels()[(static_cast<size_t>(300) * (kSide / 2) + 700) * 4];
+  EXPECT_NEAR(mid[0], (1400 / 64) * 8, 3);
+  EXPECT_NEAR(mid[1], (600 / 64) * 8, 3);
+  EXPECT_EQ(mid[3], 255);
+
+  // Small pictures, pictures with alpha and sheets are never reduced.
+  EXPECT_FALSE(cache().addImage("poker/card.png")->isReduced());
+  restest::writeFile(assets / "big.png", *Image::encodePng(kSide, kSide, blockyRgba(kSide)));
+  EXPECT_FALSE(cache().addImage("big.png")->isReduced()) << "a PNG with an alpha channel keeps every pixel";
+
+  const uint32_t version = t->version();
+  TextureCache::setDisplayScale(2.0f);  // a window twice as large
+  EXPECT_EQ(cache().addImage("desk/desk_1.jpg"), t) << "the same texture, sharper";
+  EXPECT_FALSE(t->isReduced());
+  EXPECT_EQ(t->getStoredWide(), kSide);
+  EXPECT_NE(t->version(), version) << "a renderer uploads it again";
+  TextureCache::setDisplayScale(0);
+}
+
 }  // namespace

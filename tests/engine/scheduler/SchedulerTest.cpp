@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "../scene/StageFixture.h"
 #include "engine/actions/ActionManager.h"
+#include "engine/actions/MoveBy.h"
 #include "engine/scene/Node.h"
 #include "engine/scheduler/Scheduler.h"
 #include "support/LogCapture.h"
@@ -283,6 +285,37 @@ TEST_F(NodeSchedulingTest, unschedule_all_and_cleanup) {
   EXPECT_FALSE(clock->isUpdateScheduled());
   frames(3);
   EXPECT_EQ(clock->ticks, 0);
+}
+
+// What a frame loop may sleep before update() has anything to call.
+TEST_F(SchedulerTest, time_to_next_call_is_what_a_loop_may_sleep) {
+  EXPECT_EQ(s().timeToNextCall(), std::numeric_limits<double>::infinity()) << "nothing scheduled";
+
+  s().schedule([](float) {}, &targetA, 1.0f, false, "clock");
+  frames(24);  // 0.4 s
+  EXPECT_NEAR(s().timeToNextCall(), 0.6, 1e-3);
+  s().schedule([](float) {}, &targetB, 2.0f, Scheduler::kRepeatForever, 0.25f, false, "delayed");
+  EXPECT_NEAR(s().timeToNextCall(), 0.25, 1e-3) << "a delayed first call counts its delay";
+
+  s().pauseTarget(&targetB);
+  EXPECT_NEAR(s().timeToNextCall(), 0.6, 1e-3) << "a paused target's calls wait";
+  s().setTimeScale(0.5f);
+  EXPECT_NEAR(s().timeToNextCall(), 1.2, 1e-3) << "in real time, at half speed";
+  s().setTimeScale(1.0f);
+
+  s().scheduleUpdate([](float) {}, &targetB, 0, false);
+  EXPECT_NEAR(s().timeToNextCall(), 0.6, 1e-3) << "the per-frame update is paused with its target";
+  s().resumeTarget(&targetB);
+  EXPECT_EQ(s().timeToNextCall(), 0.0) << "a per-frame update runs every frame";
+  s().unscheduleAllForTarget(&targetB);
+
+  RefPtr<Node> node(Node::create());
+  node->onEnter();
+  node->runAction(engine::MoveBy::create(0.5f, engine::Vec2(10, 0)));
+  EXPECT_EQ(s().timeToNextCall(), 0.0) << "an action steps every frame";
+  frames(31);
+  EXPECT_GT(s().timeToNextCall(), 0.0) << "the finished action no longer counts";
+  node->onExit();
 }
 
 }  // namespace

@@ -102,11 +102,15 @@ TEST_F(GameAppTest, SplashHandsOverOnTheFirstFrameAfterThreeAndAHalfSeconds) {
   app.advance(3.5f);
   ASSERT_NE(app.find("LoadingScene"), nullptr);
   EXPECT_EQ(app.find("GameScene"), nullptr);
+  EXPECT_NE(engine::TextureCache::getInstance().getTextureForKey("set_background.jpg"), nullptr);
   app.frames(1);
   EXPECT_NE(app.find("GameScene"), nullptr);
-  // The splash fades for 0.1 s, then leaves.
+  // The splash fades for 0.1 s, then leaves, and its pictures with it.
   app.advance(0.2f);
   EXPECT_EQ(app.find("LoadingScene"), nullptr);
+  for (const char* picture : {"set_background.jpg", "pile_of_gold.png", "gold_animation.png", "logo_solitaire.png"}) {
+    EXPECT_EQ(engine::TextureCache::getInstance().getTextureForKey(picture), nullptr) << picture;
+  }
   // Every sound and both sheets were asked for, one a frame.
   EXPECT_EQ(std::count_if(app.sounds().calls().begin(), app.sounds().calls().end(),
                           [](const std::string& c) { return c.rfind("preloadEffect", 0) == 0; }),

@@ -1,0 +1,400 @@
+// Frames drawn from the damage alone must be the frames a full redraw gives:
+// random sequences of scene changes are drawn both ways through the real
+// offscreen path and the pictures compared pixel for pixel.
+#include <SDL_opengles2.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "OffscreenFrame.h"
+#include "engine/backend/sdl/GlRenderer.h"
+
+#ifndef GL_DEPTH24_STENCIL8_OES
+#define GL_DEPTH24_STENCIL8_OES 0x88F0
+#endif
+
+namespace {
+
+using engine::AffineTransform;
+using engine::Color4B;
+using engine::DrawList;
+using engine::GlRenderer;
+using engine::Rect;
+using engine::Size;
+using engine::Texture2D;
+using engine::Vec2;
+using sdltest::Frame;
+using sdltest::quad;
+
+// A second framebuffer for the renderer that always draws everything.
+class Framebuffer {
+ public:
+  Framebuffer(int w, int h) {
+    glGenFramebuffers(1, &fbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    glGenTextures(1, &color_);
+    glBindTexture(GL_TEXTURE_2D, color_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color_, 0);
+    glGenRenderbuffers(1, &depthStencil_);
+    glBindRenderbuffer(GL_RENDERBUFFER, depthStencil_);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8_OES, w, h);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthStencil_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthStencil_);
+    complete_ = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  }
+  ~Framebuffer() {
+    glDeleteFramebuffers(1, &fbo_);
+    glDeleteTextures(1, &color_);
+    glDeleteRenderbuffers(1, &depthStencil_);
+  }
+  Framebuffer(const Framebuffer&) = delete;
+  Framebuffer& operator=(const Framebuffer&) = delete;
+  unsigned name() const { return fbo_; }
+  unsigned texture() const { return color_; }
+  bool complete() const { return complete_; }
+
+ private:
+  GLuint fbo_ = 0, color_ = 0, depthStencil_ = 0;
+  bool complete_ = false;
+};
+
+// A small scene as plain data: pictures, labels, one stencil clip and one
+// scissor (list view) group, each element in one of the three places.
+struct Element {
+  enum Kind { Picture, Label } kind = Picture;
+  int group = 0;  // 0 top level, 1 inside the stencil clip, 2 inside the scissor
+  Rect rect;
+  float angle = 0;
+  int texture = 0;  // 0 solid, 1 opaque, 2 translucent, 3 sheet frame
+  Color4B color;
+  bool additive = false;
+  bool visible = true;
+  std::string text;
+};
+
+struct Scene {
+  bool background = true;
+  std::vector<Element> elements;
+  Rect shape{40, 40, 90, 70};
+  float shapeAngle = 0;
+  bool inverted = false;
+  Rect scissor{120, 20, 100, 120};
+};
+
+class DamageRenderTest : public sdltest::OffscreenTest {
+ protected:
+  static constexpr float kDesignW = 240, kDesignH = 180;  // not a whole number of pixels a unit
+
+  void SetUp() override {
+    OffscreenTest::SetUp();
+    if (HasFatalFailure()) return;
+    renderer().setReleasePixelsAfterUpload(false);  // two renderers share the pictures
+    opaque_ = gradient(16, 16, false);
+    translucent_ = gradient(16, 16, true);
+    sheet_ = gradient(32, 32, true);
+  }
+
+  Texture2D* gradient(int w, int h, bool alpha) {
+    std::vector<uint8_t> px(static_cast<size_t>(w * h) * 4);
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        uint8_t* p = &px[static_cast<size_t>(y * w + x) * 4];
+        p[0] = static_cast<uint8_t>(x * 255 / (w - 1));
+        p[1] = static_cast<uint8_t>(y * 255 / (h - 1));
+        p[2] = static_cast<uint8_t>((x + y) * 7);
+        p[3] = alpha ? static_cast<uint8_t>(((x * y) % 5) * 60) : 255;
+      }
+    }
+    return keep(Texture2D::create(w, h, std::move(px)));
+  }
+
+  engine::QuadCommand picture(const Element& e) const {
+    const Texture2D* tex = e.texture == 1 ? opaque_ : e.texture == 2 ? translucent_ : e.texture == 3 ? sheet_ : nullptr;
+    const Rect texRect = e.texture == 3 ? Rect(8, 4, 16, 20) : Rect();
+    AffineTransform m = AffineTransform::translation(e.rect.getMidX(), e.rect.getMidY());
+    m = m * AffineTransform::rotation(e.angle) *
+        AffineTransform::translation(-e.rect.size.width / 2, -e.rect.size.height / 2);
+    engine::QuadCommand q = sdltest::transformedQuad(m, e.rect.size.width, e.rect.size.height, e.color, tex, texRect);
+    if (e.additive) q.blend = engine::BlendMode::Additive;
+    return q;
+  }
+
+  engine::TextCommand label(const Element& e) const {
+    engine::TextCommand t;
+    t.text = e.text;
+    t.fontFile = FREECELL_DEFAULT_FONT;
+    t.fontSize = 14;
+    t.color = e.color;
+    t.area = e.rect.size;
+    t.transform = AffineTransform::translation(e.rect.origin.x, e.rect.origin.y) * AffineTransform::rotation(e.angle);
+    t.hAlign = engine::TextHAlign::Center;
+    t.vAlign = engine::TextVAlign::Center;
+    return t;
+  }
+
+  DrawList build(const Scene& s) const {
+    DrawList list;
+    list.clearColor = Color4B(20, 30, 40, 255);
+    auto add = [&](int group) {
+      for (const Element& e : s.elements) {
+        if (e.group != group || !e.visible) continue;
+        if (e.kind == Element::Picture) {
+          list.commands.push_back(picture(e));
+        } else {
+          list.commands.push_back(label(e));
+        }
+      }
+    };
+    if (s.background) {
+      Element bg;
+      bg.rect = Rect(0, 0, kDesignW, kDesignH);
+      bg.texture = 1;
+      bg.color = Color4B(255, 255, 255, 255);
+      list.commands.push_back(picture(bg));
+    }
+    add(0);
+    list.commands.push_back(engine::StencilBegin{0.3f, s.inverted});
+    Element shape;
+    shape.rect = s.shape;
+    shape.angle = s.shapeAngle;
+    shape.texture = 2;
+    shape.color = Color4B(255, 255, 255, 255);
+    list.commands.push_back(picture(shape));
+    list.commands.push_back(engine::StencilContent{});
+    add(1);
+    list.commands.push_back(engine::StencilEnd{});
+    list.commands.push_back(engine::ScissorBegin{s.scissor});
+    add(2);
+    list.commands.push_back(engine::ScissorEnd{});
+    return list;
+  }
+
+  Element randomElement(std::mt19937& rng) {
+    auto uni = [&rng](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
+    auto pick = [&rng](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+    Element e;
+    e.kind = pick(4) == 0 ? Element::Label : Element::Picture;
+    e.group = pick(3);
+    e.rect = Rect(uni(-20, kDesignW - 10), uni(-20, kDesignH - 10), uni(4, 80), uni(4, 60));
+    e.angle = pick(3) == 0 ? uni(-180.0f, 180.0f) : 0.0f;
+    e.texture = pick(4);
+    const uint8_t alpha = pick(2) ? 255 : static_cast<uint8_t>(pick(256));
+    e.color = Color4B(static_cast<uint8_t>(pick(256)), static_cast<uint8_t>(pick(256)), static_cast<uint8_t>(pick(256)), alpha);
+    e.additive = pick(8) == 0;
+    static const char* kTexts[] = {"Time 00:01", "Time 00:02", "Score 10", "Moves 3", "A\nB", "Wg"};
+    e.text = kTexts[pick(6)];
+    return e;
+  }
+
+  void mutate(Scene& s, std::mt19937& rng) {
+    auto uni = [&rng](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
+    auto pick = [&rng](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+    if (s.elements.empty()) {
+      s.elements.push_back(randomElement(rng));
+      return;
+    }
+    Element& e = s.elements[static_cast<size_t>(pick(static_cast<int>(s.elements.size())))];
+    switch (pick(12)) {
+      case 0:  // a drag step
+        e.rect.origin = e.rect.origin + Vec2(uni(-15, 15), uni(-15, 15));
+        break;
+      case 1:
+        e.color.a = static_cast<uint8_t>(pick(256));
+        break;
+      case 2:
+        e.visible = !e.visible;
+        break;
+      case 3: {  // lifted to the top, or put back lower down
+        const Element moved = e;
+        const auto at = static_cast<size_t>(&e - s.elements.data());
+        s.elements.erase(s.elements.begin() + static_cast<std::ptrdiff_t>(at));
+        const auto to = static_cast<size_t>(pick(static_cast<int>(s.elements.size()) + 1));
+        s.elements.insert(s.elements.begin() + static_cast<std::ptrdiff_t>(to), moved);
+        break;
+      }
+      case 4:
+        e.text = e.text == "Time 00:01" ? "Time 00:02" : "Time 00:01";
+        break;
+      case 5:
+        s.elements.push_back(randomElement(rng));
+        break;
+      case 6:
+        s.elements.erase(s.elements.begin() + (&e - s.elements.data()));
+        break;
+      case 7:
+        s.shape.origin = s.shape.origin + Vec2(uni(-10, 10), uni(-10, 10));
+        s.shapeAngle = pick(2) ? uni(-30, 30) : 0.0f;
+        break;
+      case 8:
+        s.inverted = !s.inverted;
+        break;
+      case 9:
+        s.scissor.origin = s.scissor.origin + Vec2(uni(-10, 10), uni(-10, 10));
+        break;
+      case 10:
+        e.group = pick(3);
+        break;
+      case 11:
+        if (pick(4) == 0) s.background = !s.background;
+        e.rect.size = Size(uni(2, 90), uni(2, 70));
+        break;
+    }
+  }
+
+  const Texture2D* opaque_ = nullptr;
+  const Texture2D* translucent_ = nullptr;
+  const Texture2D* sheet_ = nullptr;
+};
+
+TEST_F(DamageRenderTest, FramesDrawnFromTheDamageEqualFullRedraws) {
+  Framebuffer fullTarget(kSize, kSize);
+  ASSERT_TRUE(fullTarget.complete());
+  std::unique_ptr<GlRenderer> full = GlRenderer::create();
+  ASSERT_NE(full, nullptr);
+  full->setReleasePixelsAfterUpload(false);
+  full->setTarget(fullTarget.name(), kSize, kSize);
+  const Size design(kDesignW, kDesignH);
+
+  int partialFrames = 0;
+  for (unsigned seed = 1; seed <= 6; ++seed) {
+    std::mt19937 rng(seed);
+    Scene scene;
+    for (int i = 0; i < 10; ++i) scene.elements.push_back(randomElement(rng));
+    renderer().invalidate();
+    for (int step = 0; step < 40; ++step) {
+      const int changes = 1 + static_cast<int>(rng() % 3);
+      for (int c = 0; c < changes; ++c) mutate(scene, rng);
+      const DrawList list = build(scene);
+      renderer().render(list, design);
+      const engine::RenderStats stats = renderer().getLastStats();
+      if (stats.redrawn && !stats.fullFrame) ++partialFrames;
+      backend_->present();
+      full->invalidate();
+      full->render(list, design);
+
+      Frame a, b;
+      ASSERT_TRUE(renderer().readPixels(a.width, a.height, a.rgba));
+      ASSERT_TRUE(full->readPixels(b.width, b.height, b.rgba));
+      ASSERT_EQ(a.rgba.size(), b.rgba.size());
+      if (a.rgba != b.rgba) {
+        size_t i = 0;
+        while (a.rgba[i] == b.rgba[i]) ++i;
+        const int px = static_cast<int>(i / 4);
+        FAIL() << "seed " << seed << " step " << step << ": pixel (" << px % a.width << ", " << px / a.width
+               << " from the top) differs from the full redraw; " << stats.damageRects << " damaged rectangles";
+      }
+    }
+  }
+  EXPECT_GT(partialFrames, 100) << "most frames should have drawn only their damage";
+}
+
+TEST_F(DamageRenderTest, DamageIsWhatMovedAndChanged) {
+  Scene scene;
+  scene.elements.clear();
+  Element card;
+  card.rect = Rect(20, 20, 40, 56);
+  card.texture = 2;
+  card.color = Color4B(255, 255, 255, 255);
+  scene.elements.push_back(card);
+  Element clock;
+  clock.kind = Element::Label;
+  clock.rect = Rect(150, 150, 80, 20);
+  clock.text = "Time 00:01";
+  clock.color = Color4B(255, 255, 255, 255);
+  scene.elements.push_back(clock);
+  const Size design(kSize, kSize);  // one unit a pixel, so areas read plainly
+
+  renderer().render(build(scene), design);
+  EXPECT_TRUE(renderer().getLastStats().fullFrame);
+  backend_->present();
+
+  scene.elements[1].text = "Time 00:02";
+  renderer().render(build(scene), design);
+  const engine::RenderStats tick = renderer().getLastStats();
+  EXPECT_FALSE(tick.fullFrame);
+  EXPECT_EQ(tick.damageRects, 1);
+  EXPECT_LE(tick.damagedPixels, 80 * 24) << "a clock tick repaints its label";
+  EXPECT_GT(tick.damagedPixels, 0);
+  backend_->present();
+
+  scene.elements[0].rect.origin = Vec2(120, 60);  // a card dragged well away
+  renderer().render(build(scene), design);
+  const engine::RenderStats drag = renderer().getLastStats();
+  EXPECT_EQ(drag.damageRects, 2);
+  EXPECT_EQ(drag.damagedPixels, 2 * 40 * 56) << "its old and its new place";
+  backend_->present();
+
+  // Lifted on top of the others without moving: its bounds only (the clock
+  // behind it in the list is not repainted).
+  std::swap(scene.elements[0], scene.elements[1]);
+  renderer().render(build(scene), design);
+  EXPECT_EQ(renderer().getLastStats().damagedPixels, 40 * 56);
+  backend_->present();
+
+  renderer().render(build(scene), design);
+  EXPECT_FALSE(renderer().getLastStats().redrawn);
+}
+
+TEST_F(DamageRenderTest, WhatAnOpaqueBackgroundCoversIsNotDrawn) {
+  Scene scene;
+  for (int i = 0; i < 3; ++i) {
+    Element e;
+    e.rect = Rect(10.0f + 30 * i, 10, 20, 20);
+    e.color = Color4B(200, 0, 0, 255);
+    scene.elements.push_back(e);
+  }
+  scene.background = false;
+  DrawList list = build(scene);
+  // The same three squares, then an opaque picture over the whole area.
+  DrawList covered = list;
+  covered.commands.insert(covered.commands.begin() + 3, quad({0, 0, kDesignW, kDesignH}, Color4B(255, 255, 255, 255), opaque_));
+  renderer().invalidate();
+  renderer().render(covered, {kDesignW, kDesignH});
+  // The background, the stencil shape and the pass that ends the clip are
+  // drawn; the squares under the background are skipped.
+  EXPECT_EQ(renderer().getLastStats().quads, 3);
+  renderer().invalidate();
+  renderer().render(list, {kDesignW, kDesignH});
+  EXPECT_EQ(renderer().getLastStats().quads, 5) << "uncovered, the squares are drawn";
+}
+
+// A window that does not keep its pixels shows a canvas: the frame is drawn
+// into a framebuffer object and copied whole before each swap.
+TEST_F(DamageRenderTest, TheCanvasCopiesOverAnotherFramebufferUnchanged) {
+  Framebuffer canvas(kSize, kSize), window(kSize, kSize);
+  ASSERT_TRUE(canvas.complete() && window.complete());
+  std::mt19937 rng(7);
+  Scene scene;
+  for (int i = 0; i < 12; ++i) scene.elements.push_back(randomElement(rng));
+  const DrawList list = build(scene);
+  renderer().setTarget(canvas.name(), kSize, kSize, true);
+  renderer().render(list, {kDesignW, kDesignH});
+  Frame drawn;
+  ASSERT_TRUE(renderer().readPixels(drawn.width, drawn.height, drawn.rgba));
+
+  renderer().copyTextureTo(canvas.texture(), window.name(), kSize, kSize);
+  std::vector<unsigned char> bottomUp(static_cast<size_t>(kSize) * kSize * 4);
+  glBindFramebuffer(GL_FRAMEBUFFER, window.name());
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+  // The canvas keeps premultiplied colour; compare opaque pixels, row by row.
+  int compared = 0;
+  for (int y = 0; y < kSize; ++y) {
+    for (int x = 0; x < kSize; ++x) {
+      const unsigned char* a = &drawn.rgba[(static_cast<size_t>(kSize - 1 - y) * kSize + static_cast<size_t>(x)) * 4];
+      const unsigned char* b = &bottomUp[(static_cast<size_t>(y) * kSize + static_cast<size_t>(x)) * 4];
+      if (a[3] != 255) continue;
+      ++compared;
+      ASSERT_TRUE(a[0] == b[0] && a[1] == b[1] && a[2] == b[2] && b[3] == 255) << "at " << x << ", " << y;
+    }
+  }
+  EXPECT_GT(compared, kSize * kSize / 2);
+}
+
+}  // namespace
