@@ -195,7 +195,7 @@ double Scheduler::timeToNextCall() const {
       soonest = std::min(soonest, std::max(0.0, due - kTimeEpsilon - t->elapsed));
     }
   }
-  return soonest / timeScale_;
+  return soonest / static_cast<double>(timeScale_);
 }
 
 void Scheduler::fireTimer(Timer& timer, double dt) {

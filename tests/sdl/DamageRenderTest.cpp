@@ -345,7 +345,7 @@ TEST_F(DamageRenderTest, WhatAnOpaqueBackgroundCoversIsNotDrawn) {
   Scene scene;
   for (int i = 0; i < 3; ++i) {
     Element e;
-    e.rect = Rect(10.0f + 30 * i, 10, 20, 20);
+    e.rect = Rect(10.0f + 30.0f * static_cast<float>(i), 10, 20, 20);
     e.color = Color4B(200, 0, 0, 255);
     scene.elements.push_back(e);
   }
