@@ -23,11 +23,18 @@ struct ScrollInput {
   float dy = 0;  // positive: content moves up (wheel turned towards the user)
 };
 
-enum class KeyCode { Back, Menu, Other };
+// The keys the game and its dialogs know; every other key is Other.
+// Letters are named by what they print on a US layout.
+enum class KeyCode { Back, Menu, Other, Left, Right, Up, Down, Enter, Space, Tab, N, R, Z, H };
+
+// Modifier bits held with a key.
+enum KeyModifier : unsigned { KEYMOD_NONE = 0, KEYMOD_SHIFT = 1, KEYMOD_CTRL = 2, KEYMOD_ALT = 4 };
 
 struct KeyInput {
   KeyCode key = KeyCode::Back;
   bool pressed = false;  // false: released (the game acts on release)
+  unsigned modifiers = KEYMOD_NONE;
+  bool hasModifier(KeyModifier m) const { return (modifiers & m) != 0; }
 };
 
 struct WindowSizeInput {

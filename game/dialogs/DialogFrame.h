@@ -2,6 +2,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "engine/events/InputEvent.h"
 
 #include "engine/base/Size.h"
 #include "engine/base/Vec2.h"
@@ -13,6 +16,7 @@ namespace engine {
 class Scene;
 namespace ui {
 class Button;
+class ImageView;
 class Layout;
 }  // namespace ui
 }  // namespace engine
@@ -65,6 +69,22 @@ class DialogFrame : public engine::ui::Widget, public ScreenSizeAware {
   engine::ui::Widget* getLayoutRoot() const { return layoutRoot; }
   engine::ui::Layout* getMask() const { return mask; }
   bool isClosing() const { return closing; }
+
+  // --- keyboard -------------------------------------------------------------
+  // The topmost dialog takes Tab and Shift+Tab (the next and previous of its
+  // buttons and check boxes, in tree order, wrapping round), and Enter or
+  // Space (a press of the focused one, as a tap would). The back key stays
+  // the table's, which closes dialogs in its fixed order.
+  bool onDialogKey(const engine::KeyInput& key);
+  // The buttons and check boxes a press could reach now, in tree order.
+  std::vector<engine::ui::Widget*> focusables() const;
+  // The focused control, or null before the first Tab.
+  engine::ui::Widget* getFocused() const;
+  bool isTopDialog() const;
+  void onEnter() override;
+  void onExit() override;
+  static constexpr int FOCUS_Z = 1000;
+  static constexpr float FOCUS_MARGIN = 6.0f;
 
   // --- shared helpers -------------------------------------------------------
   static void playClick();
@@ -120,6 +140,12 @@ class DialogFrame : public engine::ui::Widget, public ScreenSizeAware {
   bool closing = false;
 
  private:
+  void placeFocusFrame();
+  uint64_t keyListener = 0;
+  // The focused control's place among focusables(), -1 for none.
+  int focusIndex = -1;
+  engine::ui::ImageView* focusFrame = nullptr;
+
   void fitMask();
   void placeDropIn(bool animate);
   void placePopUp(bool animate);

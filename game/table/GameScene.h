@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/Rect.h"
 #include "engine/base/Size.h"
 #include "engine/base/Vec2.h"
 #include "engine/events/InputEvent.h"
@@ -415,6 +416,60 @@ class GameScene : public engine::Layer {
   static constexpr float MENU_SHOWN_Y = 20.0f;
   static constexpr float COMING_SOON_TIME = 1.5f;
 
+  // --- keyboard.cpp: shortcuts and keyboard play -------------------------------
+  // A place the keyboard focus can stand on: a move, help or down cell.
+  enum Focus_Kind : int { FOCUS_MOVE = 1, FOCUS_HELP = 2, FOCUS_DOWN = 3 };
+  struct Focus_Place {
+    int kind = FOCUS_MOVE;
+    int cell = 1;
+    bool operator==(const Focus_Place&) const = default;
+  };
+
+  // The table's key listener: the back key, the shortcuts, keyboard play.
+  // True when the key was the table's.
+  bool onKeyEvent(const engine::KeyInput& key);
+  // Ctrl+N, Ctrl+R, Ctrl+Z and H, each as its button; false for other keys.
+  bool shortcutKey(const engine::KeyInput& key);
+  // Arrows, Shift+Up/Down, Enter and Space on the board.
+  void playKey(const engine::KeyInput& key);
+  void moveFocus(engine::KeyCode arrow);
+  // Shift+Up (+1) and Shift+Down (-1): how many cards from the top of the
+  // focused column Enter picks up (0: Enter taps the top card).
+  void changeFocusDepth(int delta);
+  // Enter or Space: a tap, picking up the chosen run, or putting it down.
+  void focusEnter();
+  // The first `depth` cards from the top of a column, bottom one first (all
+  // of a free cell's one card for any depth above 0).
+  Poker* focusCard(const Focus_Place& place, int depth);
+  // The longest run the focused cell lets the keyboard pick up.
+  int maxFocusDepth(const Focus_Place& place);
+  // The world box the focus frame draws round: the chosen cards, or the
+  // cell (a column's top card, as a drop sees it).
+  engine::Rect focusBox(const Focus_Place& place, int depth);
+  // The two rows of places in screen order (left to right): the free cells
+  // and foundations above, the columns below.
+  std::vector<Focus_Place> focusRow(bool upper);
+  void showFocusFrame();
+  void hideFocusFrame();
+  void updataFocusFrame();
+  // Keeps the frames on their cards while cards move after a key.
+  void followFocus(float dt);
+  void cancelHold();
+  // A tap on the card, and a drag of it (with the cards on it) that lets go
+  // with its box centred on `worldCentre`: the card's own touch handling,
+  // so every gate, target rule and refusal is the same as by mouse.
+  void keyTap(Poker* card);
+  void keyDrop(Poker* card, engine::Vec2 worldCentre);
+  // Whether any dialog is open over the table.
+  static bool dialogOpen();
+  static constexpr int FOCUS_Z = 20;
+  // Units the frame stands off the box it surrounds.
+  static constexpr float FOCUS_MARGIN = 6.0f;
+  static constexpr uint8_t HELD_FRAME_OPACITY = 140;
+  // Following stops this long after the last key once nothing flies.
+  static constexpr float FOCUS_FOLLOW_TIME = 0.6f;
+  static constexpr const char* kFocusFollowKey = "followFocus";
+
   // --- tips.cpp: the floating message ------------------------------------------
   // `text` for `duration` seconds in `layout` (the lock tips layout when
   // empty), above everything in the running scene.
@@ -487,6 +542,15 @@ class GameScene : public engine::Layer {
   bool menuShown = true;
   float bannerHeight = 0.0f;
   std::vector<engine::Node*> tipsNodes;
+  Focus_Place focusPlace;
+  int focusDepth = 0;
+  bool focusShown = false;
+  bool holding = false;
+  Focus_Place heldPlace;
+  int heldDepth = 0;
+  float focusFollowTime = 0.0f;
+  engine::ui::ImageView* focusFrame = nullptr;
+  engine::ui::ImageView* heldFrame = nullptr;
 
  protected:
   // --- model.cpp ---------------------------------------------------------------

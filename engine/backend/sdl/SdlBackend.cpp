@@ -236,7 +236,15 @@ void SdlBackend::setFrameSize(int width, int height) {
   syncTarget(false);
 }
 
+void SdlBackend::toggleFullScreen() {
+  const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  if (SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+    logWarning("SdlBackend: full screen %s refused: %s", full ? "off" : "on", SDL_GetError());
+  }
+}
+
 void SdlBackend::handleEvent(const SDL_Event& e, std::vector<InputEvent>& out) {
+  if (SdlInputMapper::isFullScreenToggle(e)) toggleFullScreen();
   const bool redraw = mapper_.translate(e, out);
   if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) syncTarget();
   if (redraw) renderer_->invalidate();

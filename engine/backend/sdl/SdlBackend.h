@@ -83,6 +83,8 @@ class SdlBackend : public Backend {
   SDL_Window* getWindow() const { return window_; }
   const SurfaceInfo& getSurfaceInfo() const { return surface_; }
   void setFrameInterval(double seconds) { frameInterval_ = seconds; }
+  // Full screen on the window's display (F11, Alt+Enter), or back.
+  void toggleFullScreen();
 
   // What pollInput does with each queued SDL event; public so tests can
   // feed synthetic events without the queue.
