@@ -172,6 +172,22 @@ nlohmann::json AutomationSession::handle(const nlohmann::json& cmd) {
     if (!driver_.screenshot(p->get<std::string>(), error)) return {{"ok", false}, {"error", error}};
     return ok;
   }
+  if (name == "deal") {
+    const double n = number(cmd, "number");
+    if (n < 1 || n > 2147483647.0 || n != std::floor(n)) {
+      throw BadCommand("\"number\" must be a whole deal number within 1..2147483647");
+    }
+    std::string error;
+    if (!driver_.deal(static_cast<int>(n), error)) return {{"ok", false}, {"error", error}};
+    driver_.advance(kFrame);
+    return ok;
+  }
+  if (name == "solve") {
+    std::string error;
+    if (!driver_.solve(error)) return {{"ok", false}, {"error", error}};
+    driver_.advance(kFrame);
+    return ok;
+  }
   if (name == "quit") {
     quit_ = true;
     driver_.quit();

@@ -8,6 +8,7 @@
 #include "engine/app/SceneManager.h"
 #include "engine/backend/Backend.h"
 #include "engine/scene/Scene.h"
+#include "game/table/GameScene.h"
 
 namespace desktop {
 
@@ -68,6 +69,42 @@ void AutomationRunner::foreground() {
 }
 
 nlohmann::json AutomationRunner::state() { return describeTable(); }
+
+namespace {
+
+GameScene* runningTable() {
+  engine::Scene* running = engine::SceneManager::getInstance().getRunningScene();
+  return running != nullptr ? dynamic_cast<GameScene*>(running->getChildByName("GameScene")) : nullptr;
+}
+
+}  // namespace
+
+bool AutomationRunner::deal(int number, std::string& error) {
+  GameScene* table = runningTable();
+  if (table == nullptr) {
+    error = "the table is not up yet";
+    return false;
+  }
+  if (!table->startDeal(number)) {
+    error = "not a deal number";
+    return false;
+  }
+  return true;
+}
+
+bool AutomationRunner::solve(std::string& error) {
+  GameScene* table = runningTable();
+  if (table == nullptr) {
+    error = "the table is not up yet";
+    return false;
+  }
+  if (table->gameState != GameScene::STATE_PLAYING) {
+    error = "no game in play";
+    return false;
+  }
+  table->solveFromHere();
+  return true;
+}
 
 nlohmann::json AutomationRunner::find(const std::string& name, const std::string& under) {
   return describeNode(name, under);

@@ -27,6 +27,8 @@ class AutomationRunner : public AutomationDriver {
   nlohmann::json state() override;
   nlohmann::json find(const std::string& name, const std::string& under) override;
   bool screenshot(const std::string& path, std::string& error) override;
+  bool deal(int number, std::string& error) override;
+  bool solve(std::string& error) override;
   void quit() override;
 
  private:

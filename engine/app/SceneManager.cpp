@@ -198,7 +198,7 @@ void SceneManager::deliverInput(const InputEvent& event) {
             layoutPass();
             EventDispatcher::getInstance().dispatchScroll(convertToGL(s.pixel), s.dx, s.dy);
           },
-          [](const KeyInput& k) { EventDispatcher::getInstance().dispatchKey(k.key, !k.pressed, k.modifiers); },
+          [](const KeyInput& k) { EventDispatcher::getInstance().dispatchKey(k); },
           [this](const WindowSizeInput& w) {
             if (w.width <= 0 || w.height <= 0) {
               logWarning("SceneManager: ignoring a window size of %dx%d", w.width, w.height);

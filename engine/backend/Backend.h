@@ -40,6 +40,8 @@ class Backend {
   // Shows the frame just rendered (swap buffers); no-op headless.
   virtual void present() = 0;
   virtual std::string name() const = 0;
+  // The window's title; nothing where there is no window.
+  virtual void setWindowTitle(const std::string& /*title*/) {}
 };
 
 }  // namespace engine

@@ -313,7 +313,10 @@ size_t EventDispatcher::keyboardListenerCount() const {
 }
 
 void EventDispatcher::dispatchKey(KeyCode key, bool released, unsigned modifiers) {
-  const KeyInput event{key, !released, modifiers};
+  dispatchKey(KeyInput{key, !released, modifiers});
+}
+
+void EventDispatcher::dispatchKey(const KeyInput& event) {
   // Rank the running owners by draw order: one walk of each live tree
   // numbers its nodes; later-drawn owners hear the key first.
   std::unordered_map<const Node*, size_t> drawIndex;

@@ -77,6 +77,8 @@ class EventDispatcher {
   void removeKeyboardListener(ListenerId id);
   void removeListenersForTarget(Node* owner);
   void dispatchKey(KeyCode key, bool released, unsigned modifiers = KEYMOD_NONE);
+  // The whole event as the backend gave it (`pressed` false: released).
+  void dispatchKey(const KeyInput& event);
   size_t keyboardListenerCount() const;
 
   // --- custom events -----------------------------------------------------------

@@ -25,7 +25,7 @@ struct ScrollInput {
 
 // The keys the game and its dialogs know; every other key is Other.
 // Letters are named by what they print on a US layout.
-enum class KeyCode { Back, Menu, Other, Left, Right, Up, Down, Enter, Space, Tab, N, R, Z, H };
+enum class KeyCode { Back, Menu, Other, Left, Right, Up, Down, Enter, Space, Tab, N, R, Z, H, G, S, Digit };
 
 // Modifier bits held with a key.
 enum KeyModifier : unsigned { KEYMOD_NONE = 0, KEYMOD_SHIFT = 1, KEYMOD_CTRL = 2, KEYMOD_ALT = 4 };
@@ -34,6 +34,11 @@ struct KeyInput {
   KeyCode key = KeyCode::Back;
   bool pressed = false;  // false: released (the game acts on release)
   unsigned modifiers = KEYMOD_NONE;
+  // Digit: which one, 0 to 9 (the main row and the keypad alike).
+  int digit = 0;
+  // Back that came from Backspace: a text field erases with it, everything
+  // else takes it as the back key.
+  bool erase = false;
   bool hasModifier(KeyModifier m) const { return (modifiers & m) != 0; }
 };
 

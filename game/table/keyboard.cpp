@@ -67,6 +67,7 @@ bool GameScene::dialogOpen() {
 }
 
 bool GameScene::onKeyEvent(const engine::KeyInput& key) {
+  if (solverShortcutKey(key)) return true;
   if (!released(key)) return false;
   if (key.key == KeyCode::Back) {
     // A run picked up by the keyboard is put back before the back key does

@@ -9,6 +9,7 @@
 #include "game/card/Poker.h"
 #include "game/table/CardRules.h"
 #include "game/table/GameScene.h"
+#include "game/table/NumberedDeal.h"
 
 namespace {
 
@@ -106,6 +107,8 @@ bool GameScene::writeSnapshot(engine::SettingsStore& store, const SaveSnapshot& 
 }
 
 void GameScene::save() {
+  // Every save follows a change of the position (or the end of the game).
+  positionChanged();
   if (gameState == STATE_PLAYING) {
     SaveSnapshot snap = takeSnapshot();
     enqueueWrite([snap = std::move(snap)](engine::SettingsStore& store) { writeSnapshot(store, snap); });
@@ -124,8 +127,13 @@ void GameScene::saveTime() {
 }
 
 void GameScene::saveCloneList() {
-  enqueueWrite(
-      [text = cloneListStr](engine::SettingsStore& store) { store.setStringForKey(kSavedCloneListKey, text); });
+  // The deck and its number go together: a replay after a restart is the
+  // same numbered deal, and a shuffled deck never keeps an old number.
+  enqueueWrite([text = cloneListStr, number = dealNumber](engine::SettingsStore& store) {
+    engine::SettingsBatch batch;
+    batch.setStringForKey(kSavedCloneListKey, text).setIntegerForKey(kSavedDealNumberKey, number);
+    store.commit(batch);
+  });
 }
 
 void GameScene::saveCardList() {
@@ -332,6 +340,13 @@ bool GameScene::loadSavedGame(const engine::SettingsStore& store, SavedGame& out
     out.cloneList.clear();
     out.cloneFault = cloneFault;
   }
+  // A number counts only with the very deck it names; an older save without
+  // the key is a shuffled deal.
+  const int32_t number = store.getIntegerForKey(kSavedDealNumberKey, 0);
+  if (number != 0 && !out.cloneList.empty() && numbereddeal::isDealNumber(number) &&
+      numberedDeck(number) == out.cloneList) {
+    out.dealNumber = number;
+  }
 
   for (const auto& entry : splitSavedText(store.getStringForKey(kSavedOperationKey, ""))) {
     // Records are not checked here: undoing a damaged one drops it.
@@ -427,6 +442,7 @@ void GameScene::read() {
   cardListStr = cardInfoListText(cardList);
   cloneList = saved.cloneList;
   cloneListStr = cardInfoListText(cloneList);
+  dealNumber = saved.dealNumber;
 
   operationList.clear();
   operationStr.clear();

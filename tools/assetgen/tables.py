@@ -78,6 +78,17 @@ LANGUAGE = {
     140: ("prop coming", "整理道具窗口即将推出", "The Arrange prop window is coming soon", "整理道具視窗即將推出"),
     141: ("style coming", "主题窗口即将推出", "The Themes window is coming soon", "主題視窗即將推出"),
     142: ("settings coming", "设置窗口即将推出", "The Settings window is coming soon", "設定視窗即將推出"),
+    190: ("title deal", "FreeCell — 牌局 %d", "FreeCell — Deal %d", "FreeCell — 牌局 %d"),
+    191: ("title", "FreeCell", "FreeCell", "FreeCell"),
+    192: ("solver winnable", "可以取胜", "Winnable", "可以取勝"),
+    193: ("solver lost", "无法取胜", "Cannot be won", "無法取勝"),
+    194: ("solver unknown", "胜负未知", "Outcome unknown", "勝負未知"),
+    195: ("solver lost tip", "这一步之后已经无法取胜了", "After that move the game can no longer be won",
+          "這一步之後已經無法取勝了"),
+    196: ("setting solver", "胜负分析", "Winnability check", "勝負分析"),
+    197: ("deal dialog title", "输入牌局编号", "Deal number", "輸入牌局編號"),
+    198: ("deal dialog play", "开始", "Deal", "開始"),
+    199: ("deal dialog range", "1 到 2147483647", "1 to 2147483647", "1 到 2147483647"),
 }
 
 # The unlock thresholds of both the card backs and the table backgrounds, in id order.

@@ -310,4 +310,8 @@ bool SdlBackend::saveScreenshot(const std::string& pngPath) {
   return true;
 }
 
+void SdlBackend::setWindowTitle(const std::string& title) {
+  if (window_ != nullptr) SDL_SetWindowTitle(window_, title.c_str());
+}
+
 }  // namespace engine

@@ -72,6 +72,7 @@ class SdlBackend : public Backend {
   // Swaps only when a new frame was drawn, then waits out the rest of the
   // frame interval unless a vsync swap already did.
   void present() override;
+  void setWindowTitle(const std::string& title) override;
   std::string name() const override { return offscreen_ ? "sdl-offscreen" : "sdl"; }
 
   GlRenderer& getGlRenderer() { return *renderer_; }

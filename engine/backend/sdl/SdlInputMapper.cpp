@@ -61,6 +61,10 @@ KeyCode SdlInputMapper::keyCodeOf(int sdlKey) {
       return KeyCode::Z;
     case SDLK_h:
       return KeyCode::H;
+    case SDLK_g:
+      return KeyCode::G;
+    case SDLK_s:
+      return KeyCode::S;
     default:
       return KeyCode::Other;
   }
@@ -134,8 +138,18 @@ bool SdlInputMapper::translate(const SDL_Event& e, std::vector<InputEvent>& out)
         if (pressed) out.push_back(LifecycleInput{LifecycleKind::QuitRequested});
         return false;
       }
-      const KeyCode code = keyCodeOf(k);
-      if (code != KeyCode::Other) out.push_back(KeyInput{code, pressed, mods});
+      KeyInput input{keyCodeOf(k), pressed, mods};
+      if (k >= SDLK_0 && k <= SDLK_9) {
+        input.key = KeyCode::Digit;
+        input.digit = static_cast<int>(k - SDLK_0);
+      } else if (k >= SDLK_KP_1 && k <= SDLK_KP_9) {
+        input.key = KeyCode::Digit;
+        input.digit = static_cast<int>(k - SDLK_KP_1) + 1;
+      } else if (k == SDLK_KP_0) {
+        input.key = KeyCode::Digit;
+      }
+      input.erase = k == SDLK_BACKSPACE;
+      if (input.key != KeyCode::Other) out.push_back(input);
       return false;
     }
     case SDL_QUIT:
