@@ -160,6 +160,13 @@ void TestApp::key(engine::KeyCode key, unsigned modifiers) {
   deliver(engine::KeyInput{key, false, modifiers});
 }
 
+void TestApp::key(engine::KeyInput press) {
+  press.pressed = true;
+  deliver(press);
+  press.pressed = false;
+  deliver(press);
+}
+
 void TestApp::backKey() {
   deliver(engine::KeyInput{engine::KeyCode::Back, true});
   deliver(engine::KeyInput{engine::KeyCode::Back, false});

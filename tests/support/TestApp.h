@@ -88,6 +88,8 @@ class TestApp {
   void backKey();
   // A press and a release of `key` with the modifier bits held.
   void key(engine::KeyCode key, unsigned modifiers = engine::KEYMOD_NONE);
+  // A press of `press` (its `pressed` is ignored), then its release.
+  void key(engine::KeyInput press);
   void scroll(engine::Vec2 designPoint, float dx, float dy);
   void resize(int widthPx, int heightPx);
   void background();
