@@ -47,14 +47,15 @@ bool DealDialog::init(ScreenOrientation o) {
     title->setTextAreaSize(engine::Size(title->getTextAreaSize().width, kTitleHeight));
     title->setPosition(engine::Vec2(middle, kTitleY));
   }
-  const engine::Color4B ink = title != nullptr ? title->getTextColor() : engine::Color4B(91, 58, 30, 255);
+  // The question's ink, as the layout gives it.
+  const engine::Color3B ink = title != nullptr ? title->getColor() : engine::Color3B(91, 58, 30);
   const std::string font = title != nullptr ? title->getFontName() : std::string();
 
   field = engine::ui::TextField::create("", font, FIELD_FONT_SIZE);
   if (field != nullptr) {
     field->setName(kFieldName);
     field->setMaxLength(10);
-    field->setTextColor(ink);
+    if (field->getLabel() != nullptr) field->getLabel()->setColor(ink);
     field->setPosition(engine::Vec2(middle, kFieldY));
     field->setSubmitCallback([this](const std::string& text) { submit(text); });
     field->setCancelCallback([this] {
@@ -65,7 +66,7 @@ bool DealDialog::init(ScreenOrientation o) {
   }
   if (auto* range = engine::ui::Text::create(languageText(TEXT_RANGE), font, RANGE_FONT_SIZE)) {
     range->setName(kRangeName);
-    range->setTextColor(ink);
+    range->setColor(ink);
     range->setPosition(engine::Vec2(middle, kRangeY));
     back->addChild(range);
   }

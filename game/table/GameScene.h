@@ -643,6 +643,9 @@ class GameScene : public engine::Layer {
   // Solve-from-here played a move of this game: its win is not counted.
   bool solverPlayed = false;
   engine::ui::Text* solverMark = nullptr;
+  // A shortcut acted on its press; its release is swallowed.
+  bool shortcutRelease = false;
+  engine::KeyCode shortcutReleaseKey = engine::KeyCode::Other;
 
  protected:
   // --- model.cpp ---------------------------------------------------------------

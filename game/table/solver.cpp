@@ -268,24 +268,31 @@ void GameScene::updataSolverMark() {
 }
 
 bool GameScene::solverShortcutKey(const engine::KeyInput& key) {
+  // These two act on the press, which is sure to carry the modifiers (a
+  // hand may let go of Ctrl before the letter); the letter's release that
+  // follows is theirs too.
+  if (!key.pressed && shortcutRelease && key.key == shortcutReleaseKey) {
+    shortcutRelease = false;
+    return true;
+  }
   if (autoSolving) {
     // Any key stops the play, and does nothing else.
     if (!key.pressed) stopSolveFromHere();
     return true;
   }
   const bool ctrl = key.hasModifier(engine::KEYMOD_CTRL) && !key.hasModifier(engine::KEYMOD_ALT);
-  if (!ctrl || (key.key != KeyCode::G && key.key != KeyCode::S)) return false;
-  if (key.pressed) return true;
-  if (dialogOpen()) return false;
-  if (key.key == KeyCode::G && !key.hasModifier(engine::KEYMOD_SHIFT)) {
+  if (!key.pressed || !ctrl || dialogOpen()) return false;
+  const bool shift = key.hasModifier(engine::KEYMOD_SHIFT);
+  if (key.key == KeyCode::G && !shift) {
     openDealDialog();
-    return true;
-  }
-  if (key.key == KeyCode::S && key.hasModifier(engine::KEYMOD_SHIFT)) {
+  } else if (key.key == KeyCode::S && shift) {
     solveFromHere();
-    return true;
+  } else {
+    return false;
   }
-  return false;
+  shortcutRelease = true;
+  shortcutReleaseKey = key.key;
+  return true;
 }
 
 void GameScene::openDealDialog() {
