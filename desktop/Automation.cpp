@@ -60,6 +60,40 @@ constexpr double kMaxAdvanceSeconds = 3600;
 constexpr int kMaxDragSteps = 1000;
 constexpr int kMaxWindowSide = 16384;
 
+// The eight columns of a deal, bottom card first, as the deck order the deal
+// takes them from: step k (1..52) puts the deck's entry 52 - k into column
+// (k - 1) mod 8 at row (k - 1) / 8, so columns 1-4 hold 7 cards and 5-8 hold 6.
+std::vector<std::pair<int, int>> deckFromColumns(const nlohmann::json& cmd) {
+  auto it = cmd.find("columns");
+  if (it == cmd.end() || !it->is_array() || it->size() != 8) throw BadCommand("\"columns\" must be 8 arrays of cards");
+  std::vector<std::vector<std::pair<int, int>>> columns;
+  bool seen[14][5] = {};
+  for (size_t c = 0; c < 8; ++c) {
+    const nlohmann::json& column = (*it)[c];
+    const size_t length = c < 4 ? 7 : 6;
+    if (!column.is_array() || column.size() != length) {
+      throw BadCommand("column " + std::to_string(c + 1) + " must hold " + std::to_string(length) + " cards");
+    }
+    columns.emplace_back();
+    for (const auto& card : column) {
+      if (!card.is_array() || card.size() != 2 || !card[0].is_number_integer() || !card[1].is_number_integer()) {
+        throw BadCommand("a card is [face, suit]");
+      }
+      const int face = card[0].get<int>();
+      const int suit = card[1].get<int>();
+      if (face < 1 || face > 13 || suit < 1 || suit > 4) throw BadCommand("a card is a face 1..13 and a suit 1..4");
+      if (seen[face][suit]) throw BadCommand("a card appears twice");
+      seen[face][suit] = true;
+      columns.back().emplace_back(face, suit);
+    }
+  }
+  std::vector<std::pair<int, int>> deck(52);
+  for (int k = 1; k <= 52; ++k) {
+    deck[static_cast<size_t>(52 - k)] = columns[static_cast<size_t>((k - 1) % 8)][static_cast<size_t>((k - 1) / 8)];
+  }
+  return deck;
+}
+
 }  // namespace
 
 std::string AutomationSession::handleLine(const std::string& line) {
@@ -140,12 +174,28 @@ nlohmann::json AutomationSession::handle(const nlohmann::json& cmd) {
     driver_.advance(kFrame);
     return ok;
   }
+  if (name == "drop") {
+    auto p = cmd.find("path");
+    if (p == cmd.end() || !p->is_string() || p->get<std::string>().empty()) {
+      throw BadCommand("\"path\" must be a file name");
+    }
+    driver_.dropFile(p->get<std::string>());
+    driver_.advance(kFrame);
+    return ok;
+  }
   if (name == "background") {
     driver_.background();
     return ok;
   }
   if (name == "foreground") {
     driver_.foreground();
+    return ok;
+  }
+  if (name == "deal" && !cmd.contains("number")) {
+    const auto deck = deckFromColumns(cmd);
+    std::string error;
+    if (!driver_.deal(deck, error)) return {{"ok", false}, {"error", error}};
+    driver_.advance(kFrame);
     return ok;
   }
   if (name == "state") {
@@ -178,7 +228,7 @@ nlohmann::json AutomationSession::handle(const nlohmann::json& cmd) {
       throw BadCommand("\"number\" must be a whole deal number within 1..2147483647");
     }
     std::string error;
-    if (!driver_.deal(static_cast<int>(n), error)) return {{"ok", false}, {"error", error}};
+    if (!driver_.dealNumber(static_cast<int>(n), error)) return {{"ok", false}, {"error", error}};
     driver_.advance(kFrame);
     return ok;
   }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -20,6 +22,11 @@ class AutomationDriver {
   virtual void resize(int widthPx, int heightPx) = 0;
   virtual void background() = 0;
   virtual void foreground() = 0;
+  // A file dropped onto the window.
+  virtual void dropFile(const std::string& path) = 0;
+  // Lays `deck` as the next deal (the deal takes the last entry first);
+  // false with a reason when there is no table to deal on.
+  virtual bool deal(const std::vector<std::pair<int, int>>& deck, std::string& error) = 0;
   virtual nlohmann::json state() = 0;
   // The first node named `name` (depth first, under the first node named
   // `under` when that is not empty): {"found":false} or its box, visibility
@@ -29,7 +36,7 @@ class AutomationDriver {
   virtual bool screenshot(const std::string& path, std::string& error) = 0;
   // The classic numbered deal `number` on the table; false with a reason
   // when there is no table to deal on.
-  virtual bool deal(int number, std::string& error) {
+  virtual bool dealNumber(int number, std::string& error) {
     (void)number;
     error = "no table";
     return false;

@@ -58,6 +58,10 @@ void AutomationRunner::resize(int widthPx, int heightPx) {
   }
 }
 
+void AutomationRunner::dropFile(const std::string& path) {
+  engine::SceneManager::getInstance().postInput(engine::FileDropInput{path});
+}
+
 void AutomationRunner::background() {
   engine::SceneManager::getInstance().postInput(engine::LifecycleInput{engine::LifecycleKind::EnterBackground});
   frame();
@@ -66,6 +70,21 @@ void AutomationRunner::background() {
 void AutomationRunner::foreground() {
   engine::SceneManager::getInstance().postInput(engine::LifecycleInput{engine::LifecycleKind::EnterForeground});
   frame();
+}
+
+bool AutomationRunner::deal(const std::vector<std::pair<int, int>>& deck, std::string& error) {
+  engine::Scene* scene = engine::SceneManager::getInstance().getRunningScene();
+  auto* table = scene != nullptr ? dynamic_cast<GameScene*>(scene->getChildByName("GameScene")) : nullptr;
+  if (table == nullptr) {
+    error = "no table yet";
+    return false;
+  }
+  // The replay deals the kept deck again, as the new-game options' replay does.
+  table->cloneList.clear();
+  for (const auto& [face, suit] : deck) table->cloneList.push_back({face, suit});
+  table->cloneListStr = GameScene::cardInfoListText(table->cloneList);
+  table->replay();
+  return true;
 }
 
 nlohmann::json AutomationRunner::state() { return describeTable(); }
@@ -79,7 +98,7 @@ GameScene* runningTable() {
 
 }  // namespace
 
-bool AutomationRunner::deal(int number, std::string& error) {
+bool AutomationRunner::dealNumber(int number, std::string& error) {
   GameScene* table = runningTable();
   if (table == nullptr) {
     error = "the table is not up yet";

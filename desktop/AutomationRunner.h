@@ -24,10 +24,12 @@ class AutomationRunner : public AutomationDriver {
   void resize(int widthPx, int heightPx) override;
   void background() override;
   void foreground() override;
+  void dropFile(const std::string& path) override;
+  bool deal(const std::vector<std::pair<int, int>>& deck, std::string& error) override;
   nlohmann::json state() override;
   nlohmann::json find(const std::string& name, const std::string& under) override;
   bool screenshot(const std::string& path, std::string& error) override;
-  bool deal(int number, std::string& error) override;
+  bool dealNumber(int number, std::string& error) override;
   bool solve(std::string& error) override;
   void quit() override;
 

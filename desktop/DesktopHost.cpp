@@ -4,8 +4,13 @@
 #include <ctime>
 #include <filesystem>
 
+#include "engine/app/SceneManager.h"
 #include "engine/base/Log.h"
+#include "engine/scene/Scene.h"
+#include "game/data/swCsvMgr.h"
 #include "game/host/HostBridge.h"
+#include "game/host/NativeEntryPoints.h"
+#include "game/table/GameScene.h"
 
 namespace desktop {
 namespace {
@@ -24,7 +29,28 @@ const char* levelName(engine::LogLevel level) {
   return "?";
 }
 
+std::string languageText(int id) { return swCsvMgr::GetInst()->GetCsvLanguage()->getByID(id); }
+
 }  // namespace
+
+PhotoPicker::Hooks gamePhotoHooks() {
+  PhotoPicker::Hooks hooks;
+  hooks.notify = [](PhotoPicker::Message m) {
+    int id = 0;
+    switch (m) {
+      case PhotoPicker::Message::ChooserOpen: id = 151; break;
+      case PhotoPicker::Message::NoChooser: id = 152; break;
+      case PhotoPicker::Message::Refused: id = 153; break;
+      case PhotoPicker::Message::NotAsked: id = 154; break;
+    }
+    engine::Scene* scene = engine::SceneManager::getInstance().getRunningScene();
+    auto* table = scene != nullptr ? dynamic_cast<GameScene*>(scene->getChildByName("GameScene")) : nullptr;
+    if (table != nullptr) table->addTips(kPhotoMessageTime, languageText(id), "");
+  };
+  hooks.complete = [](const std::string& path) { host::ImageByPhoteComplete(path); };
+  hooks.title = [] { return languageText(kPhotoTitleText); };
+  return hooks;
+}
 
 std::optional<DesktopOptions> parseArguments(int argc, const char* const* argv, std::string& error) {
   DesktopOptions o;
@@ -140,10 +166,12 @@ DesktopHost::DesktopHost(const DesktopOptions& options, std::function<void(int)>
   host::HostBridge::getInstance().setDeviceLanguage(
       options_.language.empty() ? languageFromLocale(locale) : options_.language);
   if (options_.country.empty()) options_.country = countryFromLocale(locale);
+  photoPicker_ = std::make_unique<PhotoPicker>(gamePhotoHooks());
   registerMethods();
 }
 
 DesktopHost::~DesktopHost() {
+  photoPicker_->shutdown();
   engine::setLogSink(nullptr);
   host::HostBridge::getInstance().unregisterAll();
   if (logFile_ != nullptr) std::fclose(logFile_);
@@ -195,8 +223,10 @@ void DesktopHost::registerMethods() {
     return {};
   });
   bridge.registerMethod(host::kActivityClass, "getImageByPhote", "(Ljava/lang/String;)V",
-                        [](const Args&) -> HostValue {
-                          engine::logInfo("host: photo picking is not available yet");
+                        [this](const Args& a) -> HostValue {
+                          if (!a.empty() && std::holds_alternative<std::string>(a[0])) {
+                            photoPicker_->request(std::get<std::string>(a[0]));
+                          }
                           return {};
                         });
 }

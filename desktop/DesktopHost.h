@@ -2,8 +2,11 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+
+#include "desktop/PhotoPicker.h"
 
 namespace desktop {
 
@@ -31,8 +34,17 @@ std::string countryFromLocale(const std::string& locale);
 // The locale the user runs under (LC_ALL, then LC_MESSAGES, then LANG).
 std::string currentLocale();
 
+// What the photo picker does in the game: its messages float over the table
+// (language texts 151 to 154), its completion is the host's
+// ImageByPhoteComplete, its chooser title text 150.
+PhotoPicker::Hooks gamePhotoHooks();
+inline constexpr int kPhotoTitleText = 150;
+inline constexpr float kPhotoMessageTime = 2.5f;
+
 // The host's side of the bridge done the desktop way: it registers the
-// activity's and the app wall's static methods and keeps the log file.
+// activity's and the app wall's static methods, keeps the log file and
+// picks photos (getImageByPhote) with the desktop's file chooser or a file
+// dropped onto the window.
 class DesktopHost {
  public:
   // `windowShape(orientation)` turns the window landscape (1), portrait (2)
@@ -47,6 +59,7 @@ class DesktopHost {
   const std::string& logPath() const { return logPath_; }
   int lastOrientation() const { return lastOrientation_; }
   const std::string& lastTitle() const { return lastTitle_; }
+  PhotoPicker& photoPicker() { return *photoPicker_; }
 
  private:
   void registerMethods();
@@ -61,6 +74,7 @@ class DesktopHost {
   std::string logPath_;
   std::FILE* logFile_ = nullptr;
   int lastOrientation_ = 0;
+  std::unique_ptr<PhotoPicker> photoPicker_;
 };
 
 }  // namespace desktop

@@ -14,6 +14,7 @@
 #include "desktop/AutomationRunner.h"
 #include "desktop/DataDirLock.h"
 #include "desktop/DesktopHost.h"
+#include "desktop/WindowShape.h"
 #include "engine/app/SceneManager.h"
 #include "engine/backend/headless/HeadlessBackend.h"
 #include "engine/backend/sdl/SdlBackend.h"
@@ -46,14 +47,17 @@ bool assetFolderUsable(const std::string& dir) {
   return std::filesystem::directory_iterator(dir, ec) != std::filesystem::directory_iterator() && !ec;
 }
 
-// Window shapes for the host's orientation lock: a landscape or portrait
-// window that fits a common 1080p screen.
+// The host's orientation lock on the desktop: landscape or portrait turns the
+// window to that shape, about as large as it was and inside the screen;
+// automatic leaves the shape to the player.
 void shapeWindow(engine::Backend* backend, int orientation) {
   if (backend == nullptr) return;
-  const engine::Size size = backend->getFrameSize();
-  const bool landscape = size.width > size.height;
-  if (orientation == 1 && !landscape) backend->setFrameSize(1280, 720);
-  if (orientation == 2 && landscape) backend->setFrameSize(540, 960);
+  auto* sdl = dynamic_cast<engine::SdlBackend*>(backend);
+  const engine::Size screen = sdl != nullptr ? sdl->getUsableScreenSize() : engine::Size();
+  const auto size = desktop::orientedWindowSize(orientation, backend->getFrameSize(), screen);
+  if (!size) return;
+  backend->setFrameSize(static_cast<int>(size->width), static_cast<int>(size->height));
+  if (sdl != nullptr) sdl->keepWindowOnScreen();
 }
 
 int runAutomation(engine::Backend& backend, GameApp& app, desktop::AutomationRunner::Screenshot shot, bool virtualClock) {
@@ -138,6 +142,8 @@ int main(int argc, char** argv) {
 
   GameApp app;
   app.initGLContextAttrs();
+  engine::SceneManager::getInstance().setFileDropHandler(
+      [&host](const std::string& path) { host.photoPicker().fileDropped(path); });
 
   engine::SdlBackendConfig config;
   config.width = 1280;
@@ -195,6 +201,8 @@ int main(int argc, char** argv) {
     status = app.run(*sdl);
   }
   backendForHost = nullptr;
+  // The picker's threads end before the engine they report to.
+  host.photoPicker().shutdown();
   engine::SceneManager::destroyInstance();
   return status;
 }

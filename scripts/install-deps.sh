@@ -15,6 +15,7 @@ PACKAGES=(
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
   fonts-wqy-microhei
   libfreecell-solver-dev freecell-solver-bin
+  libdbus-1-dev
 )
 # Only the asset generator needs these; ask for them with --generator.
 GENERATOR_PACKAGES=(python3 python3-pil python3-numpy python3-cairo sox lame libsox-fmt-mp3 fonts-dejavu-core sqlite3)

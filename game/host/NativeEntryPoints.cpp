@@ -1,8 +1,10 @@
 #include "game/host/NativeEntryPoints.h"
 
 #include "engine/app/SceneManager.h"
+#include "engine/resources/FileUtils.h"
 #include "engine/scene/Scene.h"
 #include "engine/storage/SettingsStore.h"
+#include "game/dialogs/StyleDialog.h"
 #include "game/record/UserData.h"
 #include "game/table/GameScene.h"
 
@@ -13,16 +15,26 @@ engine::Scene* runningScene() { return engine::SceneManager::getInstance().getRu
 
 }  // namespace
 
-// The exit dialog, the custom photo background and the advertising follow-ups
-// belong to the dialogs and the table's appearance; until those exist these
-// entry points only report that they were called.
+// The exit dialog and the advertising follow-ups belong to dialogs that do
+// not exist yet; until then these entry points only report that they were
+// called.
 void Gameexit(int orientation) {
   GameScene::showlog("Gameexit " + std::to_string(orientation));
 }
 
 void ImageByPhoteComplete(const std::string& path) {
-  if (path.empty()) return;
+  if (path.empty() || runningScene() == nullptr) return;
   GameScene::showlog("GetStringUTFChars");
+  applyPickedPhoto(path);
+}
+
+void applyPickedPhoto(const std::string& path) {
+  engine::Scene* scene = runningScene();
+  if (scene == nullptr || path.empty() || !engine::FileUtils::getInstance().isFileExist(path)) return;
+  UserData::getInstance()->setDesktopBackStyle(9);
+  GameScene::showlog("isFileExist");
+  if (auto* table = dynamic_cast<GameScene*>(scene->getChildByName("GameScene"))) table->setBackTex(path);
+  if (auto* styles = dynamic_cast<StyleDialog*>(scene->getChildByName("StyleDialog"))) styles->initBackStyle();
 }
 
 void BannerShow(float bannerHeightPx) {

@@ -11,12 +11,12 @@
 #include "engine/base/Vec2.h"
 #include "engine/events/InputEvent.h"
 #include "engine/scene/Layer.h"
+#include "engine/storage/SettingsBatch.h"
 #include "game/record/UserData.h"
 #include "game/table/PositionSolver.h"
 #include "game/table/SolverWorker.h"
 
 namespace engine {
-class SettingsBatch;
 class SettingsStore;
 namespace ui {
 class ImageView;
@@ -31,7 +31,7 @@ class Poker;
 // The table: owns the board (eight move cells, four help cells, four down
 // cells), every counter of the game in progress and the saved game. One class
 // split over files by concern: model, rules, deal, moves, autocollect, undo,
-// hints, score, savegame, prop, layout, menubar, tips, hostcalls; each
+// hints, score, savegame, prop, layout, menubar, tips, appearance, hostcalls; each
 // heading below names the file that defines what stands under it. The card
 // rules themselves are pure functions in CardRules.h.
 //
@@ -291,6 +291,8 @@ class GameScene : public engine::Layer {
   // The writer's work: the whole snapshot as one all-or-nothing batch, keys
   // in the saved-game order.
   static bool writeSnapshot(engine::SettingsStore& store, const SaveSnapshot& snapshot);
+  // The snapshot's keys, in that order, added to a batch.
+  static void addSnapshot(engine::SettingsBatch& batch, const SaveSnapshot& snapshot);
   static void saveDate(engine::SettingsBatch& batch, const SaveSnapshot& snapshot);
   static void saveDown(engine::SettingsBatch& batch, const SaveSnapshot& snapshot);
   static void saveMove(engine::SettingsBatch& batch, const SaveSnapshot& snapshot);
@@ -432,7 +434,6 @@ class GameScene : public engine::Layer {
   // How far below the bottom edge the hidden bar's centre goes, past half its height.
   static constexpr float MENU_HIDE_DEPTH = 150.0f;
   static constexpr float MENU_SHOWN_Y = 20.0f;
-  static constexpr float COMING_SOON_TIME = 1.5f;
 
   // --- keyboard.cpp: shortcuts and keyboard play -------------------------------
   // A place the keyboard focus can stand on: a move, help or down cell.
@@ -547,12 +548,31 @@ class GameScene : public engine::Layer {
   static constexpr const char* kMoveTipsLayout = "GameScene/move_tips.csb";
   static constexpr int TIPS_Z = 999;
 
+  // --- appearance.cpp ----------------------------------------------------------
+  // A new face or back style redraws every card in the cells at once; the
+  // style already in use changes nothing.
+  void resetCardStyle(Card_Style s);
+  void resetCardbackStyle(Cardback_Style s);
+  // Loads the background picture `name` (a file or a table texture) now.
+  void resetDesktopTexture(std::string name);
+  // Makes `path` the background and loads it BACK_TEX_DELAY s later.
+  void setBackTex(std::string path);
+  void resetBack();
+  // Every card in the cells: the columns bottom card first, then the down
+  // and the help cells.
+  void forEachTableCard(const std::function<void(Poker*)>& visit);
+  static constexpr float BACK_TEX_DELAY = 0.01f;
+
   // --- hostcalls.cpp -----------------------------------------------------------
   static void showlog(std::string text);
   // The host's banner came or went; `height` is in screen pixels.
   void bannerShow(bool shown, float height);
   void setAppNum(int n);
   void changeAppText();
+  // Subscribes the table to "ImagePickerEvent" (user data: a std::string*
+  // holding the picture's path), handled like the host's photo completion.
+  void listenImagePicker();
+  uint64_t imagePickerListener = 0;
 
   // --- the table's state, in its declaration order -----------------------------
   // Initialised here; model.cpp's destructor forgets it (the nodes belong to
@@ -655,6 +675,8 @@ class GameScene : public engine::Layer {
   // --- deal.cpp ----------------------------------------------------------------
   // The face-down pile of a new deal, based at y = base, and the deal timer.
   void layPile(float base);
+  // The deck of a new deal (shuffled or numbered) into its texts and the store.
+  void saveNewDeck();
   // The data half of one deal step: the next card into its column, flipping.
   Poker* dealNextCard();
   void finishDeal();
@@ -678,8 +700,26 @@ class GameScene : public engine::Layer {
   void setStatusLabels();
 
   // --- savegame.cpp ------------------------------------------------------------
-  // Queues a write of saved-game keys on the task pool's ordered I/O queue.
-  static void enqueueWrite(std::function<void(engine::SettingsStore&)> write);
+  // Saved-game keys on the task pool's ordered I/O queue, or into the open
+  // write scope's batch.
+  void queueWrite(engine::SettingsBatch batch);
+
+  // While one is alive, the saved-game writes and the player record's
+  // changes gather into one batch that reaches the store as one transaction
+  // when the outermost scope closes: a kill can never keep a move's count of
+  // games without its save, or a win's save without its statistics.
+  class WriteScope {
+   public:
+    explicit WriteScope(GameScene* table);
+    ~WriteScope();
+    WriteScope(const WriteScope&) = delete;
+    WriteScope& operator=(const WriteScope&) = delete;
+
+   private:
+    GameScene* table_;
+  };
+  int writeScopeDepth_ = 0;
+  engine::SettingsBatch scopeBatch_;
 
   // --- layout.cpp --------------------------------------------------------------
   // Set-up's share of the layout: orientation, hand, offsets, the three

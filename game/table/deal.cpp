@@ -42,6 +42,7 @@ bool GameScene::init(ScreenOrientation orientation, Operate_Mode mode) {
   add_key_event();
   // Any touch stops solve-from-here, whatever it lands on.
   engine::EventDispatcher::getInstance().addTouchObserver(this, [this] { stopSolveFromHere(); });
+  listenImagePicker();
 
   setUpLayout(orientation, mode);
 
@@ -56,6 +57,10 @@ bool GameScene::init(ScreenOrientation orientation, Operate_Mode mode) {
     store().setBoolForKey("first_time", false);
   } else {
     read();
+    // Nothing restored (a won or given-up game, a quit during the first
+    // deal, a damaged save): the player gets a new deal instead of an empty
+    // table that nothing on it could deal.
+    if (gameState != STATE_PLAYING) start();
     updataTipList();
     updataBtnBackStatu();
     positionChanged();
@@ -138,6 +143,8 @@ void GameScene::layPile(float base) {
 
 void GameScene::over() {
   if (canWin()) return;  // a finished game is not recorded again
+  // The given-up state and the loss land together or not at all.
+  WriteScope scope(this);
   stopAddTime();
   gameState = STATE_FINISHED;
   resetIdelTime();
@@ -212,10 +219,7 @@ void GameScene::initCards(bool sameDeal) {
   if (numbereddeal::isDealNumber(asked)) {
     dealNumber = asked;
     cardList = numberedDeck(asked);
-    cloneListStr = cardInfoListText(cardList);
-    cardListStr = cloneListStr;
-    saveCloneList();
-    saveCardList();
+    saveNewDeck();
   } else {
     dealNumber = 0;
     cardList = newDeck();
@@ -234,10 +238,23 @@ void GameScene::shuffle() {
     const int j = std::rand() % size;
     std::swap(cardList[static_cast<size_t>(i)], cardList[static_cast<size_t>(j)]);
   }
+  saveNewDeck();
+}
+
+void GameScene::saveNewDeck() {
   cloneListStr = cardInfoListText(cardList);
   cardListStr = cloneListStr;
-  saveCloneList();
-  saveCardList();
+  // The new deck goes in with "save_game_state" 2, in one commit: beside the
+  // previous game's columns under state 3 it would make a save the restore
+  // refuses (every card held twice). Until the deal's last card lands and
+  // saves, the store holds no game under way. The deck's number goes with
+  // it, so a shuffled deck never keeps an old one.
+  engine::SettingsBatch batch;
+  batch.setIntegerForKey(kSavedStateKey, STATE_DEALING)
+      .setStringForKey(kSavedCloneListKey, cloneListStr)
+      .setStringForKey(kSavedCardListKey, cardListStr)
+      .setIntegerForKey(kSavedDealNumberKey, dealNumber);
+  queueWrite(std::move(batch));
 }
 
 void GameScene::initnlist() {

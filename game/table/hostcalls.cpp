@@ -6,8 +6,10 @@
 #include "engine/actions/MoveTo.h"
 #include "engine/actions/Sequence.h"
 #include "engine/app/SceneManager.h"
+#include "engine/events/EventDispatcher.h"
 #include "engine/ui/Text.h"
 #include "game/host/HostBridge.h"
+#include "game/host/NativeEntryPoints.h"
 #include "game/table/GameScene.h"
 
 namespace {
@@ -41,4 +43,11 @@ void GameScene::setAppNum(int n) {
 
 void GameScene::changeAppText() {
   if (appwallText != nullptr) appwallText->setString(std::to_string(appNum));
+}
+
+void GameScene::listenImagePicker() {
+  imagePickerListener =
+      engine::EventDispatcher::getInstance().addCustomEventListener("ImagePickerEvent", [](void* userData) {
+        if (userData != nullptr) host::applyPickedPhoto(*static_cast<const std::string*>(userData));
+      });
 }

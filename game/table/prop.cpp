@@ -98,6 +98,9 @@ int GameScene::getPropDownCell() const {
 void GameScene::useProp() {
   UserData* user = UserData::getInstance();
   if (user->propNum == 0 || gameState != STATE_PLAYING || propsUsed > MAX_PROPS_PER_GAME || busy) return;
+  // The prop spent, a first move's count of games and the lifted card's save
+  // reach the store together.
+  WriteScope scope(this);
   startAddTime();
   user->setPropNum(user->propNum - 1);
   updataPropNum();
@@ -189,6 +192,9 @@ void GameScene::usePropCallFun(engine::Node* node, engine::Node* downCell, int n
 
 void GameScene::userPropReturnCallFun(engine::Node* node, engine::Node* target, int n, int row, int down) {
   busy = false;
+  // The prop given back and the board without its record reach the store
+  // together, or a kill could return the prop twice.
+  WriteScope scope(this);
   UserData* user = UserData::getInstance();
   user->setPropNum(user->propNum + 1);
   updataPropNum();

@@ -121,6 +121,7 @@ TEST_F(AutomationDealTest, a_shuffled_deal_has_no_number) {
   table()->start();
   send({{"cmd", "advance"}, {"seconds", 2.5}});
   EXPECT_TRUE(send({{"cmd", "state"}})["deal"].is_null());
+  engine::TaskPool::getInstance().drain();
   EXPECT_EQ(engine::SettingsStore::getInstance().getIntegerForKey(GameScene::kSavedDealNumberKey, -1), 0);
 }
 

@@ -17,6 +17,11 @@ class FakeDriver : public desktop::AutomationDriver {
   void resize(int w, int h) override { calls.push_back("resize " + std::to_string(w) + "x" + std::to_string(h)); }
   void background() override { calls.push_back("background"); }
   void foreground() override { calls.push_back("foreground"); }
+  void dropFile(const std::string& path) override { calls.push_back("drop " + path); }
+  bool deal(const std::vector<std::pair<int, int>>& deck, std::string&) override {
+    decks.push_back(deck);
+    return true;
+  }
   nlohmann::json state() override { return {{"gameState", 3}}; }
   nlohmann::json find(const std::string& name, const std::string& under) override {
     calls.push_back("find " + name + (under.empty() ? "" : " under " + under));
@@ -33,6 +38,7 @@ class FakeDriver : public desktop::AutomationDriver {
   void quit() override { calls.push_back("quit"); }
 
   std::vector<std::string> calls;
+  std::vector<std::vector<std::pair<int, int>>> decks;
   double clock = 0;
 };
 
@@ -48,18 +54,20 @@ TEST(Automation, CommandsReachTheDriverInOrder) {
   EXPECT_TRUE(answer(s, R"({"cmd":"key","key":"back"})")["ok"]);
   EXPECT_TRUE(answer(s, R"({"cmd":"resize","width":1920,"height":1080})")["ok"]);
   EXPECT_TRUE(answer(s, R"({"cmd":"touch","phase":"cancelled","x":1,"y":2})")["ok"]);
+  EXPECT_TRUE(answer(s, R"({"cmd":"drop","path":"/tmp/my photo.jpg"})")["ok"]);
+  EXPECT_FALSE(answer(s, R"({"cmd":"drop","path":""})")["ok"]);
   const std::vector<std::string> expected = {
       "began 640,360", "ended 640,360", "began 0,0", "moved 50,25", "moved 100,50", "ended 100,50",
-      "back", "resize 1920x1080", "cancelled 1,2"};
+      "back", "resize 1920x1080", "cancelled 1,2", "drop /tmp/my photo.jpg"};
   EXPECT_EQ(d.calls, expected);
-  // Each input step ran one frame: 2 (tap) + 4 (drag) + 1 + 1 + 1.
-  EXPECT_NEAR(d.clock, 9.0 / 60.0, 1e-9);
+  // Each input step ran one frame: 2 (tap) + 4 (drag) + 1 + 1 + 1 + 1.
+  EXPECT_NEAR(d.clock, 10.0 / 60.0, 1e-9);
 
   const nlohmann::json st = answer(s, R"({"cmd":"state"})");
   EXPECT_EQ(st["ok"], true);
   EXPECT_EQ(st["gameState"], 3);
   EXPECT_TRUE(answer(s, R"({"cmd":"advance","seconds":1.5})")["ok"]);
-  EXPECT_NEAR(d.clock, 9.0 / 60.0 + 1.5, 1e-9);
+  EXPECT_NEAR(d.clock, 10.0 / 60.0 + 1.5, 1e-9);
   EXPECT_FALSE(s.quitRequested());
   EXPECT_TRUE(answer(s, R"({"cmd":"quit"})")["ok"]);
   EXPECT_TRUE(s.quitRequested());
@@ -123,6 +131,42 @@ TEST(Automation, ScreenshotFailureIsReportedNotHidden) {
   EXPECT_EQ(a["ok"], false);
   EXPECT_EQ(a["error"], "no renderer");
   EXPECT_EQ(answer(s, R"({"cmd":"screenshot","path":"a.png"})")["ok"], true);
+}
+
+// Columns of a whole deck: column c (0-based) gets the cards whose index i
+// has i % 8 == c, bottom first.
+nlohmann::json fullColumns() {
+  nlohmann::json columns = nlohmann::json::array();
+  for (int c = 0; c < 8; ++c) columns.push_back(nlohmann::json::array());
+  for (int i = 0; i < 52; ++i) columns[static_cast<size_t>(i % 8)].push_back({i / 4 + 1, i % 4 + 1});
+  return columns;
+}
+
+TEST(Automation, DealTakesEightColumnsAsTheDealLaysThem) {
+  FakeDriver d;
+  desktop::AutomationSession s(d);
+  const nlohmann::json columns = fullColumns();
+  ASSERT_EQ(answer(s, nlohmann::json{{"cmd", "deal"}, {"columns", columns}}.dump())["ok"], true);
+  ASSERT_EQ(d.decks.size(), 1u);
+  const auto& deck = d.decks[0];
+  ASSERT_EQ(deck.size(), 52u);
+  // The deal's first step takes the last entry into column 1's bottom row,
+  // its ninth the entry 43 into column 1's second row.
+  EXPECT_EQ(deck[51], std::make_pair(1, 1));
+  EXPECT_EQ(deck[43], std::make_pair(3, 1));
+  EXPECT_EQ(deck[0], std::make_pair(13, 4));
+
+  nlohmann::json twice = columns;
+  twice[7][5] = columns[0][0];
+  nlohmann::json shortColumn = columns;
+  shortColumn[0].erase(0);
+  nlohmann::json badSuit = columns;
+  badSuit[2][1] = {5, 5};
+  for (const nlohmann::json& bad : {twice, shortColumn, badSuit, nlohmann::json::array()}) {
+    const nlohmann::json a = answer(s, nlohmann::json{{"cmd", "deal"}, {"columns", bad}}.dump());
+    EXPECT_EQ(a["ok"], false) << bad.dump();
+  }
+  EXPECT_EQ(d.decks.size(), 1u);
 }
 
 }  // namespace

@@ -7,7 +7,19 @@
 
 namespace {
 
-using AutomationWinTest = automationtest::AutomationGameTest;
+// The fixed deal's columns as the "deal" command takes them.
+class AutomationWinTest : public automationtest::AutomationGameTest {
+ protected:
+  static nlohmann::json columns() {
+    nlohmann::json out = nlohmann::json::array();
+    for (const char* column : fixeddeal::kDealt) {
+      nlohmann::json cards = nlohmann::json::array();
+      for (const auto& c : tabletest::cardsOf(column)) cards.push_back({c.face, c.suit});
+      out.push_back(cards);
+    }
+    return out;
+  }
+};
 
 // "window" is the space the boxes are in: a script can check that the table
 // is whole at any window shape, and taps at a box's centre still land.
@@ -41,15 +53,13 @@ TEST_F(AutomationWinTest, StateGivesTheWindowEveryBoxLiesIn) {
   }
 }
 
-TEST_F(AutomationWinTest, FixedDealIsWonByTapAndDragCommands) {
+TEST_F(AutomationWinTest, FixedDealIsWonByTapAndDragCommandsAndTheWinDialogDealsAgain) {
+  const nlohmann::json early =
+      nlohmann::json::parse(session_.handleLine(nlohmann::json{{"cmd", "deal"}, {"columns", columns()}}.dump()));
+  EXPECT_EQ(early["ok"], false) << "no table under the splash yet";
   send({{"cmd", "advance"}, {"seconds", 6}});
-  auto* table = app_.findAs<GameScene>("GameScene");
-  ASSERT_NE(table, nullptr);
-  ASSERT_EQ(table->gameState, 3);
-  // The test's deal: a replay lays the kept deck order.
-  table->cloneList = fixeddeal::deckFor(fixeddeal::kDealt);
-  table->cloneListStr = GameScene::cardInfoListText(table->cloneList);
-  table->replay();
+  // The test's deal through the protocol: the columns bottom card first.
+  send({{"cmd", "deal"}, {"columns", columns()}});
   send({{"cmd", "advance"}, {"seconds", 2.5}});
 
   nlohmann::json state = send({{"cmd", "state"}});
@@ -83,6 +93,18 @@ TEST_F(AutomationWinTest, FixedDealIsWonByTapAndDragCommands) {
   EXPECT_EQ(state["labels"]["score"], "Score " + std::to_string(score));
   EXPECT_EQ(UserData::getInstance()->winTimes, 1u);
   EXPECT_EQ(UserData::getInstance()->bestScore, score);
+  EXPECT_EQ(state["dialogs"], nlohmann::json::array({"GameWin"}));
+  EXPECT_EQ(send({{"cmd", "find"}, {"name", "score"}, {"under", "GameWin"}})["text"], std::to_string(score));
+
+  const nlohmann::json button = send({{"cmd", "find"}, {"name", "btn_new"}, {"under", "GameWin"}});
+  ASSERT_EQ(button["found"], true);
+  const nlohmann::json press = centre(button["box"]);
+  send({{"cmd", "tap"}, {"x", press[0]}, {"y", press[1]}});
+  send({{"cmd", "advance"}, {"seconds", 2.5}});
+  state = send({{"cmd", "state"}});
+  EXPECT_EQ(state["gameState"], 3);
+  EXPECT_EQ(collected(state), 0u);
+  for (const auto& d : state["dialogs"]) EXPECT_NE(d, "GameWin");
 }
 
 }  // namespace

@@ -345,9 +345,11 @@ inline void writeMoveAssets(const std::filesystem::path& root) {
       << "135,too long,CLong %d %d,Needs %d cards; %d can move,TLong %d %d\n"
       << "136,rank,CRank,Wrong rank,TRank\n"
       << "137,colour,CColour,Wrong colour,TColour\n";
-  for (const char* file : {"GameScene/move_tips.csb", "GameScene/lock_tips.csb"}) {
-    writeText(root / file,
-              R"({"version":1,"root":{"type":"Node","name":"tips","children":[)"
+  // The two layouts differ in their root's name, so a test can tell which
+  // one a message was built from.
+  for (const char* name : {"move_tips", "lock_tips"}) {
+    writeText(root / (std::string("GameScene/") + name + ".csb"),
+              R"({"version":1,"root":{"type":"Node","name":")" + std::string(name) + R"(","children":[)"
               R"({"type":"ImageView","name":"back","position":[0,0],"size":[300,60],)"
               R"("image":{"file":"cell.png","kind":"plist"},"scale9":{"capInsets":[4,4,4,4]}},)"
               R"({"type":"Text","name":"text","text":"Tip","fontSize":20,"position":[0,0]}]}})");
