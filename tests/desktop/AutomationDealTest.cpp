@@ -3,6 +3,7 @@
 // "state", the Ctrl+G entry and solve-from-here playing a game to its end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <string>
@@ -14,6 +15,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/ui/TextField.h"
 #include "engine/ui/Helper.h"
+#include "engine/ui/Text.h"
 #include "game/dialogs/DealDialog.h"
 #include "game/record/UserData.h"
 #include "game/table/GameScene.h"
@@ -189,6 +191,36 @@ TEST_F(AutomationDealTest, the_solver_answers_winnable_and_lost_deals) {
   EXPECT_EQ(state["solvable"], false);
   mark = send({{"cmd", "find"}, {"name", GameScene::kSolverMarkName}});
   EXPECT_EQ(mark["text"], "Cannot be won");
+}
+
+TEST_F(AutomationDealTest, losing_a_winnable_game_is_told_once) {
+  deal(1);
+  answered();
+  // The floating messages now up, by their words.
+  auto messages = [this] {
+    std::vector<std::string> out;
+    for (engine::Node* node : table()->tipsNodes) {
+      if (auto* text = engine::ui::childByName<engine::ui::Text>(node, "text")) out.push_back(text->getString());
+    }
+    return out;
+  };
+  const std::string lost = "After that move the game can no longer be won";
+  const auto count = [&] {
+    const auto all = messages();
+    return std::count(all.begin(), all.end(), lost);
+  };
+  solver::Result answer;
+  answer.verdict = solver::Verdict::NotWinnable;
+  table()->applySolveResult(answer);  // winnable, then lost: said
+  EXPECT_EQ(count(), 1);
+  table()->applySolveResult(answer);  // lost again after the next move: not again
+  EXPECT_EQ(count(), 1);
+  answer.verdict = solver::Verdict::Unknown;
+  table()->applySolveResult(answer);
+  answer.verdict = solver::Verdict::NotWinnable;
+  table()->applySolveResult(answer);  // unknown in between is no winnable position
+  EXPECT_EQ(count(), 1);
+  EXPECT_EQ(send({{"cmd", "find"}, {"name", GameScene::kSolverMarkName}})["text"], "Cannot be won");
 }
 
 TEST_F(AutomationDealTest, a_move_made_while_the_search_runs_cancels_it) {
