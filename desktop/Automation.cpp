@@ -235,7 +235,7 @@ nlohmann::json AutomationSession::handle(const nlohmann::json& cmd) {
     driver_.foreground();
     return ok;
   }
-  if (name == "deal") {
+  if (name == "deal" && !cmd.contains("number")) {
     const auto deck = deckFromColumns(cmd);
     std::string error;
     if (!driver_.deal(deck, error)) return {{"ok", false}, {"error", error}};
@@ -288,6 +288,22 @@ nlohmann::json AutomationSession::handle(const nlohmann::json& cmd) {
     std::vector<AutomationDriver::HostArg> args;
     for (size_t i = 0; i < wanted; ++i) args.push_back(hostArg(*entry, entry->args[i], given[i]));
     driver_.hostEntry(entry->name, args);
+    driver_.advance(kFrame);
+    return ok;
+  }
+  if (name == "deal") {
+    const double n = number(cmd, "number");
+    if (n < 1 || n > 2147483647.0 || n != std::floor(n)) {
+      throw BadCommand("\"number\" must be a whole deal number within 1..2147483647");
+    }
+    std::string error;
+    if (!driver_.dealNumber(static_cast<int>(n), error)) return {{"ok", false}, {"error", error}};
+    driver_.advance(kFrame);
+    return ok;
+  }
+  if (name == "solve") {
+    std::string error;
+    if (!driver_.solve(error)) return {{"ok", false}, {"error", error}};
     driver_.advance(kFrame);
     return ok;
   }

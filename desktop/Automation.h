@@ -35,6 +35,18 @@ class AutomationDriver {
   virtual nlohmann::json find(const std::string& name, const std::string& under) = 0;
   // False with a reason when no picture could be taken.
   virtual bool screenshot(const std::string& path, std::string& error) = 0;
+  // The classic numbered deal `number` on the table; false with a reason
+  // when there is no table to deal on.
+  virtual bool dealNumber(int number, std::string& error) {
+    (void)number;
+    error = "no table";
+    return false;
+  }
+  // Solve-from-here starts on the table; false with a reason when it cannot.
+  virtual bool solve(std::string& error) {
+    error = "no table";
+    return false;
+  }
   virtual void quit() = 0;
   // One of the game's native entry points, called the way the host calls
   // it; the session has checked the arguments against the entry's.

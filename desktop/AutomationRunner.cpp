@@ -90,6 +90,42 @@ bool AutomationRunner::deal(const std::vector<std::pair<int, int>>& deck, std::s
 
 nlohmann::json AutomationRunner::state() { return describeTable(); }
 
+namespace {
+
+GameScene* runningTable() {
+  engine::Scene* running = engine::SceneManager::getInstance().getRunningScene();
+  return running != nullptr ? dynamic_cast<GameScene*>(running->getChildByName("GameScene")) : nullptr;
+}
+
+}  // namespace
+
+bool AutomationRunner::dealNumber(int number, std::string& error) {
+  GameScene* table = runningTable();
+  if (table == nullptr) {
+    error = "the table is not up yet";
+    return false;
+  }
+  if (!table->startDeal(number)) {
+    error = "not a deal number";
+    return false;
+  }
+  return true;
+}
+
+bool AutomationRunner::solve(std::string& error) {
+  GameScene* table = runningTable();
+  if (table == nullptr) {
+    error = "the table is not up yet";
+    return false;
+  }
+  if (table->gameState != GameScene::STATE_PLAYING) {
+    error = "no game in play";
+    return false;
+  }
+  table->solveFromHere();
+  return true;
+}
+
 nlohmann::json AutomationRunner::find(const std::string& name, const std::string& under) {
   return describeNode(name, under);
 }

@@ -29,6 +29,8 @@ class AutomationRunner : public AutomationDriver {
   nlohmann::json state() override;
   nlohmann::json find(const std::string& name, const std::string& under) override;
   bool screenshot(const std::string& path, std::string& error) override;
+  bool dealNumber(int number, std::string& error) override;
+  bool solve(std::string& error) override;
   void quit() override;
   void hostEntry(const std::string& entry, const std::vector<HostArg>& args) override;
 

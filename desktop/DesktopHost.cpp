@@ -89,6 +89,18 @@ std::optional<DesktopOptions> parseArguments(int argc, const char* const* argv, 
       if (!value(o.language)) return std::nullopt;
     } else if (arg == "--country") {
       if (!value(o.country)) return std::nullopt;
+    } else if (arg == "--deal") {
+      std::string text;
+      if (!value(text)) return std::nullopt;
+      // Digits only, within the numbering: a typo must not start some other deal.
+      const bool digits = !text.empty() && text.size() <= 10 &&
+                          text.find_first_not_of("0123456789") == std::string::npos;
+      const long long n = digits ? std::stoll(text) : 0;
+      if (n < 1 || n > 2147483647LL) {
+        error = "--deal needs a deal number from 1 to 2147483647";
+        return std::nullopt;
+      }
+      o.dealNumber = static_cast<int>(n);
     } else if (arg == "--help" || arg == "-h") {
       o.help = true;
     } else {
@@ -104,12 +116,13 @@ std::optional<DesktopOptions> parseArguments(int argc, const char* const* argv, 
 }
 
 std::string usage() {
-  return "usage: freecell [--data-dir DIR] [--assets DIR] [--lang CODE] [--country CODE]\n"
+  return "usage: freecell [--data-dir DIR] [--assets DIR] [--lang CODE] [--country CODE] [--deal N]\n"
          "       freecell --automation [--headless] [--data-dir DIR] ...\n"
          "  --automation  read one JSON command a line on standard input (see README)\n"
          "  --headless    with --automation: no window, virtual clock\n"
          "  --lang CODE   device language, e.g. en, zh (default: from the locale)\n"
-         "  --country CC  country code, e.g. CN, TW (default: from the locale)\n";
+         "  --country CC  country code, e.g. CN, TW (default: from the locale)\n"
+         "  --deal N      start with the classic numbered deal N (1 to 2147483647)\n";
 }
 
 std::string defaultDataDir() {
@@ -137,8 +150,9 @@ std::string countryFromLocale(const std::string& locale) {
   return locale.substr(underscore + 1, end == std::string::npos ? std::string::npos : end - underscore - 1);
 }
 
-DesktopHost::DesktopHost(const DesktopOptions& options, std::function<void(int)> windowShape)
-    : options_(options), windowShape_(std::move(windowShape)) {
+DesktopHost::DesktopHost(const DesktopOptions& options, std::function<void(int)> windowShape,
+                         std::function<void(const std::string&)> windowTitle)
+    : options_(options), windowShape_(std::move(windowShape)), windowTitle_(std::move(windowTitle)) {
   dataDir_ = options_.dataDir.empty() ? defaultDataDir() : options_.dataDir;
   std::error_code ec;
   std::filesystem::create_directories(dataDir_, ec);
@@ -246,6 +260,19 @@ void DesktopHost::registerMethods() {
     lastOrientation_ = o;
     if (windowShape_) windowShape_(o);
     return {};
+  });
+  bridge.registerMethod(host::kActivityClass, "setWindowTitle", "(Ljava/lang/String;)V",
+                        [this](const Args& a) -> HostValue {
+                          if (!a.empty() && std::holds_alternative<std::string>(a[0])) {
+                            lastTitle_ = std::get<std::string>(a[0]);
+                            if (windowTitle_) windowTitle_(lastTitle_);
+                          }
+                          return {};
+                        });
+  bridge.registerMethod(host::kActivityClass, "getStartDeal", "()I", [this](const Args&) -> HostValue {
+    if (startDealTaken_) return 0;
+    startDealTaken_ = true;
+    return options_.dealNumber;
   });
   bridge.registerMethod(host::kActivityClass, "getCurrentCountry", "()Ljava/lang/String;",
                         [this](const Args&) -> HostValue { return options_.country; });

@@ -17,6 +17,7 @@ struct DesktopOptions {
   std::string assetDir;   // empty: the asset set next to the sources
   std::string language;   // empty: from the locale
   std::string country;    // empty: from the locale
+  int dealNumber = 0;     // --deal N: the numbered deal to start with; 0 for none
   bool help = false;
 };
 
@@ -47,8 +48,9 @@ inline constexpr float kPhotoMessageTime = 2.5f;
 class DesktopHost {
  public:
   // `windowShape(orientation)` turns the window landscape (1), portrait (2)
-  // or leaves it free (3).
-  DesktopHost(const DesktopOptions& options, std::function<void(int)> windowShape);
+  // or leaves it free (3); `windowTitle(text)` names the window.
+  DesktopHost(const DesktopOptions& options, std::function<void(int)> windowShape,
+              std::function<void(const std::string&)> windowTitle = nullptr);
   ~DesktopHost();
   DesktopHost(const DesktopHost&) = delete;
   DesktopHost& operator=(const DesktopHost&) = delete;
@@ -56,6 +58,7 @@ class DesktopHost {
   const std::string& dataDir() const { return dataDir_; }
   const std::string& logPath() const { return logPath_; }
   int lastOrientation() const { return lastOrientation_; }
+  const std::string& lastTitle() const { return lastTitle_; }
   PhotoPicker& photoPicker() { return *photoPicker_; }
 
   // Reads "more_games_url" from config.json on the asset search path (so it
@@ -79,6 +82,10 @@ class DesktopHost {
 
   DesktopOptions options_;
   std::function<void(int)> windowShape_;
+  std::function<void(const std::string&)> windowTitle_;
+  std::string lastTitle_;
+  // The table asks for the command line's deal once, at its first set-up.
+  bool startDealTaken_ = false;
   std::string dataDir_;
   std::string logPath_;
   std::FILE* logFile_ = nullptr;

@@ -119,6 +119,13 @@ nlohmann::json describeTable() {
   s["time"] = table->gameTime;
   s["combo"] = table->combo;
   s["undo"] = table->operationStr;
+  s["deal"] = table->dealNumber != 0 ? nlohmann::json(table->dealNumber) : nlohmann::json(nullptr);
+  switch (table->solveState) {
+    case GameScene::SOLVE_WINNABLE: s["solvable"] = true; break;
+    case GameScene::SOLVE_LOST: s["solvable"] = false; break;
+    default: s["solvable"] = nullptr; break;
+  }
+  s["solving"] = table->autoSolving;
   s["labels"] = {{"score", label(table->scoreText)}, {"time", label(table->timeText)}, {"step", label(table->stepText)}};
   nlohmann::json bars = nlohmann::json::object();
   if (engine::Node* head = table->headRoot != nullptr ? table->headRoot->getChildByName("head") : nullptr) {

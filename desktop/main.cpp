@@ -126,7 +126,11 @@ int main(int argc, char** argv) {
   }
 
   engine::Backend* backendForHost = nullptr;
-  desktop::DesktopHost host(*options, [&backendForHost](int o) { shapeWindow(backendForHost, o); });
+  desktop::DesktopHost host(
+      *options, [&backendForHost](int o) { shapeWindow(backendForHost, o); },
+      [&backendForHost](const std::string& title) {
+        if (backendForHost != nullptr) backendForHost->setWindowTitle(title);
+      });
   if (dataDirLock.state() == desktop::DataDirLock::State::NotLockable) {
     engine::logWarning("cannot lock %s (%s); a second program on this directory would not be stopped",
                        dataDirLock.path().c_str(), dataDirLock.detail().c_str());

@@ -15,6 +15,7 @@ PACKAGES=(
   libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
   fonts-wqy-microhei
+  libfreecell-solver-dev freecell-solver-bin
   libdbus-1-dev
   xdg-utils
 )

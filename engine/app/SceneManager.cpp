@@ -208,7 +208,7 @@ void SceneManager::deliverInput(const InputEvent& event) {
               logInfo("SceneManager: nobody takes dropped files; %s ignored", f.path.c_str());
             }
           },
-          [](const KeyInput& k) { EventDispatcher::getInstance().dispatchKey(k.key, !k.pressed); },
+          [](const KeyInput& k) { EventDispatcher::getInstance().dispatchKey(k); },
           [this](const WindowSizeInput& w) {
             if (w.width <= 0 || w.height <= 0) {
               logWarning("SceneManager: ignoring a window size of %dx%d", w.width, w.height);

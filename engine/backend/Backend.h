@@ -45,6 +45,8 @@ class Backend {
   // to do before then). The default sleeps; the headless clock never waits.
   virtual void waitForInput(double seconds);
   virtual std::string name() const = 0;
+  // The window's title; nothing where there is no window.
+  virtual void setWindowTitle(const std::string& /*title*/) {}
 };
 
 inline void Backend::waitForInput(double seconds) {

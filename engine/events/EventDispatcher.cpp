@@ -136,6 +136,7 @@ void EventDispatcher::touchBegan(int id, Vec2 point) {
   // A touch id that never ended (a lost release) is closed first, so its
   // targets do not stay pressed.
   if (findTouch(id)) touchFinished(id, point, true);
+  notifyTouchWatchers();
 
   ActiveTouch touch;
   touch.id = id;
@@ -252,12 +253,40 @@ bool EventDispatcher::dispatchScroll(Vec2 point, float dx, float dy) {
   return true;
 }
 
+void EventDispatcher::notifyTouchWatchers() {
+  std::vector<ListenerId> ids;
+  for (const TouchWatcher& w : touchWatchers_) ids.push_back(w.id);
+  for (ListenerId wid : ids) {
+    // Looked up again: an earlier observer may have removed this one.
+    auto it = std::find_if(touchWatchers_.begin(), touchWatchers_.end(),
+                           [wid](const TouchWatcher& w) { return w.id == wid; });
+    if (it == touchWatchers_.end() || !it->owner->isRunning()) continue;
+    RefPtr<Node> keep(it->owner);
+    TouchObserver observer = it->observer;
+    observer();
+  }
+}
+
 // --- keyboard -------------------------------------------------------------------
 
 EventDispatcher::ListenerId EventDispatcher::addKeyboardListener(Node* owner, KeyCallback callback) {
+  return addKeyEventListener(owner, [cb = std::move(callback)](const KeyInput& k) {
+    cb(k.key, !k.pressed);
+    return false;
+  });
+}
+
+EventDispatcher::ListenerId EventDispatcher::addKeyEventListener(Node* owner, KeyEventCallback callback) {
   assert(owner);
   const ListenerId id = nextId_++;
   keyListeners_.push_back({id, owner, std::move(callback)});
+  return id;
+}
+
+EventDispatcher::ListenerId EventDispatcher::addTouchObserver(Node* owner, TouchObserver observer) {
+  assert(owner);
+  const ListenerId id = nextId_++;
+  touchWatchers_.push_back({id, owner, std::move(observer)});
   return id;
 }
 
@@ -272,6 +301,9 @@ void EventDispatcher::removeListenersForTarget(Node* owner) {
   for (KeyListener& l : keyListeners_) {
     if (l.owner == owner) l.owner = nullptr;
   }
+  touchWatchers_.erase(std::remove_if(touchWatchers_.begin(), touchWatchers_.end(),
+                                      [owner](const TouchWatcher& w) { return w.owner == owner; }),
+                       touchWatchers_.end());
   if (keyDispatchDepth_ == 0) sweepKeyListeners();
 }
 
@@ -286,7 +318,11 @@ size_t EventDispatcher::keyboardListenerCount() const {
                                             [](const KeyListener& l) { return l.owner != nullptr; }));
 }
 
-void EventDispatcher::dispatchKey(KeyCode key, bool released) {
+void EventDispatcher::dispatchKey(KeyCode key, bool released, unsigned modifiers) {
+  dispatchKey(KeyInput{key, !released, modifiers});
+}
+
+void EventDispatcher::dispatchKey(const KeyInput& event) {
   // Rank the running owners by draw order: one walk of each live tree
   // numbers its nodes; later-drawn owners hear the key first.
   std::unordered_map<const Node*, size_t> drawIndex;
@@ -326,8 +362,8 @@ void EventDispatcher::dispatchKey(KeyCode key, bool released) {
                            [&](const KeyListener& l) { return l.id == p.id; });
     if (it == keyListeners_.end() || !it->owner || !it->owner->isRunning()) continue;
     RefPtr<Node> keep(it->owner);
-    KeyCallback cb = it->callback;  // the listener may go while it runs
-    cb(key, released);
+    KeyEventCallback cb = it->callback;  // the listener may go while it runs
+    if (cb(event)) break;
   }
   --keyDispatchDepth_;
   if (keyDispatchDepth_ == 0) sweepKeyListeners();

@@ -24,6 +24,11 @@ class EventDispatcher {
  public:
   using ListenerId = uint64_t;  // 0 is never a valid id
   using KeyCallback = std::function<void(KeyCode, bool released)>;
+  // The whole key event, modifiers included (`pressed` false: released).
+  // Returning true keeps the event from the listeners that would hear it
+  // after this one (a dialog's own keys never reach the table below).
+  using KeyEventCallback = std::function<bool(const KeyInput&)>;
+  using TouchObserver = std::function<void()>;
   using CustomCallback = std::function<void(void* userData)>;
 
   // A drag of more than this many design units inside a scroller (a list
@@ -48,6 +53,10 @@ class EventDispatcher {
   // Ends every touch in progress as cancelled (scene change, background).
   void cancelAllTouches();
   bool hasActiveTouches() const { return !touches_.empty(); }
+  // Hears every touch that begins, whichever widget takes it (or none): for
+  // what reacts to the pointer being used at all, such as a keyboard focus
+  // that steps aside. Same lifetime rules as keyboard listeners.
+  ListenerId addTouchObserver(Node* owner, TouchObserver observer);
 
   // Mouse wheel, amounts in design units: scrolls the innermost visible
   // scroller under the point that scrolls along the turn (a vertical turn
@@ -65,9 +74,13 @@ class EventDispatcher {
   // listeners go when it is cleaned up or destroyed (Node::cleanup and
   // ~Node call removeListenersForTarget). `released` is false for a press.
   ListenerId addKeyboardListener(Node* owner, KeyCallback callback);
+  // The same, hearing the modifiers as well.
+  ListenerId addKeyEventListener(Node* owner, KeyEventCallback callback);
   void removeKeyboardListener(ListenerId id);
   void removeListenersForTarget(Node* owner);
-  void dispatchKey(KeyCode key, bool released);
+  void dispatchKey(KeyCode key, bool released, unsigned modifiers = KEYMOD_NONE);
+  // The whole event as the backend gave it (`pressed` false: released).
+  void dispatchKey(const KeyInput& event);
   size_t keyboardListenerCount() const;
 
   // --- custom events -----------------------------------------------------------
@@ -102,7 +115,12 @@ class EventDispatcher {
   struct KeyListener {
     ListenerId id;
     Node* owner;
-    KeyCallback callback;
+    KeyEventCallback callback;
+  };
+  struct TouchWatcher {
+    ListenerId id;
+    Node* owner;
+    TouchObserver observer;
   };
   struct CustomListener {
     ListenerId id;
@@ -111,6 +129,7 @@ class EventDispatcher {
   };
 
   void touchBegan(int id, Vec2 point);
+  void notifyTouchWatchers();
   void touchMoved(ActiveTouch& touch, Vec2 point);
   void touchFinished(int id, Vec2 point, bool cancelled);
   std::vector<Node*> liveRoots() const;
@@ -119,6 +138,7 @@ class EventDispatcher {
 
   std::vector<ActiveTouch> touches_;
   std::vector<KeyListener> keyListeners_;
+  std::vector<TouchWatcher> touchWatchers_;
   std::vector<CustomListener> customListeners_;
   std::vector<ui::Widget*> liveWidgets_;
   ListenerId nextId_ = 1;

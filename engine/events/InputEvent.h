@@ -30,11 +30,23 @@ struct FileDropInput {
   std::string path;
 };
 
-enum class KeyCode { Back, Menu, Other };
+// The keys the game and its dialogs know; every other key is Other.
+// Letters are named by what they print on a US layout.
+enum class KeyCode { Back, Menu, Other, Left, Right, Up, Down, Enter, Space, Tab, N, R, Z, H, G, S, Digit };
+
+// Modifier bits held with a key.
+enum KeyModifier : unsigned { KEYMOD_NONE = 0, KEYMOD_SHIFT = 1, KEYMOD_CTRL = 2, KEYMOD_ALT = 4 };
 
 struct KeyInput {
   KeyCode key = KeyCode::Back;
   bool pressed = false;  // false: released (the game acts on release)
+  unsigned modifiers = KEYMOD_NONE;
+  // Digit: which one, 0 to 9 (the main row and the keypad alike).
+  int digit = 0;
+  // Back that came from Backspace: a text field erases with it, everything
+  // else takes it as the back key.
+  bool erase = false;
+  bool hasModifier(KeyModifier m) const { return (modifiers & m) != 0; }
 };
 
 struct WindowSizeInput {

@@ -83,6 +83,14 @@ void Widget::fireTouchEvent(TouchEventType type) {
   if (click) click(this);
 }
 
+void Widget::press() {
+  RefPtr<Widget> keep(this);
+  const Size size = getContentSize();
+  const Vec2 centre = convertToWorldSpace(Vec2(size.width / 2, size.height / 2));
+  onTouchBegan(centre);
+  onTouchEnded(centre);
+}
+
 void Widget::onTouchBegan(Vec2 point) {
   touchBegan_ = touchMove_ = point;
   setHighlighted(true);

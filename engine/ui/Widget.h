@@ -48,6 +48,10 @@ class Widget : public Node {
   void setHighlighted(bool highlighted);
   bool isHighlighted() const { return highlighted_; }
 
+  // A press from the keyboard: what a tap at the widget's centre would give
+  // it (BEGAN, then ENDED and the release-inside step), whatever lies on top.
+  void press();
+
   // World (design) coordinates of the current or last touch.
   Vec2 getTouchBeganPosition() const { return touchBegan_; }
   Vec2 getTouchMovePosition() const { return touchMove_; }

@@ -34,7 +34,7 @@ void applyDesignResolution(float frameWidth, float frameHeight) {
 constexpr const char* kDialogNames[] = {"Setting",          "StartOpitionDialog", "StyleDialog",
                                         "GameWin",          "PropDialog",         "StatisticsDialog",
                                         "UnlocktipsDialog", "ExitDialog",         "ResetDialog",
-                                        "RemoveDialog"};
+                                        "RemoveDialog", "DealDialog"};
 
 }  // namespace
 

@@ -11,7 +11,9 @@
 #include "engine/app/SceneManager.h"
 #include "engine/base/RefPtr.h"
 #include "engine/scene/Scene.h"
+#include "engine/events/EventDispatcher.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/CheckBox.h"
 #include "engine/ui/Helper.h"
 #include "engine/ui/ImageView.h"
 #include "engine/ui/Layout.h"
@@ -204,6 +206,7 @@ void DialogFrame::screenSizeChanged(ScreenOrientation o) {
 void DialogFrame::animationClose() {
   if (closing) return;  // already on its way out
   closing = true;
+  if (focusFrame != nullptr) focusFrame->setVisible(false);
   engine::ui::Widget* back = panel();
   if (layoutRoot == nullptr || layoutRoot->getParent() != this) {
     removeFromParent();
@@ -218,3 +221,116 @@ void DialogFrame::animationClose() {
 }
 
 void DialogFrame::animationCloseFun(engine::Node*) { removeFromParent(); }
+
+// --- keyboard -------------------------------------------------------------------
+
+namespace {
+
+// The nine-slice borders of the hint's frame picture, which the focus reuses.
+const engine::Rect kFocusFrameInsets(20, 20, 69, 98);
+
+bool shownAll(const engine::Node* node) {
+  for (; node != nullptr; node = node->getParent()) {
+    if (!node->isVisible()) return false;
+  }
+  return true;
+}
+
+void collectFocusables(engine::Node* node, std::vector<engine::ui::Widget*>& out) {
+  if (node == nullptr || !node->isVisible()) return;
+  auto* widget = dynamic_cast<engine::ui::Widget*>(node);
+  if (widget != nullptr && (dynamic_cast<engine::ui::Button*>(node) != nullptr ||
+                            dynamic_cast<engine::ui::CheckBox*>(node) != nullptr)) {
+    if (widget->isEnabled() && widget->isTouchEnabled()) out.push_back(widget);
+  }
+  for (engine::Node* child : node->getChildren()) collectFocusables(child, out);
+}
+
+}  // namespace
+
+void DialogFrame::onEnter() {
+  Widget::onEnter();
+  if (keyListener == 0) {
+    keyListener = engine::EventDispatcher::getInstance().addKeyEventListener(
+        this, [this](const engine::KeyInput& key) { return onDialogKey(key); });
+  }
+}
+
+void DialogFrame::onExit() {
+  if (keyListener != 0) {
+    engine::EventDispatcher::getInstance().removeKeyboardListener(keyListener);
+    keyListener = 0;
+  }
+  Widget::onExit();
+}
+
+std::vector<engine::ui::Widget*> DialogFrame::focusables() const {
+  std::vector<engine::ui::Widget*> out;
+  if (layoutRoot != nullptr && layoutRoot->getParent() == this && shownAll(this)) collectFocusables(layoutRoot, out);
+  return out;
+}
+
+engine::ui::Widget* DialogFrame::getFocused() const {
+  const std::vector<engine::ui::Widget*> all = focusables();
+  return focusIndex >= 0 && focusIndex < static_cast<int>(all.size()) ? all[static_cast<size_t>(focusIndex)] : nullptr;
+}
+
+bool DialogFrame::isTopDialog() const {
+  const engine::Node* parent = getParent();
+  if (parent == nullptr) return false;
+  const DialogFrame* top = nullptr;
+  for (const engine::Node* child : parent->getChildren()) {
+    if (const auto* d = dynamic_cast<const DialogFrame*>(child); d != nullptr && isDialogName(d->getName())) top = d;
+  }
+  return top == this;
+}
+
+bool DialogFrame::onDialogKey(const engine::KeyInput& key) {
+  const bool tab = key.key == engine::KeyCode::Tab;
+  const bool enter = key.key == engine::KeyCode::Enter || key.key == engine::KeyCode::Space;
+  if ((!tab && !enter) || key.hasModifier(engine::KEYMOD_CTRL) || key.hasModifier(engine::KEYMOD_ALT)) return false;
+  if (!isTopDialog()) return false;
+  if (key.pressed) return true;  // the release acts, as with every key
+  const std::vector<engine::ui::Widget*> all = focusables();
+  if (tab) {
+    if (all.empty()) return true;
+    const int n = static_cast<int>(all.size());
+    if (focusIndex < 0 || focusIndex >= n) {
+      focusIndex = key.hasModifier(engine::KEYMOD_SHIFT) ? n - 1 : 0;
+    } else {
+      focusIndex = (focusIndex + (key.hasModifier(engine::KEYMOD_SHIFT) ? n - 1 : 1)) % n;
+    }
+    placeFocusFrame();
+    return true;
+  }
+  engine::ui::Widget* focused = getFocused();
+  if (focused == nullptr) return true;
+  engine::RefPtr<DialogFrame> keep(this);
+  focused->press();
+  if (closing && focusFrame != nullptr) focusFrame->setVisible(false);
+  if (!closing && getParent() != nullptr) placeFocusFrame();
+  return true;
+}
+
+void DialogFrame::placeFocusFrame() {
+  engine::ui::Widget* focused = getFocused();
+  if (focused == nullptr) {
+    if (focusFrame != nullptr) focusFrame->setVisible(false);
+    return;
+  }
+  if (focusFrame == nullptr) {
+    focusFrame = engine::ui::ImageView::create("card_yellow_box.png", TextureResType::LOCAL);
+    if (focusFrame == nullptr) return;
+    focusFrame->setScale9Enabled(true);
+    focusFrame->setCapInsets(kFocusFrameInsets);
+    focusFrame->ignoreContentAdaptWithSize(false);
+    addChild(focusFrame, FOCUS_Z);
+  }
+  const engine::Size size = focused->getContentSize();
+  const engine::Rect box = focused->getNodeToWorldTransform().apply(engine::Rect(0, 0, size.width, size.height));
+  const Vec2 a = convertToNodeSpace(Vec2(box.getMinX(), box.getMinY()));
+  const Vec2 b = convertToNodeSpace(Vec2(box.getMaxX(), box.getMaxY()));
+  focusFrame->setContentSize(engine::Size(b.x - a.x + 2 * FOCUS_MARGIN, b.y - a.y + 2 * FOCUS_MARGIN));
+  focusFrame->setPosition((a + b) * 0.5f);
+  focusFrame->setVisible(true);
+}

@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
+
+#include "engine/events/InputEvent.h"
 
 #include "engine/base/Size.h"
 #include "engine/base/Vec2.h"
@@ -14,6 +17,7 @@ namespace engine {
 class Scene;
 namespace ui {
 class Button;
+class ImageView;
 class Layout;
 }  // namespace ui
 }  // namespace engine
@@ -45,11 +49,12 @@ class DialogFrame : public engine::ui::Widget, public ScreenSizeAware {
   static constexpr const char* kClickSound = "sound/Button.mp3";
   static constexpr const char* kPageImage = "set_background.jpg";
 
-  // The node names of the ten dialogs, in the order the back key closes them.
+  // The node names of the dialogs: the ten in the order the back key closes
+  // them, then the deal-number entry, which takes its own keys.
   static constexpr const char* kDialogNames[] = {"Setting",          "StartOpitionDialog", "StyleDialog",
                                                  "GameWin",          "PropDialog",         "StatisticsDialog",
                                                  "UnlocktipsDialog", "ExitDialog",         "ResetDialog",
-                                                 "RemoveDialog"};
+                                                 "RemoveDialog", "DealDialog"};
   static bool isDialogName(const std::string& name);
 
   // Same orientation: the mask and the panel re-fit the new window. Another
@@ -66,6 +71,22 @@ class DialogFrame : public engine::ui::Widget, public ScreenSizeAware {
   engine::ui::Widget* getLayoutRoot() const { return layoutRoot; }
   engine::ui::Layout* getMask() const { return mask; }
   bool isClosing() const { return closing; }
+
+  // --- keyboard -------------------------------------------------------------
+  // The topmost dialog takes Tab and Shift+Tab (the next and previous of its
+  // buttons and check boxes, in tree order, wrapping round), and Enter or
+  // Space (a press of the focused one, as a tap would). The back key stays
+  // the table's, which closes dialogs in its fixed order.
+  bool onDialogKey(const engine::KeyInput& key);
+  // The buttons and check boxes a press could reach now, in tree order.
+  std::vector<engine::ui::Widget*> focusables() const;
+  // The focused control, or null before the first Tab.
+  engine::ui::Widget* getFocused() const;
+  bool isTopDialog() const;
+  void onEnter() override;
+  void onExit() override;
+  static constexpr int FOCUS_Z = 1000;
+  static constexpr float FOCUS_MARGIN = 6.0f;
 
   // --- shared helpers -------------------------------------------------------
   static void playClick();
@@ -135,6 +156,12 @@ class DialogFrame : public engine::ui::Widget, public ScreenSizeAware {
   bool closing = false;
 
  private:
+  void placeFocusFrame();
+  uint64_t keyListener = 0;
+  // The focused control's place among focusables(), -1 for none.
+  int focusIndex = -1;
+  engine::ui::ImageView* focusFrame = nullptr;
+
   void fitMask();
   void placeDropIn(bool animate);
   void placePopUp(bool animate);

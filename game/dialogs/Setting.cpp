@@ -67,6 +67,7 @@ bool Setting::init(ScreenOrientation o) {
     addSwitchRow(list, model, TEXT_AUTO_COLLECT, user->autoCompeleteSwitch, &Setting::autoCollectSwitchTouch);
     addSwitchRow(list, model, TEXT_ERROR_TIPS, user->errorTipsSwitch, &Setting::errorTipsSwitchTouch);
     addSwitchRow(list, model, TEXT_LEFT, user->operateMode == OPERATE_LEFT, &Setting::leftSwitchTouch);
+    addSwitchRow(list, model, TEXT_SOLVER, user->solverSwitch, &Setting::solverSwitchTouch);
   }
 
   Widget* row = childByName<Widget>(orientationRoot, "back");
@@ -184,6 +185,17 @@ void Setting::errorTipsSwitchTouch(engine::Ref* sender, TouchEventType type) {
   UserData* user = UserData::getInstance();
   user->setErrortipsSwitch(!user->errorTipsSwitch);
   showSwitch(sender, user->errorTipsSwitch);
+}
+
+void Setting::solverSwitchTouch(engine::Ref* sender, TouchEventType type) {
+  if (!released(type)) return;
+  playClick();
+  UserData* user = UserData::getInstance();
+  user->setSolverSwitch(!user->solverSwitch);
+  showSwitch(sender, user->solverSwitch);
+  // Off stops the search at once and hides the mark; on answers the
+  // position on the table.
+  if (GameScene* scene = table()) scene->solverSwitchChanged();
 }
 
 void Setting::leftSwitchTouch(engine::Ref* sender, TouchEventType type) {

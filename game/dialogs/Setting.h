@@ -6,8 +6,8 @@
 #include "engine/ui/Widget.h"
 #include "game/dialogs/DialogFrame.h"
 
-// The full-page settings: five switches (hints, music, automatic collection,
-// wrong-move tips, left hand), the orientation as a radio group of three
+// The full-page settings: six switches (hints, music, automatic collection,
+// wrong-move tips, left hand, the solver), the orientation as a radio group of three
 // check boxes, and a button to the statistics page. Every change is applied
 // and stored at once; the page reads the player record only when tapped.
 class Setting : public DialogFrame {
@@ -23,6 +23,7 @@ class Setting : public DialogFrame {
   void autoCollectSwitchTouch(engine::Ref* sender, engine::ui::TouchEventType type);
   void errorTipsSwitchTouch(engine::Ref* sender, engine::ui::TouchEventType type);
   void leftSwitchTouch(engine::Ref* sender, engine::ui::TouchEventType type);
+  void solverSwitchTouch(engine::Ref* sender, engine::ui::TouchEventType type);
   void autoTouch(engine::Ref* sender, engine::ui::CheckBoxEventType type);
   void autoPortTouch(engine::Ref* sender, engine::ui::CheckBoxEventType type);
   void autoLandTouch(engine::Ref* sender, engine::ui::CheckBoxEventType type);
@@ -49,6 +50,7 @@ class Setting : public DialogFrame {
   static constexpr int TEXT_STATISTICS = 18;
   static constexpr int TEXT_AUTO_COLLECT = 19;
   static constexpr int TEXT_ERROR_TIPS = 138;
+  static constexpr int TEXT_SOLVER = 196;
   // Room kept under the list for the statistics button and the menu bar's
   // place (units), and the extra gap a portrait page leaves.
   static constexpr float BUTTON_BOTTOM = 110.0f;

@@ -66,6 +66,18 @@ void cclog(const std::string& text) {
   HostBridge::getInstance().call(kActivityClass, "cclog", "(Ljava/lang/String;)I", {text});
 }
 
+void setWindowTitle(const std::string& title) {
+  HostBridge& bridge = HostBridge::getInstance();
+  if (!bridge.hasMethod(kActivityClass, "setWindowTitle", "(Ljava/lang/String;)V")) return;
+  bridge.call(kActivityClass, "setWindowTitle", "(Ljava/lang/String;)V", {title});
+}
+
+int getStartDeal() {
+  HostBridge& bridge = HostBridge::getInstance();
+  if (!bridge.hasMethod(kActivityClass, "getStartDeal", "()I")) return 0;
+  return bridge.callInt(kActivityClass, "getStartDeal", "()I");
+}
+
 void showBanner() { HostBridge::getInstance().call(kActivityClass, "_showBanner", "()V"); }
 
 void getImageByPhote(const std::string& path) {

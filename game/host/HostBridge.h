@@ -65,6 +65,11 @@ std::string getCurrentCountry();             // "()Ljava/lang/String;"
 void cclog(const std::string& text);         // "(Ljava/lang/String;)I"
 void showBanner();                           // "_showBanner" "()V"
 void getImageByPhote(const std::string& path);  // "(Ljava/lang/String;)V"
+// Desktop only, skipped quietly where the host has no such method: the
+// window's title, and the numbered deal the command line asked for (0 for
+// none; the host answers it once).
+void setWindowTitle(const std::string& title);  // "(Ljava/lang/String;)V"
+int getStartDeal();                             // "()I"
 int getNum();                                // app wall, "()I"
 void IntentActivity();                       // app wall, "()V"
 

@@ -133,6 +133,7 @@ bool UserData::init() {
   tipsSwitch = store().getBoolForKey("tips_switch", true);
   autoCompeleteSwitch = store().getBoolForKey("auto_compelete_switch", true);
   errorTipsSwitch = store().getBoolForKey("error_tips_switch", true);
+  solverSwitch = store().getBoolForKey("solver_switch", true);
   propNum = readCounter("prop_num", 5);
   gameTimes = readCounter("game_times", 0);
   winTimes = readCounter("win_times", 0);
@@ -195,6 +196,10 @@ void UserData::setAutoCompeleteSwitch(bool on) {
 void UserData::setErrortipsSwitch(bool on) {
   errorTipsSwitch = on;
   writeBool("error_tips_switch", on);
+}
+void UserData::setSolverSwitch(bool on) {
+  solverSwitch = on;
+  store().setBoolForKey("solver_switch", on);
 }
 void UserData::setPropNum(unsigned long n) {
   propNum = n > MAX_PROP_NUM ? MAX_PROP_NUM : n;

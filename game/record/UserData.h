@@ -29,6 +29,8 @@ class UserData {
   void setTipsSwitch(bool on);
   void setAutoCompeleteSwitch(bool on);
   void setErrortipsSwitch(bool on);
+  // The solver's answer on the table; off means no solving at all.
+  void setSolverSwitch(bool on);
   void setPropNum(unsigned long n);
   void setGameTimes(unsigned long n);
   void setWinTimes(unsigned long n);
@@ -86,6 +88,7 @@ class UserData {
   bool tipsSwitch = true;
   bool autoCompeleteSwitch = true;
   bool errorTipsSwitch = true;
+  bool solverSwitch = true;
   uint64_t propNum = 5;
   uint64_t gameTimes = 0;
   uint64_t winTimes = 0;

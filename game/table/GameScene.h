@@ -2,15 +2,19 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/base/Rect.h"
 #include "engine/base/Size.h"
 #include "engine/base/Vec2.h"
 #include "engine/events/InputEvent.h"
 #include "engine/scene/Layer.h"
 #include "engine/storage/SettingsBatch.h"
 #include "game/record/UserData.h"
+#include "game/table/PositionSolver.h"
+#include "game/table/SolverWorker.h"
 
 namespace engine {
 class SettingsStore;
@@ -96,6 +100,16 @@ class GameScene : public engine::Layer {
   void rollInCard(float dt);
   void rollInCallFun(engine::Node* card, engine::Node* attach);
   Card_Info popCard();
+  // Gives up the game in progress, as start() does, and deals the classic
+  // numbered deal n; false (nothing changed) for a number outside 1 to
+  // 2^31 - 1.
+  bool startDeal(int32_t n);
+  // The deck whose deal lays numbered deal n.
+  static std::vector<Card_Info> numberedDeck(int32_t n);
+  // The window's title names the numbered deal on the table.
+  void updataDealTitle();
+  static constexpr int TITLE_TEXT = 191;
+  static constexpr int DEAL_TITLE_TEXT = 190;
   static constexpr float DEAL_STEP_INTERVAL = 0.03f;
   static constexpr float DEAL_FLIGHT_TIME = 0.15f;
   // The deal's scheduler key; like the clock's and the hints' (score.cpp) it
@@ -247,6 +261,9 @@ class GameScene : public engine::Layer {
   static constexpr const char* kSavedCardListKey = "card_list";
   static constexpr const char* kSavedCloneListKey = "clone_list";
   static constexpr const char* kSavedOperationKey = "oprate_step";
+  // The classic number of the deal in "clone_list", 0 for a shuffled one;
+  // written with it.
+  static constexpr const char* kSavedDealNumberKey = "deal_number";
 
   // Everything one full save writes, copied on the main thread so the writer
   // thread never touches the table.
@@ -304,6 +321,8 @@ class GameScene : public engine::Layer {
     // shuffles anew); cloneFault says why.
     std::vector<Card_Info> cloneList;
     std::string cloneFault;
+    // 0 unless the key names the very deck in cloneList.
+    int32_t dealNumber = 0;
     std::vector<Operation_Info> operations;
   };
   // The clock's share of the saved game, written at every tick so a restart
@@ -416,6 +435,110 @@ class GameScene : public engine::Layer {
   static constexpr float MENU_HIDE_DEPTH = 150.0f;
   static constexpr float MENU_SHOWN_Y = 20.0f;
 
+  // --- keyboard.cpp: shortcuts and keyboard play -------------------------------
+  // A place the keyboard focus can stand on: a move, help or down cell.
+  enum Focus_Kind : int { FOCUS_MOVE = 1, FOCUS_HELP = 2, FOCUS_DOWN = 3 };
+  struct Focus_Place {
+    int kind = FOCUS_MOVE;
+    int cell = 1;
+    bool operator==(const Focus_Place&) const = default;
+  };
+
+  // The table's key listener: the back key, the shortcuts, keyboard play.
+  // True when the key was the table's.
+  bool onKeyEvent(const engine::KeyInput& key);
+  // Ctrl+N, Ctrl+R, Ctrl+Z and H, each as its button; false for other keys.
+  bool shortcutKey(const engine::KeyInput& key);
+  // Arrows, Shift+Up/Down, Enter and Space on the board.
+  void playKey(const engine::KeyInput& key);
+  void moveFocus(engine::KeyCode arrow);
+  // Shift+Up (+1) and Shift+Down (-1): how many cards from the top of the
+  // focused column Enter picks up (0: Enter taps the top card).
+  void changeFocusDepth(int delta);
+  // Enter or Space: a tap, picking up the chosen run, or putting it down.
+  void focusEnter();
+  // The first `depth` cards from the top of a column, bottom one first (all
+  // of a free cell's one card for any depth above 0).
+  Poker* focusCard(const Focus_Place& place, int depth);
+  // The longest run the focused cell lets the keyboard pick up.
+  int maxFocusDepth(const Focus_Place& place);
+  // The world box the focus frame draws round: the chosen cards, or the
+  // cell (a column's top card, as a drop sees it).
+  engine::Rect focusBox(const Focus_Place& place, int depth);
+  // The two rows of places in screen order (left to right): the free cells
+  // and foundations above, the columns below.
+  std::vector<Focus_Place> focusRow(bool upper);
+  void showFocusFrame();
+  void hideFocusFrame();
+  void updataFocusFrame();
+  // Keeps the frames on their cards while cards move after a key.
+  void followFocus(float dt);
+  void cancelHold();
+  // A tap on the card, and a drag of it (with the cards on it) that lets go
+  // with its box centred on `worldCentre`: the card's own touch handling,
+  // so every gate, target rule and refusal is the same as by mouse.
+  void keyTap(Poker* card);
+  void keyDrop(Poker* card, engine::Vec2 worldCentre);
+  // Whether any dialog is open over the table.
+  static bool dialogOpen();
+  static constexpr int FOCUS_Z = 20;
+  // Units the frame stands off the box it surrounds.
+  static constexpr float FOCUS_MARGIN = 6.0f;
+  static constexpr uint8_t HELD_FRAME_OPACITY = 140;
+  // Following stops this long after the last key once nothing flies.
+  static constexpr float FOCUS_FOLLOW_TIME = 0.6f;
+  static constexpr const char* kFocusFollowKey = "followFocus";
+
+  // --- solver.cpp: whether the position can be won, and solve from here ------
+  // The answer for the position on the table, as the mark and the
+  // automation state show it.
+  enum Solve_State : int { SOLVE_OFF = 0, SOLVE_PENDING = 1, SOLVE_WINNABLE = 2, SOLVE_LOST = 3, SOLVE_UNKNOWN = 4 };
+  // The position changed (a deal landed, a move or an undo completed, a
+  // restore): the search for the old one stops and a new one starts once
+  // the table has been still for SOLVE_DEBOUNCE_TIME. Nothing at all while
+  // the solver switch is off.
+  void positionChanged();
+  // The table's cards as the solver sees them.
+  solver::Position currentPosition() const;
+  // The per-frame work while a search is due, running or being played: the
+  // debounce, the answer, the next move of solve-from-here.
+  void solverTick(float dt);
+  void applySolveResult(const solver::Result& result);
+  // The switch was turned: off stops everything and hides the mark.
+  void solverSwitchChanged();
+  // A new deal or replay: no answer, no play, nothing played by the solver.
+  void forgetSolve();
+  // Plays the solver's moves one every SOLVE_PLAY_INTERVAL s with the
+  // table's own flights until the game is won, a touch or a key stops it, or
+  // the position turns out not to be winnable.
+  void solveFromHere();
+  void stopSolveFromHere();
+  // The first card getCanDownPoke would collect that no card still in play
+  // could want as a parent; null when there is none.
+  Poker* getSafeDownPoke();
+  // One planned move as an ordinary flight; false when it cannot start.
+  bool playSolverMove(const solver::Move& move);
+  // The mark beside the clock, made or moved to the head bar's clock.
+  void placeSolverMark();
+  void updataSolverMark();
+  // Ctrl+G (deal by number) and Ctrl+Shift+S (solve from here), and any key
+  // stopping solve-from-here; false for every other key.
+  bool solverShortcutKey(const engine::KeyInput& key);
+  // The deal-number dialog, when none is open.
+  void openDealDialog();
+  static constexpr float SOLVE_DEBOUNCE_TIME = 0.25f;
+  static constexpr float SOLVE_PLAY_INTERVAL = 0.4f;
+  static constexpr int64_t SOLVE_MAX_ITERATIONS = 1'000'000;
+  static constexpr double SOLVE_MAX_SECONDS = 2.0;
+  static constexpr float SOLVE_LOST_TIP_TIME = 2.5f;
+  static constexpr float SOLVER_MARK_GAP = 14.0f;
+  static constexpr int SOLVER_TEXT_WINNABLE = 192;
+  static constexpr int SOLVER_TEXT_LOST = 193;
+  static constexpr int SOLVER_TEXT_UNKNOWN = 194;
+  static constexpr int SOLVER_TEXT_LOST_TIP = 195;
+  static constexpr const char* kSolverKey = "solverTick";
+  static constexpr const char* kSolverMarkName = "solverMark";
+
   // --- tips.cpp: the floating message ------------------------------------------
   // `text` for `duration` seconds in `layout` (the lock tips layout when
   // empty), above everything in the running scene.
@@ -489,6 +612,10 @@ class GameScene : public engine::Layer {
   int appNum = 0;
   std::vector<Card_Info> cardList;
   std::vector<Card_Info> cloneList;
+  // The classic number of the deal on the table (0: shuffled), and the one
+  // the next initCards deals.
+  int32_t dealNumber = 0;
+  int32_t requestedDeal = 0;
   std::vector<Poker*> pokerList;
   engine::ui::ImageView* backImage = nullptr;
   std::string backTexture;
@@ -516,6 +643,38 @@ class GameScene : public engine::Layer {
   bool menuShown = true;
   float bannerHeight = 0.0f;
   std::vector<engine::Node*> tipsNodes;
+  Focus_Place focusPlace;
+  int focusDepth = 0;
+  bool focusShown = false;
+  bool holding = false;
+  Focus_Place heldPlace;
+  int heldDepth = 0;
+  float focusFollowTime = 0.0f;
+  engine::ui::ImageView* focusFrame = nullptr;
+  engine::ui::ImageView* heldFrame = nullptr;
+  std::unique_ptr<SolverWorker> solverWorker;
+  int solveState = SOLVE_OFF;
+  // The last winnable-or-not answer, for the message when a move loses the game.
+  int lastVerdict = SOLVE_OFF;
+  uint64_t solveJob = 0;
+  // Seconds until the search starts; below 0 when none is due.
+  float solveDelay = -1.0f;
+  bool solveRunning = false;
+  // The answer's moves and the position they start from.
+  solver::Position solvedPosition;
+  std::vector<solver::Move> solvedMoves;
+  bool autoSolving = false;
+  float autoSolveWait = 0.0f;
+  // The moves being played, and the position the next one starts from.
+  std::vector<solver::Move> autoPlan;
+  solver::Position autoExpected;
+  size_t autoNext = 0;
+  // Solve-from-here played a move of this game: its win is not counted.
+  bool solverPlayed = false;
+  engine::ui::Text* solverMark = nullptr;
+  // A shortcut acted on its press; its release is swallowed.
+  bool shortcutRelease = false;
+  engine::KeyCode shortcutReleaseKey = engine::KeyCode::Other;
 
  protected:
   // --- model.cpp ---------------------------------------------------------------
@@ -525,6 +684,8 @@ class GameScene : public engine::Layer {
   // --- deal.cpp ----------------------------------------------------------------
   // The face-down pile of a new deal, based at y = base, and the deal timer.
   void layPile(float base);
+  // The deck of a new deal (shuffled or numbered) into its texts and the store.
+  void saveNewDeck();
   // The data half of one deal step: the next card into its column, flipping.
   Poker* dealNextCard();
   void finishDeal();

@@ -62,6 +62,16 @@ void GameScene::sucess() {
   resetIdelTime();
   save();
 
+  // Solve-from-here finished it: the statistics and the reward are the
+  // player's own wins only.
+  if (solverPlayed) {
+    autoSolving = false;
+    operationList.clear();
+    operationStr.clear();
+    updataBtnBackStatu();
+    return;
+  }
+
   const uint64_t steps = gameSteps;
   const uint64_t score = gameScore;
   const uint64_t time = gameTime;

@@ -8,11 +8,13 @@
 #include "engine/actions/Sequence.h"
 #include "engine/base/Log.h"
 #include "engine/base/RefPtr.h"
+#include "engine/events/EventDispatcher.h"
 #include "engine/storage/SettingsStore.h"
 #include "game/card/Poker.h"
 #include "game/host/HostBridge.h"
 #include "game/record/UserData.h"
 #include "game/table/GameScene.h"
+#include "game/table/NumberedDeal.h"
 
 namespace {
 
@@ -38,12 +40,20 @@ bool GameScene::init(ScreenOrientation orientation, Operate_Mode mode) {
   host::showBanner();
   std::srand(timeOfDaySeed());
   add_key_event();
+  // Any touch stops solve-from-here, whatever it lands on.
+  engine::EventDispatcher::getInstance().addTouchObserver(this, [this] { stopSolveFromHere(); });
   listenImagePicker();
 
   setUpLayout(orientation, mode);
 
+  // A deal named on the command line replaces whatever would have come.
+  const int32_t asked = host::getStartDeal();
   if (store().getBoolForKey("first_time", true)) {
-    start();
+    if (numbereddeal::isDealNumber(asked)) {
+      startDeal(asked);
+    } else {
+      start();
+    }
     store().setBoolForKey("first_time", false);
   } else {
     read();
@@ -53,8 +63,37 @@ bool GameScene::init(ScreenOrientation orientation, Operate_Mode mode) {
     if (gameState != STATE_PLAYING) start();
     updataTipList();
     updataBtnBackStatu();
+    positionChanged();
+    if (numbereddeal::isDealNumber(asked)) startDeal(asked);
   }
+  updataDealTitle();
   return true;
+}
+
+bool GameScene::startDeal(int32_t n) {
+  if (!numbereddeal::isDealNumber(n)) return false;
+  requestedDeal = n;
+  start();
+  return true;
+}
+
+std::vector<GameScene::Card_Info> GameScene::numberedDeck(int32_t n) {
+  const auto dealt = numbereddeal::dealtOrder(n);
+  // The deal takes the deck from its back: the first card dealt is the last.
+  std::vector<Card_Info> deck;
+  deck.reserve(dealt.size());
+  for (auto it = dealt.rbegin(); it != dealt.rend(); ++it) deck.push_back({it->face, it->suit});
+  return deck;
+}
+
+void GameScene::updataDealTitle() {
+  std::string title = languageText(TITLE_TEXT);
+  if (dealNumber != 0) {
+    title = languageText(DEAL_TITLE_TEXT);
+    const size_t at = title.find("%d");
+    if (at != std::string::npos) title.replace(at, 2, std::to_string(dealNumber));
+  }
+  host::setWindowTitle(title);
 }
 
 void GameScene::start() {
@@ -144,6 +183,7 @@ void GameScene::clear() {
   tipsList.clear();
   operationList.clear();
   unschedule(kRollInKey);
+  forgetSolve();
 }
 
 void GameScene::prepare(bool sameDeal) {
@@ -168,14 +208,25 @@ void GameScene::prepare(bool sameDeal) {
 }
 
 void GameScene::initCards(bool sameDeal) {
+  const int32_t asked = requestedDeal;
+  requestedDeal = 0;
   if (sameDeal && !cloneList.empty()) {
+    // A replay keeps the deal's number with its deck.
     cardList = cloneList;
     cardListStr = cloneListStr;
     return;
   }
-  cardList = newDeck();
-  shuffle();
+  if (numbereddeal::isDealNumber(asked)) {
+    dealNumber = asked;
+    cardList = numberedDeck(asked);
+    saveNewDeck();
+  } else {
+    dealNumber = 0;
+    cardList = newDeck();
+    shuffle();
+  }
   cloneList = cardList;
+  updataDealTitle();
 }
 
 void GameScene::shuffle() {
@@ -187,16 +238,22 @@ void GameScene::shuffle() {
     const int j = std::rand() % size;
     std::swap(cardList[static_cast<size_t>(i)], cardList[static_cast<size_t>(j)]);
   }
+  saveNewDeck();
+}
+
+void GameScene::saveNewDeck() {
   cloneListStr = cardInfoListText(cardList);
   cardListStr = cloneListStr;
   // The new deck goes in with "save_game_state" 2, in one commit: beside the
   // previous game's columns under state 3 it would make a save the restore
   // refuses (every card held twice). Until the deal's last card lands and
-  // saves, the store holds no game under way.
+  // saves, the store holds no game under way. The deck's number goes with
+  // it, so a shuffled deck never keeps an old one.
   engine::SettingsBatch batch;
   batch.setIntegerForKey(kSavedStateKey, STATE_DEALING)
       .setStringForKey(kSavedCloneListKey, cloneListStr)
-      .setStringForKey(kSavedCardListKey, cardListStr);
+      .setStringForKey(kSavedCardListKey, cardListStr)
+      .setIntegerForKey(kSavedDealNumberKey, dealNumber);
   queueWrite(std::move(batch));
 }
 

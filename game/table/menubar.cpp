@@ -177,9 +177,10 @@ void GameScene::settingTouch(engine::Ref*, engine::ui::TouchEventType type) {
 }
 
 void GameScene::add_key_event() {
-  engine::EventDispatcher::getInstance().addKeyboardListener(this, [this](engine::KeyCode key, bool isRelease) {
-    if (isRelease) onKeyReleased(key);
-  });
+  auto& dispatcher = engine::EventDispatcher::getInstance();
+  dispatcher.addKeyEventListener(this, [this](const engine::KeyInput& key) { return onKeyEvent(key); });
+  // The keyboard focus steps aside as soon as the mouse is used.
+  dispatcher.addTouchObserver(this, [this] { hideFocusFrame(); });
 }
 
 void GameScene::onKeyReleased(engine::KeyCode key) {

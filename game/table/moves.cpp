@@ -305,7 +305,9 @@ bool takeOffTop(GameScene& table, Poker* card) {
 
 void autoCollect(GameScene* table) {
   if (!UserData::getInstance()->autoCompeleteSwitch) return;
-  if (Poker* next = table->getCanDownPoke()) {
+  // While the solver plays, only cards no move could still need go up:
+  // its plan may want a collectible card as a parent.
+  if (Poker* next = table->autoSolving ? table->getSafeDownPoke() : table->getCanDownPoke()) {
     table->clickDownPoke(next, static_cast<unsigned long>(table->getDownIndex(next->suit)), false);
   }
 }

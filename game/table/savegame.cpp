@@ -9,6 +9,7 @@
 #include "game/card/Poker.h"
 #include "game/table/CardRules.h"
 #include "game/table/GameScene.h"
+#include "game/table/NumberedDeal.h"
 
 namespace {
 
@@ -110,6 +111,8 @@ bool GameScene::writeSnapshot(engine::SettingsStore& store, const SaveSnapshot& 
 }
 
 void GameScene::save() {
+  // Every save follows a change of the position (or the end of the game).
+  positionChanged();
   // Inside a write scope the keys go straight into the scope's batch.
   engine::SettingsBatch own;
   engine::SettingsBatch& batch = writeScopeDepth_ > 0 ? scopeBatch_ : own;
@@ -131,8 +134,10 @@ void GameScene::saveTime() {
 }
 
 void GameScene::saveCloneList() {
+  // The deck and its number go together: a replay after a restart is the
+  // same numbered deal, and a shuffled deck never keeps an old number.
   engine::SettingsBatch batch;
-  batch.setStringForKey(kSavedCloneListKey, cloneListStr);
+  batch.setStringForKey(kSavedCloneListKey, cloneListStr).setIntegerForKey(kSavedDealNumberKey, dealNumber);
   queueWrite(std::move(batch));
 }
 
@@ -390,6 +395,13 @@ bool GameScene::loadSavedGame(const engine::SettingsStore& store, SavedGame& out
     out.cloneList.clear();
     out.cloneFault = cloneFault;
   }
+  // A number counts only with the very deck it names; an older save without
+  // the key is a shuffled deal.
+  const int32_t number = store.getIntegerForKey(kSavedDealNumberKey, 0);
+  if (number != 0 && !out.cloneList.empty() && numbereddeal::isDealNumber(number) &&
+      numberedDeck(number) == out.cloneList) {
+    out.dealNumber = number;
+  }
 
   for (const auto& entry : splitSavedText(store.getStringForKey(kSavedOperationKey, ""))) {
     // Records are not checked here: undoing a damaged one drops it.
@@ -485,6 +497,7 @@ void GameScene::read() {
   cardListStr = cardInfoListText(cardList);
   cloneList = saved.cloneList;
   cloneListStr = cardInfoListText(cloneList);
+  dealNumber = saved.dealNumber;
 
   operationList.clear();
   operationStr.clear();

@@ -63,6 +63,7 @@ void GameScene::findStatusLabels() {
   scoreText = engine::ui::childByName<engine::ui::Text>(head, "score");
   timeText = engine::ui::childByName<engine::ui::Text>(head, "time");
   stepText = engine::ui::childByName<engine::ui::Text>(head, "step");
+  placeSolverMark();
 }
 
 void GameScene::setStatusLabels() {
@@ -105,6 +106,8 @@ void GameScene::startAddTime() {
   // A restored game under way comes back started: it was counted already.
   if (gameStarted) return;
   gameStarted = true;
+  // A game the solver plays from its deal is not the player's game.
+  if (autoSolving) return;
   UserData* user = UserData::getInstance();
   user->setGameTimes(user->gameTimes + 1);
 }

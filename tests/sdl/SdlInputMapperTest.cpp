@@ -90,8 +90,13 @@ std::string describe(const InputEvent& ev) {
     }
     std::string operator()(const engine::FileDropInput& f) const { return "drop " + f.path; }
     std::string operator()(const engine::KeyInput& k) const {
-      const char* name[] = {"back", "menu", "other"};
-      return std::string("key ") + name[static_cast<int>(k.key)] + (k.pressed ? " down" : " up");
+      const char* name[] = {"back", "menu", "other", "left", "right", "up", "down",
+                            "enter", "space", "tab", "n", "r", "z", "h"};
+      std::string mods;
+      if (k.hasModifier(engine::KEYMOD_SHIFT)) mods += " shift";
+      if (k.hasModifier(engine::KEYMOD_CTRL)) mods += " ctrl";
+      if (k.hasModifier(engine::KEYMOD_ALT)) mods += " alt";
+      return std::string("key ") + name[static_cast<int>(k.key)] + (k.pressed ? " down" : " up") + mods;
     }
     std::string operator()(const engine::WindowSizeInput& w) const {
       return "size " + std::to_string(w.width) + "x" + std::to_string(w.height);
@@ -110,6 +115,15 @@ struct MappingCase {
   std::vector<std::string> expected;
   float pixelRatio = 1.0f;
 };
+
+TEST(SdlInputMapperTest, FullScreenToggleIsTheFirstPressOfF11OrAltEnter) {
+  EXPECT_TRUE(engine::SdlInputMapper::isFullScreenToggle(key(SDLK_F11, true)));
+  EXPECT_TRUE(engine::SdlInputMapper::isFullScreenToggle(key(SDLK_RETURN, true, false, KMOD_LALT)));
+  EXPECT_TRUE(engine::SdlInputMapper::isFullScreenToggle(key(SDLK_KP_ENTER, true, false, KMOD_RALT)));
+  EXPECT_FALSE(engine::SdlInputMapper::isFullScreenToggle(key(SDLK_F11, true, true)));  // held down
+  EXPECT_FALSE(engine::SdlInputMapper::isFullScreenToggle(key(SDLK_F11, false)));
+  EXPECT_FALSE(engine::SdlInputMapper::isFullScreenToggle(key(SDLK_RETURN, true)));
+}
 
 TEST(SdlInputMapperTest, SdlEventsBecomeEngineInput) {
   const MappingCase cases[] = {
@@ -137,7 +151,18 @@ TEST(SdlInputMapperTest, SdlEventsBecomeEngineInput) {
        {"key back down", "key back up", "key back down", "key back up"}},
       {"auto-repeat dropped", {key(SDLK_ESCAPE, true), key(SDLK_ESCAPE, true, true), key(SDLK_ESCAPE, false)},
        {"key back down", "key back up"}},
-      {"other keys ignored", {key(SDLK_a, true), key(SDLK_a, false), key(SDLK_RETURN, true)}, {}},
+      {"other keys ignored", {key(SDLK_a, true), key(SDLK_a, false), key(SDLK_F1, true)}, {}},
+      {"play keys keep their modifiers",
+       {key(SDLK_UP, true, false, KMOD_LSHIFT), key(SDLK_RETURN, false), key(SDLK_KP_ENTER, false),
+        key(SDLK_z, false, false, KMOD_RCTRL), key(SDLK_n, false, false, static_cast<Uint16>(KMOD_LCTRL | KMOD_LSHIFT)),
+        key(SDLK_TAB, false, false, KMOD_RSHIFT), key(SDLK_SPACE, false), key(SDLK_h, false), key(SDLK_LEFT, false),
+        key(SDLK_r, false, false, KMOD_LCTRL)},
+       {"key up down shift", "key enter up", "key enter up", "key z up ctrl", "key n up shift ctrl",
+        "key tab up shift", "key space up", "key h up", "key left up", "key r up ctrl"}},
+      {"full-screen keys stay with the window",
+       {key(SDLK_F11, true), key(SDLK_F11, false), key(SDLK_RETURN, true, false, KMOD_LALT),
+        key(SDLK_RETURN, false, false, KMOD_RALT)},
+       {}},
       {"close button asks to quit", {window(SDL_WINDOWEVENT_CLOSE), quit()}, {"quit"}},
       {"ctrl+q asks to quit once, plain q nothing",
        {key(SDLK_q, true, false, KMOD_LCTRL), key(SDLK_q, false, false, KMOD_LCTRL), key(SDLK_q, true),

@@ -155,6 +155,18 @@ bool TestApp::drag(engine::Node* node, engine::Vec2 to, int steps) {
   return true;
 }
 
+void TestApp::key(engine::KeyCode key, unsigned modifiers) {
+  deliver(engine::KeyInput{key, true, modifiers});
+  deliver(engine::KeyInput{key, false, modifiers});
+}
+
+void TestApp::key(engine::KeyInput press) {
+  press.pressed = true;
+  deliver(press);
+  press.pressed = false;
+  deliver(press);
+}
+
 void TestApp::backKey() {
   deliver(engine::KeyInput{engine::KeyCode::Back, true});
   deliver(engine::KeyInput{engine::KeyCode::Back, false});

@@ -86,6 +86,10 @@ class TestApp {
   void drag(engine::Vec2 from, engine::Vec2 to, int steps = 8);
   bool drag(engine::Node* node, engine::Vec2 to, int steps = 8);
   void backKey();
+  // A press and a release of `key` with the modifier bits held.
+  void key(engine::KeyCode key, unsigned modifiers = engine::KEYMOD_NONE);
+  // A press of `press` (its `pressed` is ignored), then its release.
+  void key(engine::KeyInput press);
   void scroll(engine::Vec2 designPoint, float dx, float dy);
   void resize(int widthPx, int heightPx);
   void background();

@@ -83,6 +83,17 @@ LANGUAGE = {
     152: ("photo no chooser", "把图片文件拖到本窗口即可设为桌面", "Drop an image file onto this window to use it as the table", "把圖片檔案拖到本視窗即可設為桌面"),
     153: ("photo refused", "这张图片无法使用", "This picture cannot be used", "這張圖片無法使用"),
     154: ("photo not asked", "要添加照片，请打开主题并点击加号", "To add a photo: open Themes and press +", "要新增照片，請開啟主題並點擊加號"),
+    190: ("title deal", "FreeCell — 牌局 %d", "FreeCell — Deal %d", "FreeCell — 牌局 %d"),
+    191: ("title", "FreeCell", "FreeCell", "FreeCell"),
+    192: ("solver winnable", "可以取胜", "Winnable", "可以取勝"),
+    193: ("solver lost", "无法取胜", "Cannot be won", "無法取勝"),
+    194: ("solver unknown", "胜负未知", "Outcome unknown", "勝負未知"),
+    195: ("solver lost tip", "这一步之后已经无法取胜了", "After that move the game can no longer be won",
+          "這一步之後已經無法取勝了"),
+    196: ("setting solver", "胜负分析", "Winnability check", "勝負分析"),
+    197: ("deal dialog title", "输入牌局编号", "Deal number", "輸入牌局編號"),
+    198: ("deal dialog play", "开始", "Deal", "開始"),
+    199: ("deal dialog range", "1 到 2147483647", "1 to 2147483647", "1 到 2147483647"),
 }
 
 # The unlock thresholds of both the card backs and the table backgrounds, in id order.

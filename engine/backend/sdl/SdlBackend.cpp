@@ -293,6 +293,13 @@ void SdlBackend::setFrameSize(int width, int height) {
   syncTarget(false);
 }
 
+void SdlBackend::toggleFullScreen() {
+  const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  if (SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+    logWarning("SdlBackend: full screen %s refused: %s", full ? "off" : "on", SDL_GetError());
+  }
+}
+
 Size SdlBackend::getUsableScreenSize() const {
   if (offscreen_) return {};
   const int display = SDL_GetWindowDisplayIndex(window_);
@@ -319,6 +326,7 @@ void SdlBackend::keepWindowOnScreen() {
 }
 
 void SdlBackend::handleEvent(const SDL_Event& e, std::vector<InputEvent>& out) {
+  if (SdlInputMapper::isFullScreenToggle(e)) toggleFullScreen();
   const bool redraw = mapper_.translate(e, out);
   if (e.type == SDL_DROPFILE || e.type == SDL_DROPTEXT) SDL_free(e.drop.file);
   if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) syncTarget();
@@ -404,6 +412,10 @@ bool SdlBackend::saveScreenshot(const std::string& pngPath) {
     return false;
   }
   return true;
+}
+
+void SdlBackend::setWindowTitle(const std::string& title) {
+  if (window_ != nullptr) SDL_SetWindowTitle(window_, title.c_str());
 }
 
 }  // namespace engine

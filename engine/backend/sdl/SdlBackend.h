@@ -79,6 +79,7 @@ class SdlBackend : public Backend {
   void present() override;
   // SDL's event wait: the thread sleeps in the kernel, no polling.
   void waitForInput(double seconds) override;
+  void setWindowTitle(const std::string& title) override;
   std::string name() const override { return offscreen_ ? "sdl-offscreen" : "sdl"; }
 
   GlRenderer& getGlRenderer() { return *renderer_; }
@@ -98,6 +99,8 @@ class SdlBackend : public Backend {
   void keepWindowOnScreen();
   const SurfaceInfo& getSurfaceInfo() const { return surface_; }
   void setFrameInterval(double seconds) { frameInterval_ = seconds; }
+  // Full screen on the window's display (F11, Alt+Enter), or back.
+  void toggleFullScreen();
 
   // What pollInput does with each queued SDL event; public so tests can
   // feed synthetic events without the queue.

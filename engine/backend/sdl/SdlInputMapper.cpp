@@ -20,6 +20,67 @@ void SdlInputMapper::updateBackground(bool wasBackground, std::vector<InputEvent
   out.push_back(LifecycleInput{now ? LifecycleKind::EnterBackground : LifecycleKind::EnterForeground});
 }
 
+unsigned SdlInputMapper::modifiersOf(unsigned sdlMod) {
+  unsigned m = KEYMOD_NONE;
+  if ((sdlMod & KMOD_SHIFT) != 0) m |= KEYMOD_SHIFT;
+  if ((sdlMod & KMOD_CTRL) != 0) m |= KEYMOD_CTRL;
+  if ((sdlMod & KMOD_ALT) != 0) m |= KEYMOD_ALT;
+  return m;
+}
+
+KeyCode SdlInputMapper::keyCodeOf(int sdlKey) {
+  switch (sdlKey) {
+    case SDLK_ESCAPE:
+    case SDLK_BACKSPACE:
+    case SDLK_AC_BACK:
+      return KeyCode::Back;
+    case SDLK_MENU:
+    case SDLK_APPLICATION:
+      return KeyCode::Menu;
+    case SDLK_LEFT:
+      return KeyCode::Left;
+    case SDLK_RIGHT:
+      return KeyCode::Right;
+    case SDLK_UP:
+      return KeyCode::Up;
+    case SDLK_DOWN:
+      return KeyCode::Down;
+    case SDLK_RETURN:
+    case SDLK_RETURN2:
+    case SDLK_KP_ENTER:
+      return KeyCode::Enter;
+    case SDLK_SPACE:
+      return KeyCode::Space;
+    case SDLK_TAB:
+      return KeyCode::Tab;
+    case SDLK_n:
+      return KeyCode::N;
+    case SDLK_r:
+      return KeyCode::R;
+    case SDLK_z:
+      return KeyCode::Z;
+    case SDLK_h:
+      return KeyCode::H;
+    case SDLK_g:
+      return KeyCode::G;
+    case SDLK_s:
+      return KeyCode::S;
+    default:
+      return KeyCode::Other;
+  }
+}
+
+bool SdlInputMapper::isFullScreenKey(const SDL_Event& e) {
+  if (e.type != SDL_KEYDOWN && e.type != SDL_KEYUP) return false;
+  const SDL_Keycode k = e.key.keysym.sym;
+  const bool enter = k == SDLK_RETURN || k == SDLK_RETURN2 || k == SDLK_KP_ENTER;
+  return k == SDLK_F11 || (enter && (e.key.keysym.mod & KMOD_ALT) != 0);
+}
+
+bool SdlInputMapper::isFullScreenToggle(const SDL_Event& e) {
+  return e.type == SDL_KEYDOWN && e.key.repeat == 0 && isFullScreenKey(e);
+}
+
 bool SdlInputMapper::translate(const SDL_Event& e, std::vector<InputEvent>& out) {
   switch (e.type) {
     case SDL_MOUSEBUTTONDOWN:
@@ -73,15 +134,27 @@ bool SdlInputMapper::translate(const SDL_Event& e, std::vector<InputEvent>& out)
       const bool pressed = e.type == SDL_KEYDOWN;
       if (pressed && e.key.repeat != 0) return false;
       const SDL_Keycode k = e.key.keysym.sym;
+      const unsigned mods = modifiersOf(e.key.keysym.mod);
+      // The window's own key: the backend acts on it, the game never sees it.
+      if (isFullScreenKey(e)) return false;
       // Ctrl+Q quits like the window's close button; the game is saved
       // after every move, so there is nothing to ask.
-      if (k == SDLK_q && (e.key.keysym.mod & KMOD_CTRL) != 0) {
+      if (k == SDLK_q && (mods & KEYMOD_CTRL) != 0) {
         if (pressed) out.push_back(LifecycleInput{LifecycleKind::QuitRequested});
-      } else if (k == SDLK_ESCAPE || k == SDLK_BACKSPACE || k == SDLK_AC_BACK) {
-        out.push_back(KeyInput{KeyCode::Back, pressed});
-      } else if (k == SDLK_MENU || k == SDLK_APPLICATION) {
-        out.push_back(KeyInput{KeyCode::Menu, pressed});
+        return false;
       }
+      KeyInput input{keyCodeOf(k), pressed, mods};
+      if (k >= SDLK_0 && k <= SDLK_9) {
+        input.key = KeyCode::Digit;
+        input.digit = static_cast<int>(k - SDLK_0);
+      } else if (k >= SDLK_KP_1 && k <= SDLK_KP_9) {
+        input.key = KeyCode::Digit;
+        input.digit = static_cast<int>(k - SDLK_KP_1) + 1;
+      } else if (k == SDLK_KP_0) {
+        input.key = KeyCode::Digit;
+      }
+      input.erase = k == SDLK_BACKSPACE;
+      if (input.key != KeyCode::Other) out.push_back(input);
       return false;
     }
     case SDL_QUIT:

@@ -21,8 +21,11 @@ namespace engine {
 //   tilts right (content moves left).
 // - A file dropped on the window: its path (the event's owner frees SDL's
 //   copy of it).
-// - Escape, Backspace and the Android back key: the back key; Menu: menu.
-//   Auto-repeated presses are dropped.
+// - Escape, Backspace and the Android back key: the back key; Menu: menu;
+//   the arrows, Enter, Space, Tab and the letters N, R, Z, H as themselves,
+//   with Shift, Ctrl and Alt as modifier bits. Auto-repeated presses are
+//   dropped, and so are F11 and Alt+Enter (the window's full-screen key,
+//   isFullScreenToggle).
 // - SDL_QUIT (the window's close button, or SIGINT/SIGTERM) and Ctrl+Q
 //   pressed: the host's exit request. The game decides what happens.
 // - Minimise or focus loss: background; restore or focus gain: foreground,
@@ -36,6 +39,11 @@ class SdlInputMapper {
   // window to be drawn again (exposed, resized, restored).
   bool translate(const SDL_Event& e, std::vector<InputEvent>& out);
 
+  // The press that switches full screen on or off: F11 or Alt+Enter.
+  static bool isFullScreenToggle(const SDL_Event& e);
+  static KeyCode keyCodeOf(int sdlKey);
+  static unsigned modifiersOf(unsigned sdlMod);
+
   // Window size in SDL window coordinates, and drawable pixels per window
   // coordinate (1 except on high-density displays).
   void setWindowSize(int width, int height) {
@@ -47,6 +55,7 @@ class SdlInputMapper {
   bool isInBackground() const { return minimized_ || !focused_; }
 
  private:
+  static bool isFullScreenKey(const SDL_Event& e);
   Vec2 toPixels(int x, int y) const;
   bool inside(int x, int y) const;
   void updateBackground(bool wasBackground, std::vector<InputEvent>& out) const;

@@ -32,7 +32,7 @@ class SettingTest : public DialogTest {
   engine::ui::ListView* list() {
     return dynamic_cast<engine::ui::ListView*>(under("Setting", "list"));
   }
-  // The switch of row `row` (0 hints, 1 music, 2 collection, 3 wrong-move tips, 4 left hand).
+  // The switch of row `row` (0 hints, 1 music, 2 collection, 3 wrong-move tips, 4 left hand, 5 solver).
   engine::ui::ImageView* op(int row) {
     engine::ui::ListView* l = list();
     if (l == nullptr || static_cast<size_t>(row) >= l->getItemCount()) return nullptr;
@@ -59,24 +59,24 @@ class SettingTest : public DialogTest {
   static std::string shown(engine::ui::ImageView* s) { return s != nullptr ? s->getTextureFile() : "none"; }
 };
 
-TEST_F(SettingTest, PageListsFiveSwitchesAndTheOrientationRowWithTheirTexts) {
+TEST_F(SettingTest, PageListsSixSwitchesAndTheOrientationRowWithTheirTexts) {
   UserData::getInstance()->setMusicSwitch(true);
   UserData::getInstance()->setErrortipsSwitch(false);
   Setting* page = openPage();
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(page->getStyle(), DialogFrame::Style::FullPage);
   ASSERT_NE(list(), nullptr);
-  ASSERT_EQ(list()->getItemCount(), 6u);
-  const int titles[] = {10, 11, 19, 138, 13, 14};
-  for (int i = 0; i < 6; ++i) {
+  ASSERT_EQ(list()->getItemCount(), 7u);
+  const int titles[] = {10, 11, 19, 138, 13, 196, 14};
+  for (int i = 0; i < 7; ++i) {
     auto* title = engine::ui::childByName<engine::ui::Text>(list()->getItem(i), "title");
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->getString(), DialogFrame::languageText(titles[i])) << i;
   }
   // Defaults on, wrong-move tips off, right hand shown as off.
-  const char* expected[] = {Setting::kSwitchOn, Setting::kSwitchOn, Setting::kSwitchOn, Setting::kSwitchOff,
-                            Setting::kSwitchOff};
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(shown(op(i)), expected[i]) << i;
+  const char* expected[] = {Setting::kSwitchOn,  Setting::kSwitchOn,  Setting::kSwitchOn,
+                            Setting::kSwitchOff, Setting::kSwitchOff, Setting::kSwitchOn};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(shown(op(i)), expected[i]) << i;
   auto* caption = dynamic_cast<engine::ui::Text*>(under("Setting", "Label_8"));
   ASSERT_NE(caption, nullptr);
   EXPECT_EQ(caption->getString(), DialogFrame::languageText(18));
@@ -91,7 +91,8 @@ TEST_F(SettingTest, EachSwitchIsStoredAtOnceAndClicksBeforeItChanges) {
   const struct {
     int row;
     const char* key;
-  } rows[] = {{0, "tips_switch"}, {1, "music_switch"}, {2, "auto_compelete_switch"}, {3, "error_tips_switch"}};
+  } rows[] = {{0, "tips_switch"},       {1, "music_switch"},  {2, "auto_compelete_switch"},
+              {3, "error_tips_switch"}, {5, "solver_switch"}};
   for (const auto& r : rows) {
     SCOPED_TRACE(r.key);
     for (bool expectOn : {false, true}) {

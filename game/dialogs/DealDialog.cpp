@@ -1,0 +1,144 @@
+#include "game/dialogs/DealDialog.h"
+
+#include <new>
+
+#include "engine/base/RefPtr.h"
+#include "engine/events/EventDispatcher.h"
+#include "engine/ui/Helper.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/TextField.h"
+#include "game/record/UserData.h"
+#include "game/table/GameScene.h"
+#include "game/table/NumberedDeal.h"
+
+namespace {
+
+// Places within the panel (its own units, origin bottom-left).
+constexpr float kTitleY = 282.0f;
+constexpr float kFieldY = 200.0f;
+constexpr float kRangeY = 142.0f;
+constexpr float kTitleHeight = 60.0f;
+constexpr const char* kWrongSound = "sound/Wrong.mp3";
+
+}  // namespace
+
+DealDialog* DealDialog::create(ScreenOrientation o) {
+  auto* dialog = new (std::nothrow) DealDialog();
+  if (dialog == nullptr) return nullptr;
+  if (!dialog->init(o)) {
+    delete dialog;
+    return nullptr;
+  }
+  dialog->autorelease();
+  return dialog;
+}
+
+bool DealDialog::init(ScreenOrientation o) {
+  if (!initFrame(kName, o, Style::DropIn)) return false;
+  addMask(DROP_IN_MASK_OPACITY);
+  if (!loadLayout(kLayoutFile)) return true;  // only the mask; Escape still closes it
+  open();
+  engine::ui::Widget* back = panel();
+  if (back == nullptr) return true;
+  const float middle = back->getContentSize().width / 2;
+  auto* title = engine::ui::childByName<engine::ui::Text>(back, "text");
+  if (title != nullptr) {
+    title->setString(languageText(TEXT_TITLE));
+    title->setTextAreaSize(engine::Size(title->getTextAreaSize().width, kTitleHeight));
+    title->setPosition(engine::Vec2(middle, kTitleY));
+  }
+  // The question's ink, as the layout gives it.
+  const engine::Color3B ink = title != nullptr ? title->getColor() : engine::Color3B(91, 58, 30);
+  const std::string font = title != nullptr ? title->getFontName() : std::string();
+
+  field = engine::ui::TextField::create("", font, FIELD_FONT_SIZE);
+  if (field != nullptr) {
+    field->setName(kFieldName);
+    field->setMaxLength(10);
+    if (field->getLabel() != nullptr) field->getLabel()->setColor(ink);
+    field->setPosition(engine::Vec2(middle, kFieldY));
+    field->setSubmitCallback([this](const std::string& text) { submit(text); });
+    field->setCancelCallback([this] {
+      playClick();
+      animationClose();
+    });
+    back->addChild(field);
+  }
+  if (auto* range = engine::ui::Text::create(languageText(TEXT_RANGE), font, RANGE_FONT_SIZE)) {
+    range->setName(kRangeName);
+    range->setColor(ink);
+    range->setPosition(engine::Vec2(middle, kRangeY));
+    back->addChild(range);
+  }
+  wireButton(back, "btn_cancel", "label", TEXT_CANCEL,
+             [this](engine::Ref* sender, engine::ui::TouchEventType type) { cancelTouch(sender, type); });
+  wireButton(back, "btn_use", "label", TEXT_DEAL,
+             [this](engine::Ref* sender, engine::ui::TouchEventType type) { dealTouch(sender, type); });
+  return true;
+}
+
+void DealDialog::onEnter() {
+  // Ahead of the frame's own listener (Tab, Enter): Enter here deals.
+  if (ownKeyListener == 0) {
+    ownKeyListener = engine::EventDispatcher::getInstance().addKeyEventListener(
+        this, [this](const engine::KeyInput& key) { return onKey(key); });
+  }
+  DialogFrame::onEnter();
+}
+
+void DealDialog::onExit() {
+  if (ownKeyListener != 0) {
+    engine::EventDispatcher::getInstance().removeKeyboardListener(ownKeyListener);
+    ownKeyListener = 0;
+  }
+  DialogFrame::onExit();
+}
+
+bool DealDialog::onKey(const engine::KeyInput& key) {
+  if (!isTopDialog()) return false;
+  // Tab and Space stay the frame's: they reach the buttons.
+  if (key.key == engine::KeyCode::Tab || key.key == engine::KeyCode::Space) return false;
+  if (closing) return true;
+  engine::RefPtr<DealDialog> keep(this);
+  if (field != nullptr && field->handleKey(key)) return true;
+  if (field == nullptr && key.key == engine::KeyCode::Back && !key.pressed) {
+    playClick();
+    animationClose();
+  }
+  // Nothing typed here reaches the table, shortcuts included.
+  return true;
+}
+
+int32_t DealDialog::dealNumberOf(const std::string& text) {
+  if (text.empty() || text.size() > 10) return 0;
+  int64_t n = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return 0;
+    n = n * 10 + (c - '0');
+  }
+  return numbereddeal::isDealNumber(n) ? static_cast<int32_t>(n) : 0;
+}
+
+bool DealDialog::submit(const std::string& text) {
+  const int32_t n = dealNumberOf(text);
+  if (n == 0) {
+    UserData::getInstance()->playEffectSound(kWrongSound, 1);
+    return false;
+  }
+  playClick();
+  engine::RefPtr<DealDialog> keep(this);
+  removeFromParent();
+  if (GameScene* scene = table()) scene->startDeal(n);
+  return true;
+}
+
+void DealDialog::dealTouch(engine::Ref*, engine::ui::TouchEventType type) {
+  if (type != engine::ui::TouchEventType::ENDED || closing) return;
+  submit(field != nullptr ? field->getString() : std::string());
+}
+
+void DealDialog::cancelTouch(engine::Ref*, engine::ui::TouchEventType type) {
+  if (type != engine::ui::TouchEventType::ENDED || closing) return;
+  playClick();
+  animationClose();
+}

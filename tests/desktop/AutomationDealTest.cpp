@@ -1,0 +1,346 @@
+// Numbered deals and the solver through the automation protocol on the real
+// asset set: the deal command, restart and replay, the solver's answer in
+// "state", the Ctrl+G entry and solve-from-here playing a game to its end.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <string>
+
+#include "desktop/AutomationGameFixture.h"
+#include "engine/app/SceneManager.h"
+#include "engine/storage/SettingsStore.h"
+#include "engine/tasks/TaskPool.h"
+#include "engine/scene/Scene.h"
+#include "engine/ui/TextField.h"
+#include "engine/ui/Helper.h"
+#include "engine/ui/Text.h"
+#include "game/dialogs/DealDialog.h"
+#include "game/record/UserData.h"
+#include "game/table/GameScene.h"
+#include "game/table/SolverWorker.h"
+
+namespace {
+
+using automationtest::AutomationGameTest;
+
+// The classic boards, typed from the numbering's published layouts: one
+// column a line, top row first, ranks A 2-9 T J Q K, suits C D H S.
+const std::array<const char*, 8> kDeal1 = {
+    "JD KD 2S 4C 3S 6D 6S", "2D KC KS 5C TD 8S 9C", "9H 9S 9D TS 4S 8D 2H", "JC 5S QD QH TH QS 6H",
+    "5D AD JS 4H 8H 6C",    "7H QC AS AC 2C 3D",    "7C KH AH 4D JH 8C",    "5H 3H 3C 7S 7D TC",
+};
+const std::array<const char*, 8> kDeal617 = {
+    "7D TD TH KD 4C 4S JD", "AD 7S QC 5H QS TS KS", "5C QD 3H 9S 9C 2H KC", "3S AC 9D 3C 9H 5D 4H",
+    "5S 6D 6S 8S 7C JC",    "8C 8H 8D 7H 6H 6C",    "2D AS 3D 4D 2C JH",    "AH KH TC JS 2S QH",
+};
+const std::array<const char*, 8> kDeal1941 = {
+    "9D 6S 4D AH 5C 4H KH", "JH JC JS 7S 6D AC 4S", "AD 8D AS 2H KC KD 7H", "KS TS 9S 8H JD QD 3H",
+    "TC 4C 2S 5D 3S 6H",    "3C QC 5S QS QH 7D",    "9H 5H 7C 6C 3D TD",    "2C 8C 8S TH 2D 9C",
+};
+
+// A column of the "state" answer in the same notation (suits: 1 spades,
+// 2 hearts, 3 clubs, 4 diamonds).
+std::string columnText(const nlohmann::json& column) {
+  static const std::string ranks = "0A23456789TJQK";
+  static const std::string suits = "?SHCD";
+  std::string text;
+  for (const auto& card : column["cards"]) {
+    if (!text.empty()) text += ' ';
+    text += ranks[card["face"].get<size_t>()];
+    text += suits[card["suit"].get<size_t>()];
+  }
+  return text;
+}
+
+class AutomationDealTest : public AutomationGameTest {
+ protected:
+  void SetUp() override {
+    send({{"cmd", "advance"}, {"seconds", 4}});
+    ASSERT_NE(table(), nullptr);
+  }
+
+  GameScene* table() {
+    engine::Scene* scene = engine::SceneManager::getInstance().getRunningScene();
+    return scene != nullptr ? dynamic_cast<GameScene*>(scene->getChildByName("GameScene")) : nullptr;
+  }
+
+  void deal(int n) {
+    send({{"cmd", "deal"}, {"number", n}});
+    send({{"cmd", "advance"}, {"seconds", 2.5}});
+  }
+
+  // Frames until the answer for the position is in: the search runs in real
+  // time on its own thread while the virtual clock waits.
+  nlohmann::json answered() {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (table()->solveState == GameScene::SOLVE_PENDING && std::chrono::steady_clock::now() < give_up) {
+      app_.step(harness::TestApp::kFrame);
+    }
+    return send({{"cmd", "state"}});
+  }
+
+  // Frames (real time included) until solve-from-here stops.
+  void playOut(double seconds) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    int frames = static_cast<int>(seconds * 60);
+    while (table()->autoSolving && frames-- > 0 && std::chrono::steady_clock::now() < give_up) {
+      app_.step(harness::TestApp::kFrame);
+    }
+  }
+
+  static void expectBoard(const nlohmann::json& state, const std::array<const char*, 8>& board) {
+    ASSERT_EQ(state["move"].size(), 8u);
+    for (size_t c = 0; c < 8; ++c) EXPECT_EQ(columnText(state["move"][c]), board[c]) << "column " << c + 1;
+  }
+};
+
+TEST_F(AutomationDealTest, numbered_deals_lay_the_classic_boards) {
+  const struct {
+    int number;
+    const std::array<const char*, 8>& board;
+  } cases[] = {{1, kDeal1}, {617, kDeal617}, {1941, kDeal1941}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.number);
+    deal(c.number);
+    const nlohmann::json state = send({{"cmd", "state"}});
+    EXPECT_EQ(state["gameState"], 3);
+    EXPECT_EQ(state["deal"], c.number);
+    expectBoard(state, c.board);
+  }
+  // Out of the numbering: refused, the deal on the table stays.
+  for (const nlohmann::json& n : {nlohmann::json(0), nlohmann::json(2147483648.0), nlohmann::json(1.5)}) {
+    const nlohmann::json answer = nlohmann::json::parse(session_.handleLine(
+        nlohmann::json({{"cmd", "deal"}, {"number", n}}).dump()));
+    EXPECT_EQ(answer["ok"], false) << n;
+  }
+  EXPECT_EQ(send({{"cmd", "state"}})["deal"], 1941);
+}
+
+TEST_F(AutomationDealTest, a_shuffled_deal_has_no_number) {
+  deal(617);
+  table()->start();
+  send({{"cmd", "advance"}, {"seconds", 2.5}});
+  EXPECT_TRUE(send({{"cmd", "state"}})["deal"].is_null());
+  engine::TaskPool::getInstance().drain();
+  EXPECT_EQ(engine::SettingsStore::getInstance().getIntegerForKey(GameScene::kSavedDealNumberKey, -1), 0);
+}
+
+TEST_F(AutomationDealTest, a_numbered_deal_survives_restart_and_replay) {
+  deal(617);
+  // One move: column 8's Queen of hearts to a free cell.
+  const nlohmann::json before = send({{"cmd", "state"}});
+  const nlohmann::json& queen = before["move"][7]["cards"].back();
+  const nlohmann::json at = centre(queen["box"]);
+  send({{"cmd", "tap"}, {"x", at[0]}, {"y", at[1]}});
+  send({{"cmd", "advance"}, {"seconds", 1}});
+  ASSERT_EQ(send({{"cmd", "state"}})["steps"], 1);
+  engine::TaskPool::getInstance().drain();
+
+  // A new table on the same store, as the next start makes it.
+  engine::Scene* scene = engine::SceneManager::getInstance().getRunningScene();
+  table()->removeFromParent();
+  GameScene* again = GameScene::create(SCREEN_LANDSCAPE, OPERATE_RIGHT);
+  ASSERT_NE(again, nullptr);
+  scene->addChild(again);
+  send({{"cmd", "advance"}, {"seconds", 0.5}});
+  nlohmann::json restored = send({{"cmd", "state"}});
+  EXPECT_EQ(restored["deal"], 617);
+  EXPECT_EQ(restored["steps"], 1);
+
+  again->replay();
+  send({{"cmd", "advance"}, {"seconds", 2.5}});
+  const nlohmann::json replayed = send({{"cmd", "state"}});
+  EXPECT_EQ(replayed["deal"], 617);
+  expectBoard(replayed, kDeal617);
+}
+
+TEST_F(AutomationDealTest, a_saved_number_that_does_not_name_the_deck_is_dropped) {
+  deal(617);
+  engine::TaskPool::getInstance().drain();
+  engine::SettingsStore& store = engine::SettingsStore::getInstance();
+  for (const int number : {1941, 0}) {
+    SCOPED_TRACE(number);
+    if (number == 0) {
+      store.removeKey(GameScene::kSavedDealNumberKey);  // a save from before deal numbers
+    } else {
+      store.setIntegerForKey(GameScene::kSavedDealNumberKey, number);
+    }
+    engine::Scene* scene = engine::SceneManager::getInstance().getRunningScene();
+    table()->removeFromParent();
+    GameScene* again = GameScene::create(SCREEN_LANDSCAPE, OPERATE_RIGHT);
+    ASSERT_NE(again, nullptr);
+    scene->addChild(again);
+    const nlohmann::json state = send({{"cmd", "state"}});
+    EXPECT_TRUE(state["deal"].is_null());
+    expectBoard(state, kDeal617);
+  }
+}
+
+TEST_F(AutomationDealTest, the_solver_answers_winnable_and_lost_deals) {
+  deal(1);
+  nlohmann::json state = answered();
+  EXPECT_EQ(state["solvable"], true);
+  auto mark = send({{"cmd", "find"}, {"name", GameScene::kSolverMarkName}});
+  EXPECT_EQ(mark["visible"], true);
+  EXPECT_EQ(mark["text"], "Winnable");
+
+  deal(11982);
+  state = answered();
+  EXPECT_EQ(state["solvable"], false);
+  mark = send({{"cmd", "find"}, {"name", GameScene::kSolverMarkName}});
+  EXPECT_EQ(mark["text"], "Cannot be won");
+}
+
+TEST_F(AutomationDealTest, losing_a_winnable_game_is_told_once) {
+  deal(1);
+  answered();
+  // The floating messages now up, by their words.
+  auto messages = [this] {
+    std::vector<std::string> out;
+    for (engine::Node* node : table()->tipsNodes) {
+      if (auto* text = engine::ui::childByName<engine::ui::Text>(node, "text")) out.push_back(text->getString());
+    }
+    return out;
+  };
+  const std::string lost = "After that move the game can no longer be won";
+  const auto count = [&] {
+    const auto all = messages();
+    return std::count(all.begin(), all.end(), lost);
+  };
+  solver::Result answer;
+  answer.verdict = solver::Verdict::NotWinnable;
+  table()->applySolveResult(answer);  // winnable, then lost: said
+  EXPECT_EQ(count(), 1);
+  table()->applySolveResult(answer);  // lost again after the next move: not again
+  EXPECT_EQ(count(), 1);
+  answer.verdict = solver::Verdict::Unknown;
+  table()->applySolveResult(answer);
+  answer.verdict = solver::Verdict::NotWinnable;
+  table()->applySolveResult(answer);  // unknown in between is no winnable position
+  EXPECT_EQ(count(), 1);
+  EXPECT_EQ(send({{"cmd", "find"}, {"name", GameScene::kSolverMarkName}})["text"], "Cannot be won");
+}
+
+TEST_F(AutomationDealTest, a_move_made_while_the_search_runs_cancels_it) {
+  // Deal 617 takes the library several hundred thousand iterations.
+  deal(617);
+  const uint64_t cancelled = SolverWorker::searchesCancelled();
+  const uint64_t started = SolverWorker::searchesStarted();
+  // Past the debounce: the search is under way.
+  for (int i = 0; i < 30 && !table()->solveRunning; ++i) app_.step(harness::TestApp::kFrame);
+  ASSERT_TRUE(table()->solveRunning);
+  // A drop completes the move at once, while the search still runs.
+  const nlohmann::json before = send({{"cmd", "state"}});
+  const nlohmann::json from = centre(before["move"][7]["cards"].back()["box"]);
+  const nlohmann::json to = centre(before["help"][0]["box"]);
+  send({{"cmd", "drag"}, {"from", from}, {"to", to}, {"steps", 1}});
+  ASSERT_EQ(table()->gameSteps, 1u);
+  const nlohmann::json state = answered();
+  EXPECT_GT(SolverWorker::searchesCancelled(), cancelled);
+  EXPECT_GT(SolverWorker::searchesStarted(), started);  // the new position was searched
+  // The answer is the new position's.
+  EXPECT_TRUE(table()->solvedPosition == table()->currentPosition());
+  EXPECT_NE(state["solvable"], nullptr);
+}
+
+TEST_F(AutomationDealTest, no_solver_work_while_switched_off) {
+  UserData::getInstance()->setSolverSwitch(false);
+  table()->solverSwitchChanged();
+  const uint64_t started = SolverWorker::searchesStarted();
+  deal(1);
+  const nlohmann::json before = send({{"cmd", "state"}});
+  const nlohmann::json at = centre(before["move"][7]["cards"].back()["box"]);
+  send({{"cmd", "tap"}, {"x", at[0]}, {"y", at[1]}});
+  send({{"cmd", "advance"}, {"seconds", 3}});
+  const nlohmann::json state = send({{"cmd", "state"}});
+  EXPECT_TRUE(state["solvable"].is_null());
+  EXPECT_EQ(SolverWorker::searchesStarted(), started);
+  EXPECT_EQ(table()->solverWorker, nullptr);  // not even a thread
+  EXPECT_EQ(send({{"cmd", "find"}, {"name", GameScene::kSolverMarkName}})["visible"], false);
+  EXPECT_FALSE(engine::SettingsStore::getInstance().getBoolForKey("solver_switch", true));
+}
+
+TEST_F(AutomationDealTest, solve_from_here_wins_through_flights_and_leaves_the_statistics) {
+  UserData* user = UserData::getInstance();
+  const auto stats = [user] {
+    return std::array<uint64_t, 9>{user->gameTimes, user->winTimes, user->foreverWinTimes, user->winStreak,
+                                   user->bestStep,  user->bestTime, user->bestScore,       user->totalScore,
+                                   user->propNum};
+  };
+  const auto before = stats();
+  deal(1);
+  send({{"cmd", "solve"}});
+  EXPECT_EQ(send({{"cmd", "state"}})["solving"], true);
+  playOut(600);
+  const nlohmann::json state = send({{"cmd", "state"}});
+  EXPECT_EQ(state["gameState"], 5);
+  EXPECT_EQ(collected(state), 52u);
+  // Each move was an ordinary one: a step and an undo record apiece.
+  EXPECT_GT(state["steps"].get<int>(), 52);
+  EXPECT_EQ(stats(), before);
+}
+
+TEST_F(AutomationDealTest, ctrl_shift_s_starts_solving_and_a_touch_stops_it) {
+  deal(1);
+  app_.key(engine::KeyCode::S, engine::KEYMOD_CTRL | engine::KEYMOD_SHIFT);
+  ASSERT_TRUE(table()->autoSolving);
+  playOut(3);
+  const int steps = send({{"cmd", "state"}})["steps"];
+  EXPECT_GT(steps, 0);
+  send({{"cmd", "tap"}, {"x", 5}, {"y", 300}});
+  EXPECT_FALSE(table()->autoSolving);
+  // A card already in the air still lands; nothing flies after it.
+  send({{"cmd", "advance"}, {"seconds", 1}});
+  const int stopped = send({{"cmd", "state"}})["steps"];
+  EXPECT_LE(stopped, steps + 1);
+  send({{"cmd", "advance"}, {"seconds", 2}});
+  EXPECT_EQ(send({{"cmd", "state"}})["steps"], stopped);
+
+  // Any key stops it too.
+  app_.key(engine::KeyCode::S, engine::KEYMOD_CTRL | engine::KEYMOD_SHIFT);
+  ASSERT_TRUE(table()->autoSolving);
+  app_.key(engine::KeyCode::Left);
+  EXPECT_FALSE(table()->autoSolving);
+}
+
+TEST_F(AutomationDealTest, ctrl_g_deals_the_number_typed) {
+  deal(1);
+  app_.key(engine::KeyCode::G, engine::KEYMOD_CTRL);
+  send({{"cmd", "advance"}, {"seconds", 0.5}});
+  auto dialogs = send({{"cmd", "state"}})["dialogs"];
+  ASSERT_EQ(dialogs, nlohmann::json::array({"DealDialog"}));
+  auto typeDigit = [this](int d) {
+    engine::KeyInput k{engine::KeyCode::Digit, true};
+    k.digit = d;
+    app_.key(k);
+  };
+  for (int d : {1, 1, 9, 8, 2, 7}) typeDigit(d);
+  engine::KeyInput erase{engine::KeyCode::Back, true};
+  erase.erase = true;
+  app_.key(erase);  // Backspace takes the 7 back, and does not close the dialog
+  auto* field = dynamic_cast<engine::ui::TextField*>(
+      engine::ui::seekNodeByName(engine::SceneManager::getInstance().getRunningScene(), DealDialog::kFieldName));
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(field->getString(), "11982");
+  EXPECT_EQ(table()->focusShown, false);  // the digits never reached the table
+  app_.key(engine::KeyCode::Enter);
+  send({{"cmd", "advance"}, {"seconds", 2.5}});
+  nlohmann::json state = send({{"cmd", "state"}});
+  EXPECT_EQ(state["dialogs"], nlohmann::json::array());
+  EXPECT_EQ(state["deal"], 11982);
+
+  // Escape closes it and deals nothing; a bare Enter deals nothing.
+  app_.key(engine::KeyCode::G, engine::KEYMOD_CTRL);
+  app_.key(engine::KeyCode::Enter);
+  send({{"cmd", "advance"}, {"seconds", 0.3}});
+  EXPECT_EQ(send({{"cmd", "state"}})["dialogs"], nlohmann::json::array({"DealDialog"}));
+  app_.key(engine::KeyCode::Back);
+  send({{"cmd", "advance"}, {"seconds", 1}});
+  state = send({{"cmd", "state"}});
+  EXPECT_EQ(state["dialogs"], nlohmann::json::array());
+  EXPECT_EQ(state["deal"], 11982);
+}
+
+}  // namespace
