@@ -125,8 +125,9 @@ void GameScene::playKey(const engine::KeyInput& key) {
   if (!arrow && !enter) return;
   if (key.hasModifier(engine::KEYMOD_CTRL) || key.hasModifier(engine::KEYMOD_ALT)) return;
   if (!focusShown) {
-    // The first key after the mouse only brings the frame back where it was.
-    showFocusFrame();
+    // The first arrow after the mouse only brings the frame back where it
+    // was; Enter acts on nothing unseen.
+    if (arrow) showFocusFrame();
     return;
   }
   if (enter) {
