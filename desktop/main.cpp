@@ -9,12 +9,14 @@
 #include "desktop/Automation.h"
 #include "desktop/AutomationRunner.h"
 #include "desktop/DesktopHost.h"
+#include "desktop/WindowState.h"
 #include "engine/app/SceneManager.h"
 #include "engine/backend/headless/HeadlessBackend.h"
 #include "engine/backend/sdl/SdlBackend.h"
 #include "engine/base/Log.h"
 #include "engine/resources/FileUtils.h"
 #include "engine/resources/Image.h"
+#include "engine/storage/SettingsStore.h"
 #include "game/app/GameApp.h"
 
 #ifndef FREECELL_ASSET_DIR
@@ -67,7 +69,11 @@ int main(int argc, char** argv) {
 
   auto& files = engine::FileUtils::getInstance();
   files.setWritablePath(host.dataDir());
-  files.addSearchPath(options->assetDir.empty() ? FREECELL_ASSET_DIR : options->assetDir);
+  // An installed program finds its assets beside itself; one in the build
+  // tree uses the sources'.
+  files.addSearchPath(options->assetDir.empty()
+                          ? desktop::findAssetDir(desktop::programPath(argc > 0 ? argv[0] : nullptr), FREECELL_ASSET_DIR)
+                          : options->assetDir);
 
   GameApp app;
   app.initGLContextAttrs();
@@ -86,6 +92,9 @@ int main(int argc, char** argv) {
     config.vsync = false;
   }
   std::unique_ptr<engine::SdlBackend> sdl = engine::SdlBackend::create(config);
+  if (sdl && !sdl->isOffscreen()) {
+    desktop::setWindowIcon(sdl->getWindow(), files.fullPathForFilename(desktop::kWindowIconFile));
+  }
 
   int status = 0;
   if (options->automation) {
@@ -125,7 +134,12 @@ int main(int argc, char** argv) {
     }
     backendForHost = sdl.get();
     engine::SceneManager::getInstance().setQuitRequestHandler([] { engine::SceneManager::getInstance().end(); });
+    // The window comes back as the player left it; automation runs keep
+    // the plain 1280 x 720 their scripts expect.
+    desktop::WindowKeeper keeper(sdl->getWindow());
+    keeper.restore(engine::SettingsStore::getInstance());
     status = app.run(*sdl);
+    keeper.save(engine::SettingsStore::getInstance());
   }
   backendForHost = nullptr;
   engine::SceneManager::destroyInstance();
