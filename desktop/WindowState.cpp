@@ -117,6 +117,12 @@ WindowState WindowKeeper::current() const {
     const Uint32 flags = SDL_GetWindowFlags(window_);
     s.maximized = (flags & SDL_WINDOW_MAXIMIZED) != 0;
     s.fullScreen = (flags & SDL_WINDOW_FULLSCREEN) != 0;
+    // A normal window is its own best record (not every driver reports
+    // every move).
+    if ((flags & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MINIMIZED)) == 0) {
+      SDL_GetWindowPosition(window_, &s.x, &s.y);
+      SDL_GetWindowSize(window_, &s.width, &s.height);
+    }
   }
   return s;
 }
