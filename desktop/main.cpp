@@ -71,9 +71,12 @@ int main(int argc, char** argv) {
   files.setWritablePath(host.dataDir());
   // An installed program finds its assets beside itself; one in the build
   // tree uses the sources'.
-  files.addSearchPath(options->assetDir.empty()
-                          ? desktop::findAssetDir(desktop::programPath(argc > 0 ? argv[0] : nullptr), FREECELL_ASSET_DIR)
-                          : options->assetDir);
+  const std::string assets =
+      options->assetDir.empty()
+          ? desktop::findAssetDir(desktop::programPath(argc > 0 ? argv[0] : nullptr), FREECELL_ASSET_DIR)
+          : options->assetDir;
+  files.addSearchPath(assets);
+  engine::logInfo("freecell: assets in %s", assets.c_str());
 
   GameApp app;
   app.initGLContextAttrs();

@@ -5,7 +5,9 @@
 set -euo pipefail
 
 # Build and test toolchain, the libraries the engine links, the font the
-# text measurer and renderer share, and Mesa's EGL/GLES for offscreen frames.
+# text measurer and renderer share, Mesa's EGL/GLES for offscreen frames, and
+# what packs and checks the Debian package (dpkg-shlibdeps, the menu-entry and
+# AppStream validators).
 PACKAGES=(
   build-essential cmake pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
@@ -14,6 +16,7 @@ PACKAGES=(
   libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
   fonts-wqy-microhei
+  dpkg-dev desktop-file-utils appstream
 )
 # Only the asset generator needs these; ask for them with --generator.
 GENERATOR_PACKAGES=(python3 python3-pil python3-numpy python3-cairo sox lame libsox-fmt-mp3 fonts-dejavu-core sqlite3)
