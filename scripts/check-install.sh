@@ -19,6 +19,9 @@ done
 
 mkdir "$work/empty"
 cd "$work/empty"
+# Under a sanitizer build Mesa's process-long blocks show up as leaks from an
+# unloaded module; the game code is leak-checked in process by the tests.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 out=$(printf '%s\n' '{"cmd":"advance","seconds":6}' '{"cmd":"state"}' '{"cmd":"quit"}' |
   "$work/prefix/bin/freecell" --automation --headless --data-dir "$work/data" 2>"$work/stderr")
 if ! grep -q "assets in $work/prefix/share/freecell" "$work/stderr"; then
