@@ -82,5 +82,7 @@ class WindowKeeper {
 // picture cannot be read.
 bool setWindowIcon(SDL_Window* window, const std::string& pngPath);
 inline constexpr const char* kWindowIconFile = "freecell_icon.png";
+// The menu entry's id, which the window's class repeats.
+inline constexpr const char* kAppId = "org.freecell.FreeCell";
 
 }  // namespace desktop

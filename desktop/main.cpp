@@ -81,6 +81,12 @@ int main(int argc, char** argv) {
   GameApp app;
   app.initGLContextAttrs();
 
+  // The window's class and the Wayland app id name the menu entry
+  // (org.freecell.FreeCell.desktop), so the desktop shows its icon and
+  // groups the window with its launcher.
+  setenv("SDL_VIDEO_X11_WMCLASS", desktop::kAppId, 0);
+  setenv("SDL_VIDEO_WAYLAND_WMCLASS", desktop::kAppId, 0);
+
   engine::SdlBackendConfig config;
   config.width = 1280;
   config.height = 720;

@@ -290,7 +290,9 @@ bool DialogFrame::onDialogKey(const engine::KeyInput& key) {
   const bool enter = key.key == engine::KeyCode::Enter || key.key == engine::KeyCode::Space;
   if ((!tab && !enter) || key.hasModifier(engine::KEYMOD_CTRL) || key.hasModifier(engine::KEYMOD_ALT)) return false;
   if (!isTopDialog()) return false;
-  if (key.pressed) return true;  // the release acts, as with every key
+  // The press acts (a Shift may be let go before the Tab); the release is
+  // kept from the table all the same.
+  if (!key.pressed) return true;
   const std::vector<engine::ui::Widget*> all = focusables();
   if (tab) {
     if (all.empty()) return true;

@@ -67,8 +67,8 @@ bool GameScene::dialogOpen() {
 }
 
 bool GameScene::onKeyEvent(const engine::KeyInput& key) {
-  if (!released(key)) return false;
   if (key.key == KeyCode::Back) {
+    if (!released(key)) return false;
     // A run picked up by the keyboard is put back before the back key does
     // anything else: nothing else on screen shows it is held.
     if (holding && !dialogOpen()) {
@@ -78,7 +78,14 @@ bool GameScene::onKeyEvent(const engine::KeyInput& key) {
     onKeyReleased(key.key);
     return true;
   }
-  if (shortcutKey(key)) return true;
+  // Everything else acts on the press, as desktop programs do: a Ctrl or
+  // Shift is often let go before the key it came with.
+  if (released(key)) return false;
+  if (shortcutKey(key)) {
+    // A new deal or an undo moves the cards under the frame.
+    updataFocusFrame();
+    return true;
+  }
   if (dialogOpen()) return false;
   playKey(key);
   return true;
@@ -349,5 +356,5 @@ void GameScene::followFocus(float dt) {
   const float left = focusFollowTime;
   updataFocusFrame();
   focusFollowTime = left;
-  if (left <= 0 && !busy) unschedule(kFocusFollowKey);
+  if (left <= 0 && !busy && gameState != STATE_DEALING) unschedule(kFocusFollowKey);
 }

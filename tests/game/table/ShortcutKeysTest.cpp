@@ -25,10 +25,17 @@ class ShortcutKeysTest : public dialogtest::DialogTest {
       if (card == nullptr) continue;
       const uint64_t steps = table_->gameSteps;
       app().tap(card->cardImage);
-      app().advance(1.5f);
+      settle();
       if (table_->gameSteps != steps) return true;
     }
     return false;
+  }
+  // Until no card flies and the automatic collection has nothing left.
+  void settle() {
+    for (int f = 0; f < 60 * 30 && (table_->busy || table_->getCanDownPoke() != nullptr); ++f) {
+      app().step(harness::TestApp::kFrame);
+    }
+    app().advance(0.3f);
   }
   std::string focusedName(const char* dialogName) {
     DialogFrame* d = dialog(dialogName);
@@ -47,6 +54,13 @@ TEST_F(ShortcutKeysTest, CtrlNTogglesTheNewGameOptionsAsItsButtonDoes) {
   key(KeyCode::N, KEYMOD_CTRL);
   EXPECT_EQ(dialog("StartOpitionDialog"), nullptr);
   EXPECT_EQ(clicks(), 2u);
+
+  // Ctrl let go before the N still counts: shortcuts act on the press.
+  app().manager().postInput(engine::KeyInput{KeyCode::N, true, KEYMOD_CTRL});
+  app().frames(1);
+  app().manager().postInput(engine::KeyInput{KeyCode::N, false, engine::KEYMOD_NONE});
+  app().frames(1);
+  EXPECT_NE(dialog("StartOpitionDialog"), nullptr);
 }
 
 TEST_F(ShortcutKeysTest, CtrlZUndoesUnlessBusyOrADialogIsOpen) {
