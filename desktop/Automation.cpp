@@ -5,6 +5,9 @@
 #include <utility>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 #include <stdexcept>
 
 namespace desktop {
@@ -24,13 +27,27 @@ double number(const nlohmann::json& cmd, const char* key) {
   return v;
 }
 
+// A point coordinate: converting a double beyond the float range to float
+// is undefined, so such a value is refused rather than cast.
+float coordinate(double v, const std::string& what) {
+  if (!std::isfinite(v) || std::fabs(v) > static_cast<double>(std::numeric_limits<float>::max())) {
+    throw BadCommand(what + " is beyond the range of a coordinate");
+  }
+  return static_cast<float>(v);
+}
+
+float coordinate(const nlohmann::json& cmd, const char* key) {
+  return coordinate(number(cmd, key), std::string("\"") + key + "\"");
+}
+
 engine::Vec2 point(const nlohmann::json& cmd, const char* key) {
   auto it = cmd.find(key);
   if (it == cmd.end() || !it->is_array() || it->size() != 2 || !(*it)[0].is_number() ||
       !(*it)[1].is_number()) {
     throw BadCommand(std::string("\"") + key + "\" must be [x, y]");
   }
-  return {(*it)[0].get<float>(), (*it)[1].get<float>()};
+  const std::string what = std::string("\"") + key + "\"";
+  return {coordinate((*it)[0].get<double>(), what), coordinate((*it)[1].get<double>(), what)};
 }
 
 engine::TouchPhase phase(const nlohmann::json& cmd) {
@@ -44,10 +61,86 @@ engine::TouchPhase phase(const nlohmann::json& cmd) {
   throw BadCommand("unknown phase \"" + p + "\"");
 }
 
+// The native entry points the host calls, with their arguments: 'i' an
+// int, 'f' a float, 's' a string.
+struct HostEntry {
+  const char* name;
+  const char* args;
+  const char* usage;
+};
+constexpr HostEntry kHostEntries[] = {
+    {"Gameexit", "i", "[orientation]"},
+    {"ImageByPhoteComplete", "s", "[\"path\"]"},
+    {"BannerShow", "f", "[banner height in pixels]"},
+    {"BannerHide", "", "[]"},
+    {"FullAdvFun", "i", "[1 new deal, 2 replay]"},
+    {"GameShow", "", "[]"},
+};
+
+AutomationDriver::HostArg hostArg(const HostEntry& entry, char kind, const nlohmann::json& value) {
+  const std::string wrong = std::string(entry.name) + " takes " + entry.usage;
+  switch (kind) {
+    case 'i': {
+      if (!value.is_number()) throw BadCommand(wrong);
+      const double v = value.get<double>();
+      if (!std::isfinite(v) || v != std::floor(v) || v < std::numeric_limits<int32_t>::min() ||
+          v > std::numeric_limits<int32_t>::max()) {
+        throw BadCommand(wrong + ": a whole number");
+      }
+      return static_cast<int>(v);
+    }
+    case 'f': {
+      if (!value.is_number()) throw BadCommand(wrong);
+      const double v = value.get<double>();
+      if (!std::isfinite(v) || v < 0 || v > static_cast<double>(std::numeric_limits<float>::max())) {
+        throw BadCommand(wrong + ": a finite number, 0 or more");
+      }
+      return static_cast<float>(v);
+    }
+    default:
+      if (!value.is_string()) throw BadCommand(wrong);
+      return value.get<std::string>();
+  }
+}
+
 // Hours of virtual time in one command would stall a real window for ever.
 constexpr double kMaxAdvanceSeconds = 3600;
 constexpr int kMaxDragSteps = 1000;
 constexpr int kMaxWindowSide = 16384;
+
+// The eight columns of a deal, bottom card first, as the deck order the deal
+// takes them from: step k (1..52) puts the deck's entry 52 - k into column
+// (k - 1) mod 8 at row (k - 1) / 8, so columns 1-4 hold 7 cards and 5-8 hold 6.
+std::vector<std::pair<int, int>> deckFromColumns(const nlohmann::json& cmd) {
+  auto it = cmd.find("columns");
+  if (it == cmd.end() || !it->is_array() || it->size() != 8) throw BadCommand("\"columns\" must be 8 arrays of cards");
+  std::vector<std::vector<std::pair<int, int>>> columns;
+  bool seen[14][5] = {};
+  for (size_t c = 0; c < 8; ++c) {
+    const nlohmann::json& column = (*it)[c];
+    const size_t length = c < 4 ? 7 : 6;
+    if (!column.is_array() || column.size() != length) {
+      throw BadCommand("column " + std::to_string(c + 1) + " must hold " + std::to_string(length) + " cards");
+    }
+    columns.emplace_back();
+    for (const auto& card : column) {
+      if (!card.is_array() || card.size() != 2 || !card[0].is_number_integer() || !card[1].is_number_integer()) {
+        throw BadCommand("a card is [face, suit]");
+      }
+      const int face = card[0].get<int>();
+      const int suit = card[1].get<int>();
+      if (face < 1 || face > 13 || suit < 1 || suit > 4) throw BadCommand("a card is a face 1..13 and a suit 1..4");
+      if (seen[face][suit]) throw BadCommand("a card appears twice");
+      seen[face][suit] = true;
+      columns.back().emplace_back(face, suit);
+    }
+  }
+  std::vector<std::pair<int, int>> deck(52);
+  for (int k = 1; k <= 52; ++k) {
+    deck[static_cast<size_t>(52 - k)] = columns[static_cast<size_t>((k - 1) % 8)][static_cast<size_t>((k - 1) / 8)];
+  }
+  return deck;
+}
 
 }  // namespace
 
@@ -80,12 +173,12 @@ nlohmann::json AutomationSession::handle(const nlohmann::json& cmd) {
   }
   if (name == "touch") {
     const engine::TouchPhase p = phase(cmd);
-    driver_.touch(p, {static_cast<float>(number(cmd, "x")), static_cast<float>(number(cmd, "y"))});
+    driver_.touch(p, {coordinate(cmd, "x"), coordinate(cmd, "y")});
     driver_.advance(kFrame);
     return ok;
   }
   if (name == "tap") {
-    const engine::Vec2 at(static_cast<float>(number(cmd, "x")), static_cast<float>(number(cmd, "y")));
+    const engine::Vec2 at(coordinate(cmd, "x"), coordinate(cmd, "y"));
     driver_.touch(engine::TouchPhase::Began, at);
     driver_.advance(kFrame);
     driver_.touch(engine::TouchPhase::Ended, at);
@@ -157,12 +250,28 @@ nlohmann::json AutomationSession::handle(const nlohmann::json& cmd) {
     driver_.advance(kFrame);
     return ok;
   }
+  if (name == "drop") {
+    auto p = cmd.find("path");
+    if (p == cmd.end() || !p->is_string() || p->get<std::string>().empty()) {
+      throw BadCommand("\"path\" must be a file name");
+    }
+    driver_.dropFile(p->get<std::string>());
+    driver_.advance(kFrame);
+    return ok;
+  }
   if (name == "background") {
     driver_.background();
     return ok;
   }
   if (name == "foreground") {
     driver_.foreground();
+    return ok;
+  }
+  if (name == "deal") {
+    const auto deck = deckFromColumns(cmd);
+    std::string error;
+    if (!driver_.deal(deck, error)) return {{"ok", false}, {"error", error}};
+    driver_.advance(kFrame);
     return ok;
   }
   if (name == "state") {
@@ -187,6 +296,31 @@ nlohmann::json AutomationSession::handle(const nlohmann::json& cmd) {
     if (p == cmd.end() || !p->is_string() || p->get<std::string>().empty()) throw BadCommand("\"path\" must be a file name");
     std::string error;
     if (!driver_.screenshot(p->get<std::string>(), error)) return {{"ok", false}, {"error", error}};
+    return ok;
+  }
+  if (name == "host") {
+    auto e = cmd.find("entry");
+    if (e == cmd.end() || !e->is_string()) throw BadCommand("\"entry\" must name a native entry point");
+    const std::string entryName = e->get<std::string>();
+    const HostEntry* entry = nullptr;
+    for (const HostEntry& candidate : kHostEntries) {
+      if (entryName == candidate.name) entry = &candidate;
+    }
+    if (entry == nullptr) {
+      throw BadCommand("unknown entry point \"" + entryName +
+                       "\" (Gameexit, ImageByPhoteComplete, BannerShow, BannerHide, FullAdvFun, GameShow)");
+    }
+    const nlohmann::json none = nlohmann::json::array();
+    auto a = cmd.find("args");
+    const nlohmann::json& given = a != cmd.end() ? *a : none;
+    const size_t wanted = std::strlen(entry->args);
+    if (!given.is_array() || given.size() != wanted) {
+      throw BadCommand(std::string(entry->name) + " takes " + entry->usage);
+    }
+    std::vector<AutomationDriver::HostArg> args;
+    for (size_t i = 0; i < wanted; ++i) args.push_back(hostArg(*entry, entry->args[i], given[i]));
+    driver_.hostEntry(entry->name, args);
+    driver_.advance(kFrame);
     return ok;
   }
   if (name == "quit") {

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <variant>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -22,6 +25,11 @@ class AutomationDriver {
   virtual void resize(int widthPx, int heightPx) = 0;
   virtual void background() = 0;
   virtual void foreground() = 0;
+  // A file dropped onto the window.
+  virtual void dropFile(const std::string& path) = 0;
+  // Lays `deck` as the next deal (the deal takes the last entry first);
+  // false with a reason when there is no table to deal on.
+  virtual bool deal(const std::vector<std::pair<int, int>>& deck, std::string& error) = 0;
   virtual nlohmann::json state() = 0;
   // The first node named `name` (depth first, under the first node named
   // `under` when that is not empty): {"found":false} or its box, visibility
@@ -30,6 +38,10 @@ class AutomationDriver {
   // False with a reason when no picture could be taken.
   virtual bool screenshot(const std::string& path, std::string& error) = 0;
   virtual void quit() = 0;
+  // One of the game's native entry points, called the way the host calls
+  // it; the session has checked the arguments against the entry's.
+  using HostArg = std::variant<int, float, std::string>;
+  virtual void hostEntry(const std::string& entry, const std::vector<HostArg>& args) = 0;
 };
 
 // One JSON command a line in, one JSON answer a line out. A malformed or

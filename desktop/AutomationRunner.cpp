@@ -4,9 +4,12 @@
 #include <cmath>
 #include <thread>
 
+#include "desktop/ScreenshotTarget.h"
 #include "engine/app/SceneManager.h"
 #include "engine/backend/Backend.h"
 #include "engine/scene/Scene.h"
+#include "game/host/NativeEntryPoints.h"
+#include "game/table/GameScene.h"
 
 namespace desktop {
 
@@ -62,6 +65,10 @@ void AutomationRunner::resize(int widthPx, int heightPx) {
   }
 }
 
+void AutomationRunner::dropFile(const std::string& path) {
+  engine::SceneManager::getInstance().postInput(engine::FileDropInput{path});
+}
+
 void AutomationRunner::background() {
   engine::SceneManager::getInstance().postInput(engine::LifecycleInput{engine::LifecycleKind::EnterBackground});
   frame();
@@ -70,6 +77,21 @@ void AutomationRunner::background() {
 void AutomationRunner::foreground() {
   engine::SceneManager::getInstance().postInput(engine::LifecycleInput{engine::LifecycleKind::EnterForeground});
   frame();
+}
+
+bool AutomationRunner::deal(const std::vector<std::pair<int, int>>& deck, std::string& error) {
+  engine::Scene* scene = engine::SceneManager::getInstance().getRunningScene();
+  auto* table = scene != nullptr ? dynamic_cast<GameScene*>(scene->getChildByName("GameScene")) : nullptr;
+  if (table == nullptr) {
+    error = "no table yet";
+    return false;
+  }
+  // The replay deals the kept deck again, as the new-game options' replay does.
+  table->cloneList.clear();
+  for (const auto& [face, suit] : deck) table->cloneList.push_back({face, suit});
+  table->cloneListStr = GameScene::cardInfoListText(table->cloneList);
+  table->replay();
+  return true;
 }
 
 nlohmann::json AutomationRunner::state() { return describeTable(); }
@@ -83,9 +105,29 @@ bool AutomationRunner::screenshot(const std::string& path, std::string& error) {
     error = "this backend draws nothing, so there is no picture";
     return false;
   }
-  return screenshot_(path, error);
+  const auto target = screenshotTarget(path, error);
+  return target && screenshot_(*target, error);
 }
 
 void AutomationRunner::quit() { engine::SceneManager::getInstance().end(); }
+
+void AutomationRunner::hostEntry(const std::string& entry, const std::vector<HostArg>& args) {
+  // The session has matched the arguments to the entry; a mismatch here is
+  // a fault of the protocol's own table.
+  auto arg = [&args](size_t i) -> const HostArg& { return args.at(i); };
+  if (entry == "Gameexit") {
+    host::Gameexit(std::get<int>(arg(0)));
+  } else if (entry == "ImageByPhoteComplete") {
+    host::ImageByPhoteComplete(std::get<std::string>(arg(0)));
+  } else if (entry == "BannerShow") {
+    host::BannerShow(std::get<float>(arg(0)));
+  } else if (entry == "BannerHide") {
+    host::BannerHide();
+  } else if (entry == "FullAdvFun") {
+    host::FullAdvFun(std::get<int>(arg(0)));
+  } else if (entry == "GameShow") {
+    host::GameShow();
+  }
+}
 
 }  // namespace desktop

@@ -25,10 +25,13 @@ class AutomationRunner : public AutomationDriver {
   void resize(int widthPx, int heightPx) override;
   void background() override;
   void foreground() override;
+  void dropFile(const std::string& path) override;
+  bool deal(const std::vector<std::pair<int, int>>& deck, std::string& error) override;
   nlohmann::json state() override;
   nlohmann::json find(const std::string& name, const std::string& under) override;
   bool screenshot(const std::string& path, std::string& error) override;
   void quit() override;
+  void hostEntry(const std::string& entry, const std::vector<HostArg>& args) override;
 
  private:
   void frame();

@@ -1,11 +1,29 @@
 #include "desktop/DesktopHost.h"
 
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <thread>
+#include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "engine/app/SceneManager.h"
 #include "engine/base/Log.h"
+#include "engine/resources/FileUtils.h"
+#include "engine/scene/Scene.h"
+#include "game/data/swCsvMgr.h"
 #include "game/host/HostBridge.h"
+#include "game/host/NativeEntryPoints.h"
+#include "game/table/GameScene.h"
+
+extern char** environ;
 
 namespace desktop {
 namespace {
@@ -24,7 +42,28 @@ const char* levelName(engine::LogLevel level) {
   return "?";
 }
 
+std::string languageText(int id) { return swCsvMgr::GetInst()->GetCsvLanguage()->getByID(id); }
+
 }  // namespace
+
+PhotoPicker::Hooks gamePhotoHooks() {
+  PhotoPicker::Hooks hooks;
+  hooks.notify = [](PhotoPicker::Message m) {
+    int id = 0;
+    switch (m) {
+      case PhotoPicker::Message::ChooserOpen: id = 151; break;
+      case PhotoPicker::Message::NoChooser: id = 152; break;
+      case PhotoPicker::Message::Refused: id = 153; break;
+      case PhotoPicker::Message::NotAsked: id = 154; break;
+    }
+    engine::Scene* scene = engine::SceneManager::getInstance().getRunningScene();
+    auto* table = scene != nullptr ? dynamic_cast<GameScene*>(scene->getChildByName("GameScene")) : nullptr;
+    if (table != nullptr) table->addTips(kPhotoMessageTime, languageText(id), "");
+  };
+  hooks.complete = [](const std::string& path) { host::ImageByPhoteComplete(path); };
+  hooks.title = [] { return languageText(kPhotoTitleText); };
+  return hooks;
+}
 
 std::optional<DesktopOptions> parseArguments(int argc, const char* const* argv, std::string& error) {
   DesktopOptions o;
@@ -143,13 +182,75 @@ DesktopHost::DesktopHost(const DesktopOptions& options, std::function<void(int)>
   host::HostBridge::getInstance().setDeviceLanguage(
       options_.language.empty() ? languageFromLocale(locale) : options_.language);
   if (options_.country.empty()) options_.country = countryFromLocale(locale);
+  photoPicker_ = std::make_unique<PhotoPicker>(gamePhotoHooks());
   registerMethods();
+  // Until an address is configured there is no app wall to open.
+  host::HostBridge::getInstance().setAppWallShown(false);
 }
 
 DesktopHost::~DesktopHost() {
+  photoPicker_->shutdown();
   engine::setLogSink(nullptr);
   host::HostBridge::getInstance().unregisterAll();
+  host::HostBridge::getInstance().setAppWallShown(true);
   if (logFile_ != nullptr) std::fclose(logFile_);
+}
+
+void DesktopHost::readConfig() {
+  const auto text = engine::FileUtils::getInstance().getStringFromFile("config.json");
+  if (!text) {
+    setMoreGamesUrl("");
+    return;
+  }
+  const nlohmann::json config = nlohmann::json::parse(*text, nullptr, false);
+  std::string url;
+  if (config.is_object() && config.contains("more_games_url")) {
+    const nlohmann::json& value = config["more_games_url"];
+    if (value.is_string()) {
+      url = value.get<std::string>();
+    } else if (!value.is_null()) {
+      engine::logWarning("config.json: \"more_games_url\" must be a text; the app wall stays hidden");
+    }
+  }
+  setMoreGamesUrl(url);
+}
+
+bool DesktopHost::isWebAddress(const std::string& url) {
+  std::string lower = url.substr(0, 8);
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const size_t scheme = lower.rfind("https://", 0) == 0 ? 8 : lower.rfind("http://", 0) == 0 ? 7 : 0;
+  if (scheme == 0 || url.size() == scheme) return false;
+  // One word: no blanks or control characters for the opener to split on.
+  return std::none_of(url.begin(), url.end(), [](unsigned char c) { return c <= ' ' || c == 0x7f; });
+}
+
+void DesktopHost::setMoreGamesUrl(const std::string& url) {
+  moreGamesUrl_.clear();
+  if (!url.empty()) {
+    if (isWebAddress(url)) {
+      moreGamesUrl_ = url;
+    } else {
+      engine::logWarning("config.json: \"more_games_url\" is not an http or https address; the app wall stays hidden");
+    }
+  }
+  host::HostBridge::getInstance().setAppWallShown(!moreGamesUrl_.empty());
+}
+
+bool DesktopHost::openWithXdgOpen(const std::string& url) {
+  // Spawned directly, no shell: the address reaches xdg-open as one argument.
+  std::string program = "xdg-open";
+  std::string argument = url;
+  char* argv[] = {program.data(), argument.data(), nullptr};
+  pid_t pid = -1;
+  const int fault = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ);
+  if (fault != 0) {
+    engine::logWarning("host: cannot start xdg-open: %s", std::strerror(fault));
+    return false;
+  }
+  // xdg-open hands the address to the browser and ends; reaped off the main thread.
+  std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
+  return true;
 }
 
 void DesktopHost::registerMethods() {
@@ -171,22 +272,28 @@ void DesktopHost::registerMethods() {
     }
     return 0;
   });
-  // The desktop shows no advertising and has no app wall: these only say so.
+  // The desktop shows no advertising: no banner is ever reported, and no
+  // full-screen advertisement asks for a new deal.
   bridge.registerMethod(host::kActivityClass, "_showBanner", "()V", [](const Args&) -> HostValue {
     engine::logInfo("host: no banner on the desktop");
     return {};
   });
-  bridge.registerMethod(host::kAppWallClass, "getNum", "()I", [](const Args&) -> HostValue {
-    engine::logInfo("host: no app wall on the desktop, count 0");
-    return 0;
-  });
-  bridge.registerMethod(host::kAppWallClass, "IntentActivity", "()V", [](const Args&) -> HostValue {
-    engine::logInfo("host: no app wall on the desktop");
+  // The app wall is a web page of more games, when one is configured; it
+  // has no count of its own.
+  bridge.registerMethod(host::kAppWallClass, "getNum", "()I", [](const Args&) -> HostValue { return 0; });
+  bridge.registerMethod(host::kAppWallClass, "IntentActivity", "()V", [this](const Args&) -> HostValue {
+    if (moreGamesUrl_.empty()) {
+      engine::logInfo("host: no app wall configured");
+    } else if (openUrl_) {
+      openUrl_(moreGamesUrl_);
+    }
     return {};
   });
   bridge.registerMethod(host::kActivityClass, "getImageByPhote", "(Ljava/lang/String;)V",
-                        [](const Args&) -> HostValue {
-                          engine::logInfo("host: photo picking is not available yet");
+                        [this](const Args& a) -> HostValue {
+                          if (!a.empty() && std::holds_alternative<std::string>(a[0])) {
+                            photoPicker_->request(std::get<std::string>(a[0]));
+                          }
                           return {};
                         });
 }

@@ -2,8 +2,11 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+
+#include "desktop/PhotoPicker.h"
 
 namespace desktop {
 
@@ -41,8 +44,17 @@ std::string countryFromLocale(const std::string& locale);
 // The locale the user runs under (LC_ALL, then LC_MESSAGES, then LANG).
 std::string currentLocale();
 
+// What the photo picker does in the game: its messages float over the table
+// (language texts 151 to 154), its completion is the host's
+// ImageByPhoteComplete, its chooser title text 150.
+PhotoPicker::Hooks gamePhotoHooks();
+inline constexpr int kPhotoTitleText = 150;
+inline constexpr float kPhotoMessageTime = 2.5f;
+
 // The host's side of the bridge done the desktop way: it registers the
-// activity's and the app wall's static methods and keeps the log file.
+// activity's and the app wall's static methods, keeps the log file and
+// picks photos (getImageByPhote) with the desktop's file chooser or a file
+// dropped onto the window.
 class DesktopHost {
  public:
   // `windowShape(orientation)` turns the window landscape (1), portrait (2)
@@ -55,6 +67,23 @@ class DesktopHost {
   const std::string& dataDir() const { return dataDir_; }
   const std::string& logPath() const { return logPath_; }
   int lastOrientation() const { return lastOrientation_; }
+  PhotoPicker& photoPicker() { return *photoPicker_; }
+
+  // Reads "more_games_url" from config.json on the asset search path (so it
+  // runs once the search path is set). The app wall opens that address; with
+  // none it has nothing to show and its button is hidden.
+  void readConfig();
+  // An http or https address, or empty for none; anything else counts as
+  // none, with a log line.
+  void setMoreGamesUrl(const std::string& url);
+  const std::string& moreGamesUrl() const { return moreGamesUrl_; }
+  static bool isWebAddress(const std::string& url);
+
+  // How the app wall's address is opened: xdg-open by default. False when
+  // the opener could not be started.
+  using UrlOpener = std::function<bool(const std::string& url)>;
+  void setUrlOpener(UrlOpener opener) { openUrl_ = std::move(opener); }
+  static bool openWithXdgOpen(const std::string& url);
 
  private:
   void registerMethods();
@@ -65,6 +94,9 @@ class DesktopHost {
   std::string logPath_;
   std::FILE* logFile_ = nullptr;
   int lastOrientation_ = 0;
+  std::string moreGamesUrl_;
+  UrlOpener openUrl_ = openWithXdgOpen;
+  std::unique_ptr<PhotoPicker> photoPicker_;
 };
 
 }  // namespace desktop

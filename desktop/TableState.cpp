@@ -50,12 +50,12 @@ nlohmann::json cells(engine::Node* container, const std::vector<std::vector<Poke
   return out;
 }
 
-// The node's box grown by its visible children's: a bar picture may stand
-// out of its layout's box.
-engine::Rect barBox(const engine::Node* node) {
+// The node's box grown by its visible children's but `besides`: a bar
+// picture may stand out of its layout's box.
+engine::Rect barBox(const engine::Node* node, const engine::Node* besides = nullptr) {
   engine::Rect r = worldBox(node);
   for (const engine::Node* child : node->getChildren()) {
-    if (!child->isVisible()) continue;
+    if (!child->isVisible() || child == besides) continue;
     const engine::Rect c = worldBox(child);
     const float x0 = std::min(r.getMinX(), c.getMinX()), y0 = std::min(r.getMinY(), c.getMinY());
     const float x1 = std::max(r.getMaxX(), c.getMaxX()), y1 = std::max(r.getMaxY(), c.getMaxY());
@@ -125,7 +125,8 @@ nlohmann::json describeTable() {
     bars["head"] = box(barBox(head));
   }
   if (engine::Node* menu = table->menuRoot != nullptr ? table->menuRoot->getChildByName("menu") : nullptr) {
-    bars["menu"] = box(barBox(menu));
+    // The app wall stands above the bar; `find` gives its own box.
+    bars["menu"] = box(barBox(menu, table->appwallButton));
   }
   s["bars"] = bars;
   s["move"] = cells(table->moveNode, table->moveCells);

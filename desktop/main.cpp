@@ -1,14 +1,20 @@
 // The desktop program: the game in an SDL window, or driven line by line
 // through the automation protocol (see README).
+#include <SDL.h>
+
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
 
 #include "desktop/Automation.h"
 #include "desktop/AutomationRunner.h"
+#include "desktop/DataDirLock.h"
 #include "desktop/DesktopHost.h"
+#include "desktop/WindowShape.h"
 #include "desktop/WindowState.h"
 #include "engine/app/SceneManager.h"
 #include "engine/backend/headless/HeadlessBackend.h"
@@ -25,14 +31,35 @@
 
 namespace {
 
-// Window shapes for the host's orientation lock: a landscape or portrait
-// window that fits a common 1080p screen.
+// Exit status of a program that found its data directory in use.
+constexpr int kExitDataDirInUse = 3;
+
+// A start-up refusal: always on standard error; in a window session also in
+// a message box, since a game started from a menu has no terminal to read.
+void tellPlayer(const std::string& text, bool showBox) {
+  std::fprintf(stderr, "freecell: %s\n", text.c_str());
+  if (showBox) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "FreeCell", text.c_str(), nullptr);
+}
+
+// Missing, not a folder, or empty: nothing in it could load, and one line
+// saying where we looked says more than a line for every file.
+bool assetFolderUsable(const std::string& dir) {
+  std::error_code ec;
+  if (!std::filesystem::is_directory(dir, ec)) return false;
+  return std::filesystem::directory_iterator(dir, ec) != std::filesystem::directory_iterator() && !ec;
+}
+
+// The host's orientation lock on the desktop: landscape or portrait turns the
+// window to that shape, about as large as it was and inside the screen;
+// automatic leaves the shape to the player.
 void shapeWindow(engine::Backend* backend, int orientation) {
   if (backend == nullptr) return;
-  const engine::Size size = backend->getFrameSize();
-  const bool landscape = size.width > size.height;
-  if (orientation == 1 && !landscape) backend->setFrameSize(1280, 720);
-  if (orientation == 2 && landscape) backend->setFrameSize(540, 960);
+  auto* sdl = dynamic_cast<engine::SdlBackend*>(backend);
+  const engine::Size screen = sdl != nullptr ? sdl->getUsableScreenSize() : engine::Size();
+  const auto size = desktop::orientedWindowSize(orientation, backend->getFrameSize(), screen);
+  if (!size) return;
+  backend->setFrameSize(static_cast<int>(size->width), static_cast<int>(size->height));
+  if (sdl != nullptr) sdl->keepWindowOnScreen();
 }
 
 int runAutomation(engine::Backend& backend, GameApp& app, desktop::AutomationRunner::Screenshot shot, bool virtualClock) {
@@ -42,12 +69,19 @@ int runAutomation(engine::Backend& backend, GameApp& app, desktop::AutomationRun
   desktop::AutomationRunner runner(backend, virtualClock, std::move(shot));
   desktop::AutomationSession session(runner);
   std::string line;
+  int status = 0;
   while (!session.quitRequested() && !sm.isEnded() && std::getline(std::cin, line)) {
     if (line.empty()) continue;
     std::cout << session.handleLine(line) << std::endl;
+    if (!std::cout) {
+      // Nobody reads the answers any more: stop rather than play on blind.
+      engine::logError("automation: cannot write to standard output; stopping");
+      status = 1;
+      break;
+    }
   }
   if (!sm.isEnded()) sm.end();
-  return 0;
+  return status;
 }
 
 }  // namespace
@@ -64,22 +98,57 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  engine::Backend* backendForHost = nullptr;
-  desktop::DesktopHost host(*options, [&backendForHost](int o) { shapeWindow(backendForHost, o); });
+  // A reader that goes away must not kill the program mid-write: writes then
+  // fail, and the automation loop stops on its own.
+  std::signal(SIGPIPE, SIG_IGN);
+  const bool windowSession = !options->automation;
 
-  auto& files = engine::FileUtils::getInstance();
-  files.setWritablePath(host.dataDir());
   // An installed program finds its assets beside itself; one in the build
   // tree uses the sources'.
-  const std::string assets =
+  const std::string assetDir =
       options->assetDir.empty()
           ? desktop::findAssetDir(desktop::programPath(argc > 0 ? argv[0] : nullptr), FREECELL_ASSET_DIR)
           : options->assetDir;
-  files.addSearchPath(assets);
-  engine::logInfo("freecell: assets in %s", assets.c_str());
+  if (!assetFolderUsable(assetDir)) {
+    std::error_code ec;
+    const std::string where = std::filesystem::absolute(assetDir, ec).string();
+    tellPlayer("the asset folder was not found (looked in " + (ec ? assetDir : where) + "); use --assets DIR",
+               windowSession);
+    return 1;
+  }
+
+  // One game per data directory, settled before anything in it is touched.
+  if (options->dataDir.empty()) options->dataDir = desktop::defaultDataDir();
+  {
+    std::error_code ec;
+    std::filesystem::create_directories(options->dataDir, ec);
+  }
+  const desktop::DataDirLock dataDirLock(options->dataDir);
+  if (dataDirLock.state() == desktop::DataDirLock::State::HeldElsewhere) {
+    const std::string holder = dataDirLock.detail().empty() ? "" : " (" + dataDirLock.detail() + ")";
+    tellPlayer("another FreeCell" + holder + " is already using the data directory " + options->dataDir +
+                   "; only one may run on it at a time",
+               windowSession);
+    return kExitDataDirInUse;
+  }
+
+  engine::Backend* backendForHost = nullptr;
+  desktop::DesktopHost host(*options, [&backendForHost](int o) { shapeWindow(backendForHost, o); });
+  if (dataDirLock.state() == desktop::DataDirLock::State::NotLockable) {
+    engine::logWarning("cannot lock %s (%s); a second program on this directory would not be stopped",
+                       dataDirLock.path().c_str(), dataDirLock.detail().c_str());
+  }
+
+  auto& files = engine::FileUtils::getInstance();
+  files.setWritablePath(host.dataDir());
+  files.addSearchPath(assetDir);
+  engine::logInfo("freecell: assets in %s", assetDir.c_str());
+  host.readConfig();
 
   GameApp app;
   app.initGLContextAttrs();
+  engine::SceneManager::getInstance().setFileDropHandler(
+      [&host](const std::string& path) { host.photoPicker().fileDropped(path); });
 
   // The window's class and the Wayland app id name the menu entry
   // (org.freecell.FreeCell.desktop), so the desktop shows its icon and
@@ -151,6 +220,8 @@ int main(int argc, char** argv) {
     keeper.save(engine::SettingsStore::getInstance());
   }
   backendForHost = nullptr;
+  // The picker's threads end before the engine they report to.
+  host.photoPicker().shutdown();
   engine::SceneManager::destroyInstance();
   return status;
 }

@@ -5,9 +5,9 @@
 set -euo pipefail
 
 # Build and test toolchain, the libraries the engine links, the font the
-# text measurer and renderer share, Mesa's EGL/GLES for offscreen frames, and
-# what packs and checks the Debian package (dpkg-shlibdeps, the menu-entry and
-# AppStream validators).
+# text measurer and renderer share, Mesa's EGL/GLES for offscreen frames,
+# xdg-open, which opens the app wall's web page, and what packs and checks
+# the Debian package (dpkg-shlibdeps, the menu-entry and AppStream validators).
 PACKAGES=(
   build-essential cmake pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
@@ -16,6 +16,8 @@ PACKAGES=(
   libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
   fonts-wqy-microhei
+  libdbus-1-dev
+  xdg-utils
   dpkg-dev desktop-file-utils appstream
 )
 # Only the asset generator needs these; ask for them with --generator.

@@ -196,7 +196,14 @@ void SceneManager::deliverInput(const InputEvent& event) {
           },
           [this](const ScrollInput& s) {
             layoutPass();
-            EventDispatcher::getInstance().dispatchScroll(convertToGL(s.pixel), s.dx, s.dy);
+            EventDispatcher::getInstance().dispatchScroll(convertToGL(s.pixel), s.dx / scale_, s.dy / scale_);
+          },
+          [this](const FileDropInput& f) {
+            if (fileDropHandler_) {
+              fileDropHandler_(f.path);
+            } else {
+              logInfo("SceneManager: nobody takes dropped files; %s ignored", f.path.c_str());
+            }
           },
           [](const KeyInput& k) { EventDispatcher::getInstance().dispatchKey(k.key, !k.pressed, k.modifiers); },
           [this](const WindowSizeInput& w) {

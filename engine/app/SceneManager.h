@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "engine/base/RefPtr.h"
@@ -77,11 +78,12 @@ class SceneManager {
   bool isAnimating() const { return animating_; }
 
   // One frame, in this order:
-  //   1. queued input (touches in design units to the event dispatcher, keys
-  //      to its keyboard listeners, resize / background / foreground to the
-  //      Application, a quit request to the quit handler); each touch and
-  //      wheel event is preceded by the layout pass, so it is routed through
-  //      what earlier handlers changed;
+  //   1. queued input (touches and wheel turns in design units to the event
+  //      dispatcher, keys to its keyboard listeners, resize / background /
+  //      foreground to the Application, a quit request to the quit handler,
+  //      a dropped file to the drop handler); each touch and wheel event is
+  //      preceded by the layout pass, so it is routed through what earlier
+  //      handlers changed;
   //   2. the task pool's main-thread call-backs, then finished async texture
   //      loads;
   //   3. the scheduler (actions first) with dt;
@@ -104,6 +106,9 @@ class SceneManager {
   // The window's close button. Default (also after setting an empty
   // handler): end().
   void setQuitRequestHandler(std::function<void()> handler);
+  // A file dropped onto the window; without a handler the drop is logged
+  // and ignored.
+  void setFileDropHandler(std::function<void(const std::string&)> handler) { fileDropHandler_ = std::move(handler); }
 
   // --- scenes -----------------------------------------------------------------
   // Runs the first scene at once: it is retained and gets onEnter.
@@ -176,6 +181,7 @@ class SceneManager {
 
   std::vector<InputEvent> inputQueue_;
   std::function<void()> quitHandler_;
+  std::function<void(const std::string&)> fileDropHandler_;
 
   RefPtr<Scene> runningScene_;
   RefPtr<Scene> nextScene_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 #include <unordered_map>
 
 #include "engine/base/Log.h"
@@ -12,9 +13,6 @@ namespace engine {
 namespace {
 
 EventDispatcher* gInstance = nullptr;
-
-// Mouse-wheel step in design units.
-constexpr float kWheelStep = 40.0f;
 
 // Children in draw order, copied: a walk may run handlers that change the tree.
 std::vector<Node*> childrenInDrawOrder(const Node* node) { return node->getChildren(); }
@@ -243,7 +241,15 @@ bool EventDispatcher::dispatchScroll(Vec2 point, float dx, float dy) {
     if (walkTopmostFirst(root, point, ClipState{}, pick)) break;
   }
   if (!found) return false;
-  found->scrollByWheel(dx * kWheelStep, dy * kWheelStep);
+  ui::Widget* target = found;
+  for (Node* n = found; n; n = n->getParent()) {
+    auto* w = dynamic_cast<ui::Widget*>(n);
+    if (w && w->isScrollContainer() && w->isEnabled() && w->scrollsAlong(Vec2(dx, dy))) {
+      target = w;
+      break;
+    }
+  }
+  target->scrollByWheel(dx, dy);
   return true;
 }
 

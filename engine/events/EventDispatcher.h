@@ -58,8 +58,10 @@ class EventDispatcher {
   // that steps aside. Same lifetime rules as keyboard listeners.
   ListenerId addTouchObserver(Node* owner, TouchObserver observer);
 
-  // Mouse wheel: scrolls the topmost visible, enabled scroller (a list view)
-  // under the point. Returns false when there is none.
+  // Mouse wheel, amounts in design units: scrolls the innermost visible
+  // scroller under the point that scrolls along the turn (a vertical turn
+  // over a row inside a vertical list moves the outer list), else the
+  // innermost one. Returns false when there is none.
   bool dispatchScroll(Vec2 designPoint, float dx, float dy);
 
   // The widget a hit test at `designPoint` would give the touch to first

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <variant>
 
 #include "engine/base/Vec2.h"
@@ -16,11 +17,17 @@ struct TouchInput {
   Vec2 pixel;
 };
 
-// Mouse wheel: scrolls the list view under the pointer.
+// Mouse wheel: scrolls the list view under the pointer. Amounts are window
+// pixels, like the point.
 struct ScrollInput {
   Vec2 pixel;
   float dx = 0;
   float dy = 0;  // positive: content moves up (wheel turned towards the user)
+};
+
+// A file dropped onto the window (a desktop's drag and drop).
+struct FileDropInput {
+  std::string path;
 };
 
 // The keys the game and its dialogs know; every other key is Other.
@@ -48,6 +55,6 @@ struct LifecycleInput {
   LifecycleKind kind = LifecycleKind::EnterBackground;
 };
 
-using InputEvent = std::variant<TouchInput, ScrollInput, KeyInput, WindowSizeInput, LifecycleInput>;
+using InputEvent = std::variant<TouchInput, ScrollInput, KeyInput, WindowSizeInput, LifecycleInput, FileDropInput>;
 
 }  // namespace engine

@@ -2,14 +2,18 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cassert>
 #include <cctype>
 #include <charconv>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <limits>
 #include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -137,6 +141,28 @@ std::string timestampNow() {
   return std::string(buffer, n);
 }
 
+bool hasContents(const std::string& path) {
+  std::error_code ec;
+  const auto size = fs::file_size(path, ec);
+  return !ec && size > 0;
+}
+
+// "file:" URI of `path` opened as immutable (no locks, no -shm). The
+// characters a URI gives meaning to are escaped.
+std::string immutableUri(const std::string& path) {
+  std::string uri = "file:";
+  for (const char c : path) {
+    if (c == '%' || c == '?' || c == '#') {
+      char escaped[4];
+      std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned char>(c));
+      uri += escaped;
+    } else {
+      uri += c;
+    }
+  }
+  return uri + "?immutable=1";
+}
+
 const char* const kCompanions[] = {"-wal", "-shm", "-journal"};
 
 // Renames `path` and its journal files to the first free
@@ -190,10 +216,16 @@ SettingsStore::Outcome SettingsStore::classify(int sqliteCode) {
     case SQLITE_FULL:
     case SQLITE_PERM:
     case SQLITE_INTERRUPT:
+    case SQLITE_CANTOPEN:  // permission, a missing directory: not the bytes
       return Outcome::Unavailable;
     default:
       return Outcome::Damaged;
   }
+}
+
+bool SettingsStore::isDamageCode(int sqliteCode) {
+  const int primary = sqliteCode & 0xff;
+  return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
 }
 
 SettingsStore& SettingsStore::getInstance() {
@@ -247,15 +279,40 @@ bool SettingsStore::openFile(const std::string& path) {
 
   std::string fault;
   Outcome outcome = tryOpen(path, fault);
+  // Programs opening one file at the same moment can meet in SQLite's own
+  // deadlock guard (two readers both asking to change the journal mode),
+  // which answers "busy" at once rather than waiting: try again shortly.
+  // A file someone keeps locked is given up on after the busy timeout, as
+  // a single attempt would.
+  const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+  for (int attempt = 1; outcome == Outcome::Unavailable && std::chrono::steady_clock::now() < giveUpAt; ++attempt) {
+    const int primary = lastCode_ & 0xff;
+    if (primary != SQLITE_BUSY && primary != SQLITE_LOCKED) break;
+    closeDatabase();
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::min(10 * attempt, 100)));
+    outcome = tryOpen(path, fault);
+  }
   if (outcome == Outcome::Ok) {
     path_ = path;
     return true;
   }
 
   if (outcome == Outcome::Unavailable) {
+    // What was read stays: the session plays with the player's values, and
+    // the file is left exactly as it was.
     closeDatabase();
-    logError("SettingsStore: cannot use %s (%s); keeping settings in memory for this session", path.c_str(),
-             fault.c_str());
+    if (valuesRead_) {
+      logError("SettingsStore: cannot write %s (%s); using the %zu values read from it, and keeping changes in "
+               "memory for this session",
+               path.c_str(), fault.c_str(), keyCount());
+    } else {
+      {
+        std::unique_lock lock(cacheMutex_);
+        cache_.clear();
+      }
+      logError("SettingsStore: cannot use %s (%s); keeping settings in memory for this session", path.c_str(),
+               fault.c_str());
+    }
     return false;
   }
 
@@ -339,29 +396,26 @@ SettingsStore::Outcome SettingsStore::tryOpen(const std::string& path, std::stri
   std::error_code ec;
   const bool existed = pathExists(path);
   const bool hasContents = existed && fs::file_size(path, ec) > 0 && !ec;
+  valuesRead_ = false;
+  lastCode_ = SQLITE_OK;
 
-  // An existing file is judged through a read-only connection first: a
-  // read-write one would replay or delete a -wal it finds and checkpoint into
-  // the main file on close, rewriting the very bytes we mean to keep aside.
+  // An existing file is judged, and its values read, through a read-only
+  // connection first: a read-write one would replay or delete a -wal it finds
+  // and checkpoint into the main file on close, rewriting the very bytes we
+  // mean to keep aside. Having the values before any write is attempted also
+  // keeps them for the session when writing turns out to be impossible.
   bool fresh = !hasContents;
   bool checked = false;
   if (hasContents) {
-    sqlite3* probe = nullptr;
-    int code = sqlite3_open_v2(path.c_str(), &probe, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
-    Outcome o = Outcome::Ok;
-    if (code != SQLITE_OK) {
-      fault = errorText(probe, code);
-      o = classify(code) == Outcome::Ok ? Outcome::Damaged : classify(code);
-    } else {
-      sqlite3_busy_timeout(probe, kBusyTimeoutMs);
-      o = inspect(probe, fresh, fault, code);
-    }
-    sqlite3_close(probe);
-    // A hot journal, or a -shm a reader may not create, needs a writer before
-    // anyone can read: leave the judgement to the read-write connection.
+    int code = SQLITE_OK;
+    const Outcome o = readExisting(path, fresh, fault, code);
+    if (o == Outcome::Damaged) return o;
+    // A hot journal, or a -shm a reader may not create, needs a writer
+    // before anyone can read: leave the judgement to the read-write
+    // connection. Anything else (a lock, I/O trouble) it would meet too.
     const int primary = code & 0xff;
-    const bool needsWriter = o != Outcome::Ok && (primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN);
-    if (o != Outcome::Ok && !needsWriter) return o;
+    lastCode_ = code;
+    if (o == Outcome::Unavailable && primary != SQLITE_READONLY && primary != SQLITE_CANTOPEN) return o;
     checked = o == Outcome::Ok;
   }
 
@@ -371,24 +425,34 @@ SettingsStore::Outcome SettingsStore::tryOpen(const std::string& path, std::stri
                            nullptr);
   if (rc != SQLITE_OK) {
     fault = errorText(db_, rc);
-    // Not being able to create a file says nothing about its contents.
-    if (!existed) return Outcome::Unavailable;
-    const Outcome o = classify(rc);
-    return o == Outcome::Ok ? Outcome::Damaged : o;
+    lastCode_ = rc;
+    // Not being able to open a file (permission, missing directory) says
+    // nothing about its contents.
+    return existed && isDamageCode(rc) ? Outcome::Damaged : Outcome::Unavailable;
   }
   sqlite3_extended_result_codes(db_, 1);
   sqlite3_busy_timeout(db_, kBusyTimeoutMs);
 
+  // Past a clean judgement only the bytes themselves can prove damage; a
+  // refused write (read-only, full, locked) or a lost race says nothing
+  // about them.
   auto fail = [&](int code) {
     fault = errorText(db_, code);
-    const Outcome o = classify(code);
-    return o == Outcome::Ok ? Outcome::Damaged : o;
+    lastCode_ = code;
+    return isDamageCode(code) && !checked ? Outcome::Damaged : Outcome::Unavailable;
   };
 
   if (hasContents && !checked) {
     int code = SQLITE_OK;
     const Outcome o = inspect(db_, fresh, fault, code);
+    lastCode_ = code;
     if (o != Outcome::Ok) return o;
+    checked = true;
+    if (!fresh) {
+      rc = loadAll(db_);
+      if (rc != SQLITE_OK) return fail(rc);
+      valuesRead_ = true;
+    }
   }
 
   // WAL with synchronous=NORMAL: a commit has been written (write(2)) to the
@@ -407,9 +471,25 @@ SettingsStore::Outcome SettingsStore::tryOpen(const std::string& path, std::stri
   if (rc != SQLITE_OK) return fail(rc);
 
   if (fresh) {
-    const std::string create = std::string("BEGIN IMMEDIATE; ") + kCreateSchema + "; PRAGMA user_version=" +
-                               std::to_string(kSchemaVersion) + "; COMMIT";
-    rc = sqlite3_exec(db_, create.c_str(), nullptr, nullptr, nullptr);
+    // Another program may be creating the same file at this moment: the
+    // write lock decides who creates the table, and the other one finds it.
+    rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return fail(rc);
+    int64_t objects = 0;
+    rc = queryInt(db_, "SELECT count(*) FROM sqlite_master", objects);
+    if (rc == SQLITE_OK && objects == 0) {
+      const std::string create =
+          std::string(kCreateSchema) + "; PRAGMA user_version=" + std::to_string(kSchemaVersion) + "; COMMIT";
+      rc = sqlite3_exec(db_, create.c_str(), nullptr, nullptr, nullptr);
+    } else if (rc == SQLITE_OK) {
+      rc = sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+      if (rc == SQLITE_OK) {
+        bool stillFresh = false;
+        int code = SQLITE_OK;
+        const Outcome o = inspect(db_, stillFresh, fault, code);
+        if (o != Outcome::Ok) return o;
+      }
+    }
     if (rc != SQLITE_OK) {
       const Outcome o = fail(rc);
       if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -419,8 +499,9 @@ SettingsStore::Outcome SettingsStore::tryOpen(const std::string& path, std::stri
 
   rc = prepareStatements();
   if (rc != SQLITE_OK) return fail(rc);
-  rc = loadAll();
+  rc = loadAll(db_);
   if (rc != SQLITE_OK) return fail(rc);
+  valuesRead_ = !fresh || keyCount() > 0;
 
   // A file we may read but not write (read-only mount, or a lock held
   // elsewhere) is not damaged: keep what was read and run in memory.
@@ -434,6 +515,48 @@ SettingsStore::Outcome SettingsStore::tryOpen(const std::string& path, std::stri
   sqlite3_step(rollback_);
   sqlite3_reset(rollback_);
   return Outcome::Ok;
+}
+
+// Opens an existing file read-only, judges it and, when it holds a schema,
+// reads its values into the cache. `code` is SQLite's answer when the file
+// could not be read at all.
+SettingsStore::Outcome SettingsStore::readExisting(const std::string& path, bool& fresh, std::string& fault,
+                                                   int& code) {
+  Outcome o = Outcome::Unavailable;
+  for (const bool immutable : {false, true}) {
+    // A WAL file in a directory we may not write, or on a full disk, has no
+    // -shm for a reader to map. With no log or journal beside it, the main
+    // file alone holds every commit, and reading it as immutable needs no
+    // -shm.
+    if (immutable && (hasContents(path + "-wal") || hasContents(path + "-journal"))) break;
+    sqlite3* reader = nullptr;
+    const std::string name = immutable ? immutableUri(path) : path;
+    code = sqlite3_open_v2(name.c_str(), &reader,
+                           SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | (immutable ? SQLITE_OPEN_URI : 0), nullptr);
+    if (code != SQLITE_OK) {
+      fault = errorText(reader, code);
+      o = isDamageCode(code) ? Outcome::Damaged : Outcome::Unavailable;
+    } else {
+      sqlite3_busy_timeout(reader, kBusyTimeoutMs);
+      o = inspect(reader, fresh, fault, code);
+      if (o == Outcome::Ok && !fresh) {
+        const int rc = loadAll(reader);
+        if (rc == SQLITE_OK) {
+          valuesRead_ = true;
+        } else {
+          fault = errorText(reader, rc);
+          code = rc;
+          o = isDamageCode(rc) ? Outcome::Damaged : Outcome::Unavailable;
+        }
+      }
+    }
+    sqlite3_close(reader);
+    // A lock means another connection is writing: only a normal reader may
+    // look then.
+    const int primary = code & 0xff;
+    if (o != Outcome::Unavailable || primary == SQLITE_BUSY || primary == SQLITE_LOCKED) break;
+  }
+  return o;
 }
 
 int SettingsStore::prepareStatements() {
@@ -453,9 +576,9 @@ int SettingsStore::prepareStatements() {
   return SQLITE_OK;
 }
 
-int SettingsStore::loadAll() {
+int SettingsStore::loadAll(sqlite3* db) {
   Statement s;
-  int rc = sqlite3_prepare_v2(db_, "SELECT key, type, value FROM settings", -1, &s.stmt, nullptr);
+  int rc = sqlite3_prepare_v2(db, "SELECT key, type, value FROM settings", -1, &s.stmt, nullptr);
   if (rc != SQLITE_OK) return rc;
   std::unordered_map<std::string, Value> loaded;
   while ((rc = sqlite3_step(s.stmt)) == SQLITE_ROW) {

@@ -40,12 +40,14 @@ namespace engine {
 //             that reads back to the same float
 // The default is used only when the key is absent.
 //
-// A file that cannot be opened, is not a database, fails its quick check or
-// has another schema is renamed to "<name>.corrupt-YYYYMMDD-HHMMSS" (with a
-// "-N" counter if that name is taken; its -wal and -shm files follow it),
-// never deleted, and the store starts empty; one log line says so. When no
-// database can be created at all, the store keeps its values in memory for
-// the session (one log line) and isPersistent() is false.
+// A file that is not a database, fails its quick check or has another
+// schema is renamed to "<name>.corrupt-YYYYMMDD-HHMMSS" (with a "-N" counter
+// if that name is taken; its -wal and -shm files follow it), never deleted,
+// and the store starts empty; one log line says so. A file that cannot be
+// opened (permission, a lock) or written (read-only, a full disk) is never
+// renamed: what could be read from it serves the session, changes stay in
+// memory (one log line) and isPersistent() is false. So it is when no
+// database can be created at all.
 class SettingsStore {
  public:
   // Opens "<writable dir>/settings.sqlite" on first use; the writable dir is
@@ -110,13 +112,16 @@ class SettingsStore {
   SettingsStore() = default;
 
   static Outcome classify(int sqliteCode);
+  // Codes that only the file's own bytes can cause.
+  static bool isDamageCode(int sqliteCode);
   static Value fromOperation(const SettingsBatch::Operation& op);
 
   bool openFile(const std::string& path);
   Outcome tryOpen(const std::string& path, std::string& fault);
+  Outcome readExisting(const std::string& path, bool& fresh, std::string& fault, int& code);
   Outcome inspect(sqlite3* db, bool& fresh, std::string& fault, int& code);
   int prepareStatements();
-  int loadAll();
+  int loadAll(sqlite3* db);
   void closeDatabase();
   bool writeOne(const SettingsBatch::Operation& op);
   // Applies one operation to the database; `fault` gets SQLite's message.
@@ -128,6 +133,8 @@ class SettingsStore {
 
   std::string path_;
   sqlite3* db_ = nullptr;
+  bool valuesRead_ = false;  // the cache holds the file's values
+  int lastCode_ = 0;         // SQLite's answer behind the last failed open
   sqlite3_stmt* upsert_ = nullptr;
   sqlite3_stmt* erase_ = nullptr;
   sqlite3_stmt* begin_ = nullptr;

@@ -71,7 +71,10 @@ bool GameApp::applicationDidFinishLaunching() {
 
   engine::audio().preloadBackgroundMusic("sound/background.mp3");
 
-  const int orientation = engine::SettingsStore::getInstance().getIntegerForKey("screen_oritation_type", 3);
+  // An out-of-range value is named in the log by the player record when it
+  // loads; here it only must not reach the enumeration.
+  const ScreenOrientation orientation =
+      UserData::orientationOf(engine::SettingsStore::getInstance().getIntegerForKey("screen_oritation_type", 3));
   host::setScreenOrientarion(orientation);
 
   applyDesignResolution(sm.getFrameSize().width, sm.getFrameSize().height);
@@ -85,7 +88,7 @@ bool GameApp::applicationDidFinishLaunching() {
   applyTextureKey();
 
   engine::Scene* scene = engine::Scene::create();
-  LoadingScene* loading = LoadingScene::create(static_cast<ScreenOrientation>(orientation));
+  LoadingScene* loading = LoadingScene::create(orientation);
   if (loading != nullptr) scene->addChild(loading);
   sm.runWithScene(scene);
   return true;

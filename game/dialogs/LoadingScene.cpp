@@ -132,6 +132,24 @@ void LoadingScene::placeSplash() {
 
 void LoadingScene::update(float dt) {
   elapsed_ += dt;
+  loadNextItem();
+
+  if (elapsed_ > MIN_SHOW_TIME && loadedCount_ > totalCount_) {
+    unscheduleUpdate();
+    // The table goes on top of the fading splash, in the same parent.
+    engine::Node* parent = getParent();
+    const ScreenOrientation o = orientation_;
+    animationClose();
+    GameScene* table = GameScene::create(o, UserData::getInstance()->operateMode);
+    if (parent != nullptr && table != nullptr) parent->addChild(table);
+  }
+}
+
+void LoadingScene::finishLoading() {
+  while (soundIndex_ <= soundCount_ || sheetIndex_ <= sheetCount_) loadNextItem();
+}
+
+void LoadingScene::loadNextItem() {
   if (soundIndex_ <= soundCount_) {
     engine::audio().preloadEffect(soundList_[static_cast<size_t>(soundIndex_ - 1)]);
     ++soundIndex_;
@@ -154,16 +172,6 @@ void LoadingScene::update(float dt) {
     ++sheetIndex_;
     ++loadedCount_;
     if (sheetIndex_ > sheetCount_) prefetchTableBackground();
-  }
-
-  if (elapsed_ > MIN_SHOW_TIME && loadedCount_ > totalCount_) {
-    unscheduleUpdate();
-    // The table goes on top of the fading splash, in the same parent.
-    engine::Node* parent = getParent();
-    const ScreenOrientation o = orientation_;
-    animationClose();
-    GameScene* table = GameScene::create(o, UserData::getInstance()->operateMode);
-    if (parent != nullptr && table != nullptr) parent->addChild(table);
   }
 }
 

@@ -27,6 +27,9 @@ class LoadingScene : public engine::ui::Widget {
   void animationClose();
   void animationCloseFun(engine::Node* node);
   void screenSizeChanged(ScreenOrientation o);
+  // Loads at once whatever is still to load, for a table that comes before
+  // the splash is through (the host's GameShow).
+  void finishLoading();
 
   ScreenOrientation getOrientation() const { return orientation_; }
   float getElapsed() const { return elapsed_; }
@@ -37,6 +40,8 @@ class LoadingScene : public engine::ui::Widget {
  private:
   LoadingScene();
   void placeSplash();
+  // One sound, else one sprite sheet; nothing once everything is loaded.
+  void loadNextItem();
   static std::string sheetTexture(const std::string& sheet);
   void prefetchTableBackground();
 

@@ -45,10 +45,17 @@ class HostBridge {
   void setDeviceLanguage(std::string code) { language_ = std::move(code); }
   const std::string& getDeviceLanguage() const { return language_; }
 
+  // Whether the host has an app wall to open. A host without one hides the
+  // menu bar's app-wall button instead of showing a button that does
+  // nothing; the button is still built, and its count still kept.
+  void setAppWallShown(bool shown) { appWallShown_ = shown; }
+  bool isAppWallShown() const { return appWallShown_; }
+
  private:
   using Key = std::tuple<std::string, std::string, std::string>;
   std::map<Key, HostMethod> methods_;
   std::string language_ = "en";
+  bool appWallShown_ = true;
 };
 
 // The host's static methods, one wrapper each, with the signatures the host

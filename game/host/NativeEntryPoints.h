@@ -14,4 +14,9 @@ void BannerHide();
 void FullAdvFun(int what);
 void GameShow();
 
+// The photo half of ImageByPhoteComplete, from the file check on: an
+// existing file becomes the table background and the open style dialog
+// lists it. Also the handler of the "ImagePickerEvent" custom event.
+void applyPickedPhoto(const std::string& path);
+
 }  // namespace host

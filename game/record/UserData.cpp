@@ -1,24 +1,41 @@
 #include "game/record/UserData.h"
 
-#include "engine/resources/FileUtils.h"
-#include "engine/storage/SettingsStore.h"
+#include <atomic>
+#include <utility>
+
 #include "engine/audio/AudioEngine.h"
+#include "engine/base/Log.h"
+#include "engine/resources/FileUtils.h"
+#include "engine/storage/SettingsBatch.h"
+#include "engine/storage/SettingsStore.h"
+#include "engine/tasks/TaskPool.h"
 
 namespace {
 
 UserData* instance = nullptr;
 UserData::Clock currentClock = [] { return std::time(nullptr); };
 
+// Record batches committed on the saved-game queue that have not landed yet.
+std::atomic<int> queuedBatches{0};
+
 engine::SettingsStore& store() { return engine::SettingsStore::getInstance(); }
 
 // 64-bit counters live in 32-bit store slots: the low 32 bits go in, and come
-// back zero-extended.
-void writeCounter(const char* key, uint64_t value) {
-  store().setIntegerForKey(key, static_cast<int>(static_cast<uint32_t>(value)));
-}
+// back zero-extended. A negative stored count cannot have been written by a
+// game (no count comes near 2^31), so it is damage and reads as the default
+// instead of as a number above four thousand million.
 uint64_t readCounter(const char* key, uint64_t def) {
-  return static_cast<uint32_t>(store().getIntegerForKey(key, static_cast<int>(def)));
+  const int stored = store().getIntegerForKey(key, static_cast<int>(def));
+  if (stored < 0) {
+    engine::logWarning("UserData: the stored \"%s\" is %d, out of range; reading %llu", key, stored,
+                       static_cast<unsigned long long>(def));
+    return def;
+  }
+  return static_cast<uint64_t>(stored);
 }
+// A time in seconds since the epoch passes 2^31 in 2038: it is read back
+// zero-extended whatever its sign.
+uint64_t readTime(const char* key) { return static_cast<uint32_t>(store().getIntegerForKey(key, 0)); }
 
 }  // namespace
 
@@ -34,6 +51,80 @@ void UserData::destroyInstance() {
 
 void UserData::setClock(Clock clock) {
   currentClock = clock ? clock : [] { return std::time(nullptr); };
+}
+
+ScreenOrientation UserData::orientationOf(int stored) {
+  if (stored >= SCREEN_LANDSCAPE && stored <= SCREEN_AUTO) return static_cast<ScreenOrientation>(stored);
+  return SCREEN_AUTO;
+}
+
+Operate_Mode UserData::operateModeOf(int stored) {
+  if (stored == OPERATE_LEFT || stored == OPERATE_RIGHT) return static_cast<Operate_Mode>(stored);
+  return OPERATE_RIGHT;
+}
+
+namespace {
+
+// One line for a stored value the record had to replace.
+template <typename Enum>
+Enum checkedEnum(const char* key, Enum (*of)(int)) {
+  const int stored = store().getIntegerForKey(key, 3);
+  const Enum value = of(stored);
+  if (static_cast<int>(value) != stored) {
+    engine::logWarning("UserData: the stored \"%s\" is %d, out of range; reading %d", key, stored,
+                       static_cast<int>(value));
+  }
+  return value;
+}
+
+}  // namespace
+
+void UserData::beginBatch(engine::SettingsBatch* batch) {
+  batch_ = batch;
+  batched_ = false;
+}
+
+bool UserData::endBatch() {
+  batch_ = nullptr;
+  return std::exchange(batched_, false);
+}
+
+void UserData::commitQueued(engine::SettingsBatch batch) {
+  queuedBatches.fetch_add(1);
+  engine::TaskPool::getInstance().enqueue([batch = std::move(batch)] {
+    engine::SettingsStore::getInstance().commit(batch);
+    queuedBatches.fetch_sub(1);
+  });
+}
+
+void UserData::writeInteger(const char* key, int value) {
+  if (batch_ != nullptr) {
+    batch_->setIntegerForKey(key, value);
+    batched_ = true;
+  } else if (queuedBatches.load() > 0) {
+    engine::SettingsBatch one;
+    one.setIntegerForKey(key, value);
+    commitQueued(std::move(one));
+  } else {
+    store().setIntegerForKey(key, value);
+  }
+}
+
+void UserData::writeBool(const char* key, bool value) {
+  if (batch_ != nullptr) {
+    batch_->setBoolForKey(key, value);
+    batched_ = true;
+  } else if (queuedBatches.load() > 0) {
+    engine::SettingsBatch one;
+    one.setBoolForKey(key, value);
+    commitQueued(std::move(one));
+  } else {
+    store().setBoolForKey(key, value);
+  }
+}
+
+void UserData::writeCounter(const char* key, uint64_t value) {
+  writeInteger(key, static_cast<int>(static_cast<uint32_t>(value)));
 }
 
 bool UserData::init() {
@@ -53,11 +144,11 @@ bool UserData::init() {
   totalScore = readCounter("total_score", 0);
   bestWinStreak = readCounter("last_win_streak", 0);
   todayBestScore = readCounter("today_best_score", 0);
-  lastLoginTime = readCounter("last_login_time", 0);
+  lastLoginTime = readTime("last_login_time");
   refreshWinTimes = readCounter("refresh_win_time", 0);
   customBack = readCounter("custom_back_index", 0);
-  orientationType = static_cast<ScreenOrientation>(store().getIntegerForKey("screen_oritation_type", 3));
-  operateMode = static_cast<Operate_Mode>(store().getIntegerForKey("operate_mode", 3));
+  orientationType = checkedEnum("screen_oritation_type", &UserData::orientationOf);
+  operateMode = checkedEnum("operate_mode", &UserData::operateModeOf);
   cardStyle = store().getIntegerForKey("card_style", 1);
   cardBackStyle = store().getIntegerForKey("cardback_style", 1);
   desktopBackStyle = store().getIntegerForKey("deskback_style", 1);
@@ -91,19 +182,19 @@ uint64_t UserData::getTodayBestScore() {
 
 void UserData::setMusicSwitch(bool on) {
   musicSwitch = on;
-  store().setBoolForKey("music_switch", on);
+  writeBool("music_switch", on);
 }
 void UserData::setTipsSwitch(bool on) {
   tipsSwitch = on;
-  store().setBoolForKey("tips_switch", on);
+  writeBool("tips_switch", on);
 }
 void UserData::setAutoCompeleteSwitch(bool on) {
   autoCompeleteSwitch = on;
-  store().setBoolForKey("auto_compelete_switch", on);
+  writeBool("auto_compelete_switch", on);
 }
 void UserData::setErrortipsSwitch(bool on) {
   errorTipsSwitch = on;
-  store().setBoolForKey("error_tips_switch", on);
+  writeBool("error_tips_switch", on);
 }
 void UserData::setPropNum(unsigned long n) {
   propNum = n > MAX_PROP_NUM ? MAX_PROP_NUM : n;
@@ -132,23 +223,23 @@ USERDATA_COUNTER_SETTER(setCustomBack, customBack, "custom_back_index")
 
 void UserData::setOrientationType(ScreenOrientation o) {
   orientationType = o;
-  store().setIntegerForKey("screen_oritation_type", o);
+  writeInteger("screen_oritation_type", o);
 }
 void UserData::setOperateMode(Operate_Mode m) {
   operateMode = m;
-  store().setIntegerForKey("operate_mode", m);
+  writeInteger("operate_mode", m);
 }
 void UserData::setCardStyle(Card_Style s) {
   cardStyle = s;
-  store().setIntegerForKey("card_style", s);
+  writeInteger("card_style", s);
 }
 void UserData::setCardBackStyle(Cardback_Style s) {
   cardBackStyle = s;
-  store().setIntegerForKey("cardback_style", s);
+  writeInteger("cardback_style", s);
 }
 void UserData::setDesktopBackStyle(DesktopBack_Style s) {
   desktopBackStyle = s;
-  store().setIntegerForKey("deskback_style", s);
+  writeInteger("deskback_style", s);
 }
 
 int UserData::addCustomBack() {

@@ -4,6 +4,10 @@
 #include <ctime>
 #include <string>
 
+namespace engine {
+class SettingsBatch;
+}
+
 // Screen orientation and handedness as the player chose them.
 enum ScreenOrientation { SCREEN_LANDSCAPE = 1, SCREEN_PORTRAIT = 2, SCREEN_AUTO = 3 };
 enum Operate_Mode { OPERATE_LEFT = 2, OPERATE_RIGHT = 3 };
@@ -56,6 +60,22 @@ class UserData {
   void playBackgroundSound(const std::string& path);
   void stopBackgroundSound();
 
+  // Until endBatch(), the setters add their writes to `batch` instead of
+  // committing each one (the members change at once, as always), so the
+  // caller can commit them in one transaction with what belongs to them.
+  // endBatch() says whether any write went into the batch.
+  void beginBatch(engine::SettingsBatch* batch);
+  bool endBatch();
+  // Commits a batch holding record writes on the saved-game queue. Until it
+  // has landed, the setters' own writes queue behind it instead of going
+  // straight to the store, so an older value never lands over a newer one.
+  static void commitQueued(engine::SettingsBatch batch);
+
+  // Stored values outside their enumeration read as the default (3); init
+  // names such a key in one log line.
+  static ScreenOrientation orientationOf(int stored);
+  static Operate_Mode operateModeOf(int stored);
+
   // The clock the day rule reads; tests replace it.
   using Clock = std::time_t (*)();
   static void setClock(Clock clock);
@@ -89,4 +109,10 @@ class UserData {
  private:
   UserData() = default;
   static bool sameDay(uint64_t a, uint64_t b);
+  void writeCounter(const char* key, uint64_t value);
+  void writeInteger(const char* key, int value);
+  void writeBool(const char* key, bool value);
+
+  engine::SettingsBatch* batch_ = nullptr;
+  bool batched_ = false;
 };

@@ -39,6 +39,8 @@ constexpr bool stacksOn(Card card, Card on) {
 
 // Suit s goes to down cell 5 - s (down cell 1 takes suit 4); 0 for no suit.
 constexpr int downCellOf(Suit suit) { return isSuit(suit) ? SUIT_COUNT + 1 - suit : 0; }
+// The suit down cell `down` takes; 0 for no down cell.
+constexpr Suit suitOfDownCell(int down) { return down >= 1 && down <= SUIT_COUNT ? SUIT_COUNT + 1 - down : 0; }
 
 // Does down cell `down`, whose top card has the face `topFace` (0 when it is
 // empty), take `card` next: its own suit only, from the Ace up.

@@ -10,10 +10,10 @@
 #include "engine/base/Vec2.h"
 #include "engine/events/InputEvent.h"
 #include "engine/scene/Layer.h"
+#include "engine/storage/SettingsBatch.h"
 #include "game/record/UserData.h"
 
 namespace engine {
-class SettingsBatch;
 class SettingsStore;
 namespace ui {
 class ImageView;
@@ -28,7 +28,7 @@ class Poker;
 // The table: owns the board (eight move cells, four help cells, four down
 // cells), every counter of the game in progress and the saved game. One class
 // split over files by concern: model, rules, deal, moves, autocollect, undo,
-// hints, score, savegame, prop, layout, menubar, tips, hostcalls; each
+// hints, score, savegame, prop, layout, menubar, tips, appearance, hostcalls; each
 // heading below names the file that defines what stands under it. The card
 // rules themselves are pure functions in CardRules.h.
 //
@@ -275,6 +275,8 @@ class GameScene : public engine::Layer {
   // The writer's work: the whole snapshot as one all-or-nothing batch, keys
   // in the saved-game order.
   static bool writeSnapshot(engine::SettingsStore& store, const SaveSnapshot& snapshot);
+  // The snapshot's keys, in that order, added to a batch.
+  static void addSnapshot(engine::SettingsBatch& batch, const SaveSnapshot& snapshot);
   static void saveDate(engine::SettingsBatch& batch, const SaveSnapshot& snapshot);
   static void saveDown(engine::SettingsBatch& batch, const SaveSnapshot& snapshot);
   static void saveMove(engine::SettingsBatch& batch, const SaveSnapshot& snapshot);
@@ -319,8 +321,23 @@ class GameScene : public engine::Layer {
   static std::vector<std::vector<int32_t>> splitSavedText(const std::string& text);
   static int32_t savedNumber(const std::string& piece);
 
-  // --- prop.cpp ----------------------------------------------------------------
+  // --- prop.cpp: the arrange prop ---------------------------------------------
+  // Spends one prop on the card the down cell of getPropDownCell needs next:
+  // lifted out of its column (the cards on it close the gap) and flown onto
+  // that down cell, scoring as a collection; from a help cell it goes by the
+  // ordinary tap move. Does nothing without a prop, outside play, past
+  // MAX_PROPS_PER_GAME uses or while `busy`.
+  void useProp();
+  void usePropCallFun(engine::Node* card, engine::Node* downCell, int n);
+  // The undo's flight of a prop card ended: the prop comes back and the card
+  // goes in again at its old row of move cell n.
+  void userPropReturnCallFun(engine::Node* card, engine::Node* target, int n, int row, int down);
+  // The badge on the menu bar's prop button.
   void updataPropNum();
+  // The first empty down cell, else the one needing the lowest face (the
+  // lower number on a tie); 0 only without down cells.
+  int getPropDownCell() const;
+  static constexpr int MAX_PROPS_PER_GAME = 9998;
 
   // --- layout.cpp --------------------------------------------------------------
   float getCardScale();
@@ -399,7 +416,6 @@ class GameScene : public engine::Layer {
   // How far below the bottom edge the hidden bar's centre goes, past half its height.
   static constexpr float MENU_HIDE_DEPTH = 150.0f;
   static constexpr float MENU_SHOWN_Y = 20.0f;
-  static constexpr float COMING_SOON_TIME = 1.5f;
 
   // --- keyboard.cpp: shortcuts and keyboard play -------------------------------
   // A place the keyboard focus can stand on: a move, help or down cell.
@@ -464,12 +480,40 @@ class GameScene : public engine::Layer {
   static constexpr const char* kMoveTipsLayout = "GameScene/move_tips.csb";
   static constexpr int TIPS_Z = 999;
 
+  // --- appearance.cpp ----------------------------------------------------------
+  // A new face or back style redraws every card in the cells at once; the
+  // style already in use changes nothing.
+  void resetCardStyle(Card_Style s);
+  void resetCardbackStyle(Cardback_Style s);
+  // Loads the background picture `name` (a file or a table texture) now.
+  void resetDesktopTexture(std::string name);
+  // Makes `path` the background and loads it BACK_TEX_DELAY s later.
+  void setBackTex(std::string path);
+  void resetBack();
+  // Every card in the cells: the columns bottom card first, then the down
+  // and the help cells.
+  void forEachTableCard(const std::function<void(Poker*)>& visit);
+  static constexpr float BACK_TEX_DELAY = 0.01f;
+
   // --- hostcalls.cpp -----------------------------------------------------------
   static void showlog(std::string text);
   // The host's banner came or went; `height` is in screen pixels.
   void bannerShow(bool shown, float height);
   void setAppNum(int n);
   void changeAppText();
+  // The app-wall button with its count badge, dropped onto the menu bar;
+  // built again with every menu layout, each time asking the host's count.
+  void addAppwall();
+  void appwallTouch(engine::Ref* sender, engine::ui::TouchEventType type);
+  static constexpr const char* kAppwallLayout = "GameScene/appwall.csb";
+  static constexpr float APPWALL_DROP_TIME = 1.5f;
+  // From the window's side edge, and above the bar's top.
+  static constexpr float APPWALL_MARGIN = 20.0f;
+  static constexpr float APPWALL_GAP = 10.0f;
+  // Subscribes the table to "ImagePickerEvent" (user data: a std::string*
+  // holding the picture's path), handled like the host's photo completion.
+  void listenImagePicker();
+  uint64_t imagePickerListener = 0;
 
   // --- the table's state, in its declaration order -----------------------------
   // Initialised here; model.cpp's destructor forgets it (the nodes belong to
@@ -549,6 +593,17 @@ class GameScene : public engine::Layer {
   Poker* dealNextCard();
   void finishDeal();
 
+  // --- undo.cpp ----------------------------------------------------------------
+  // The prop's record: its card flies from the top of the down cell back into
+  // the middle of its column; false, with nothing moved, when the record
+  // names no such card or row.
+  bool returnPropCard(const Operation_Info& op);
+
+  // --- prop.cpp ----------------------------------------------------------------
+  // The data, the scene graph, score and record of a prop use that found its
+  // card at row r of move cell m, with the flight to down cell d.
+  void liftPropCard(int m, int r, int d);
+
   // --- score.cpp ---------------------------------------------------------------
   // The language table's text by id; every text the table shows goes through it.
   static std::string languageText(int id);
@@ -557,8 +612,26 @@ class GameScene : public engine::Layer {
   void setStatusLabels();
 
   // --- savegame.cpp ------------------------------------------------------------
-  // Queues a write of saved-game keys on the task pool's ordered I/O queue.
-  static void enqueueWrite(std::function<void(engine::SettingsStore&)> write);
+  // Saved-game keys on the task pool's ordered I/O queue, or into the open
+  // write scope's batch.
+  void queueWrite(engine::SettingsBatch batch);
+
+  // While one is alive, the saved-game writes and the player record's
+  // changes gather into one batch that reaches the store as one transaction
+  // when the outermost scope closes: a kill can never keep a move's count of
+  // games without its save, or a win's save without its statistics.
+  class WriteScope {
+   public:
+    explicit WriteScope(GameScene* table);
+    ~WriteScope();
+    WriteScope(const WriteScope&) = delete;
+    WriteScope& operator=(const WriteScope&) = delete;
+
+   private:
+    GameScene* table_;
+  };
+  int writeScopeDepth_ = 0;
+  engine::SettingsBatch scopeBatch_;
 
   // --- layout.cpp --------------------------------------------------------------
   // Set-up's share of the layout: orientation, hand, offsets, the three
@@ -584,4 +657,9 @@ class GameScene : public engine::Layer {
   // Button captions and the prop badge; the handlers come with their buttons.
   void wireMenu();
   static void fitCaption(engine::ui::Text* label, float buttonWidth);
+
+  // --- hostcalls.cpp -----------------------------------------------------------
+  // The app wall's resting place on the bar for the current window and hand;
+  // with `drop` it falls there from above the window, else it is put there.
+  void placeAppwall(bool drop);
 };

@@ -4,7 +4,10 @@
 #include "engine/actions/CallFunc.h"
 #include "engine/actions/DelayTime.h"
 #include "engine/actions/Sequence.h"
+#include "engine/app/SceneManager.h"
+#include "engine/scene/Scene.h"
 #include "game/card/Poker.h"
+#include "game/dialogs/GameWin.h"
 #include "game/record/UserData.h"
 #include "game/table/CardRules.h"
 #include "game/table/GameScene.h"
@@ -49,6 +52,9 @@ Poker* GameScene::getCanDownPoke() {
 }
 
 void GameScene::sucess() {
+  // The finished save and every statistic of the win are one commit: a kill
+  // can neither count the win twice nor keep the one without the other.
+  WriteScope scope(this);
   stopAddTime();
   gameState = STATE_FINISHED;
   UserData* user = UserData::getInstance();
@@ -95,4 +101,11 @@ void GameScene::sucess() {
   operationList.clear();
   operationStr.clear();
   updataBtnBackStatu();
+
+  engine::Scene* scene = engine::SceneManager::getInstance().getRunningScene();
+  if (scene == nullptr || scene->getChildByName("GameWin") != nullptr) return;
+  if (GameWin* win = GameWin::create(screenOrientation, static_cast<int>(gameScore), static_cast<int>(gameSteps),
+                                     static_cast<int>(gameTime))) {
+    scene->addChild(win);
+  }
 }

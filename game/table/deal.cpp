@@ -38,6 +38,7 @@ bool GameScene::init(ScreenOrientation orientation, Operate_Mode mode) {
   host::showBanner();
   std::srand(timeOfDaySeed());
   add_key_event();
+  listenImagePicker();
 
   setUpLayout(orientation, mode);
 
@@ -46,6 +47,10 @@ bool GameScene::init(ScreenOrientation orientation, Operate_Mode mode) {
     store().setBoolForKey("first_time", false);
   } else {
     read();
+    // Nothing restored (a won or given-up game, a quit during the first
+    // deal, a damaged save): the player gets a new deal instead of an empty
+    // table that nothing on it could deal.
+    if (gameState != STATE_PLAYING) start();
     updataTipList();
     updataBtnBackStatu();
   }
@@ -99,6 +104,8 @@ void GameScene::layPile(float base) {
 
 void GameScene::over() {
   if (canWin()) return;  // a finished game is not recorded again
+  // The given-up state and the loss land together or not at all.
+  WriteScope scope(this);
   stopAddTime();
   gameState = STATE_FINISHED;
   resetIdelTime();
@@ -182,8 +189,15 @@ void GameScene::shuffle() {
   }
   cloneListStr = cardInfoListText(cardList);
   cardListStr = cloneListStr;
-  saveCloneList();
-  saveCardList();
+  // The new deck goes in with "save_game_state" 2, in one commit: beside the
+  // previous game's columns under state 3 it would make a save the restore
+  // refuses (every card held twice). Until the deal's last card lands and
+  // saves, the store holds no game under way.
+  engine::SettingsBatch batch;
+  batch.setIntegerForKey(kSavedStateKey, STATE_DEALING)
+      .setStringForKey(kSavedCloneListKey, cloneListStr)
+      .setStringForKey(kSavedCardListKey, cardListStr);
+  queueWrite(std::move(batch));
 }
 
 void GameScene::initnlist() {

@@ -31,6 +31,13 @@ const engine::Rect kTipsFrameInsets(20, 20, 69, 98);
 constexpr int kTextNoMoves = 112;
 constexpr int kTextNoMovesGift = 113;
 
+// The clone keeps each picture's touch flag; a copy that caught touches would
+// swallow a tap meant for the card underneath while the hint glides.
+void refuseTouches(engine::Node* node) {
+  if (auto* widget = dynamic_cast<engine::ui::Widget*>(node)) widget->setTouchEnabled(false);
+  for (engine::Node* child : node->getChildren()) refuseTouches(child);
+}
+
 }  // namespace
 
 void GameScene::updataTipList() {
@@ -160,6 +167,7 @@ void GameScene::showTipAnimation(const Tips_info& tip, float moveTime, float del
     ghost->addChild(frame);
   }
   engine::ui::cascadeOpacity(ghost);
+  refuseTouches(ghost);
 
   ghost->runAction(
       engine::Sequence::create(engine::EaseSineOut::create(engine::MoveTo::create(moveTime, tipTarget(tip))),

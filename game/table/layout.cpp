@@ -129,6 +129,9 @@ void GameScene::removeBarLayouts() {
   if (headRoot != nullptr) headRoot->removeFromParent();
   menuRoot = nullptr;
   headRoot = nullptr;
+  // The app wall lived in the menu layout.
+  appwallButton = nullptr;
+  appwallText = nullptr;
 }
 
 void GameScene::initBack(engine::ui::Widget* layout) {
@@ -187,10 +190,11 @@ float GameScene::backgroundScale(ScreenOrientation o, engine::Size win, engine::
 float GameScene::menuBarTop() {
   engine::Node* menu = menuRoot != nullptr ? menuRoot->getChildByName("menu") : nullptr;
   if (menu == nullptr) return 0.0f;
-  // The bar picture may stand out of the menu's own box; take the tallest child.
+  // The bar picture may stand out of the menu's own box; take the tallest
+  // child. The app wall stands above the bar in a corner and is not part of it.
   float top = menu->getContentSize().height;
   for (engine::Node* child : menu->getChildren()) {
-    if (child->isVisible()) top = std::max(top, child->getBoundingBox().getMaxY());
+    if (child->isVisible() && child != appwallButton) top = std::max(top, child->getBoundingBox().getMaxY());
   }
   const float restY =
       engine::SettingsStore::getInstance().getBoolForKey("_banner_show", false) ? bannerHeight : MENU_REST_Y;
@@ -364,6 +368,7 @@ void GameScene::screenSizeChanged(ScreenOrientation o) {
       menu->stopAllActions();
       placeMenu(false);
     }
+    placeAppwall(false);
     fitBackground();
     operateModeChanged();
     return;
@@ -387,6 +392,7 @@ void GameScene::screenSizeChanged(ScreenOrientation o) {
     placeMenu(false);
     wireMenu();
   }
+  addAppwall();
   fitBackground();
   operateModeChanged();
 }
@@ -404,5 +410,6 @@ void GameScene::operateModeChanged(Operate_Mode m) {
     placeMenu(engine::SettingsStore::getInstance().getBoolForKey("_banner_show", false));
     wireMenu();
   }
+  addAppwall();
   operateModeChanged();
 }

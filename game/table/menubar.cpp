@@ -10,7 +10,10 @@
 #include "engine/ui/Text.h"
 #include "game/dialogs/DialogFrame.h"
 #include "game/dialogs/ExitDialog.h"
+#include "game/dialogs/Setting.h"
+#include "game/dialogs/PropDialog.h"
 #include "game/dialogs/StartOpitionDialog.h"
+#include "game/dialogs/StyleDialog.h"
 #include "game/table/GameScene.h"
 
 namespace {
@@ -27,11 +30,6 @@ constexpr MenuButton kMenuButtons[] = {
 constexpr const char* kButtonSound = "sound/Button.mp3";
 constexpr const char* kMenuCloseSound = "sound/Tip_close.mp3";
 constexpr const char* kMenuOpenSound = "sound/Tip_open.mp3";
-
-// Shown while the dialog a button opens is not part of the game yet.
-constexpr int kPropComingText = 140;
-constexpr int kStyleComingText = 141;
-constexpr int kSettingsComingText = 142;
 
 // The back key's closing order; the drop-in dialogs leave with their animation.
 struct BackKeyRow {
@@ -58,6 +56,7 @@ void GameScene::initMenu() {
     showlog("_banner_show");
     placeMenu(false);
   }
+  addAppwall();
 }
 
 void GameScene::fitCaption(engine::ui::Text* label, float buttonWidth) {
@@ -143,16 +142,13 @@ void GameScene::startTouch(engine::Ref*, engine::ui::TouchEventType type) {
   if (StartOpitionDialog* dialog = StartOpitionDialog::create(screenOrientation, operateMode)) scene->addChild(dialog);
 }
 
-// The prop, style and settings dialogs are not part of the game yet: their
-// buttons say so with a floating message, after the checks each handler
-// makes before it would open its dialog.
 void GameScene::propTouch(engine::Ref*, engine::ui::TouchEventType type) {
   resetIdelTime();
   if (!released(type)) return;
   UserData::getInstance()->playEffectSound(kButtonSound, 1);
   engine::Scene* scene = engine::SceneManager::getInstance().getRunningScene();
   if (scene == nullptr || scene->getChildByName("PropDialog") != nullptr) return;
-  addTips(COMING_SOON_TIME, languageText(kPropComingText), "");
+  if (PropDialog* dialog = PropDialog::create(screenOrientation, operateMode)) scene->addChild(dialog);
 }
 
 void GameScene::themeTouch(engine::Ref*, engine::ui::TouchEventType type) {
@@ -165,15 +161,19 @@ void GameScene::themeTouch(engine::Ref*, engine::ui::TouchEventType type) {
     open->removeFromParent();
     return;
   }
-  addTips(COMING_SOON_TIME, languageText(kStyleComingText), "");
+  if (StyleDialog* dialog = StyleDialog::create(screenOrientation)) scene->addChild(dialog);
 }
 
+// The settings dialog is not part of the game yet: its button says so with a
+// floating message, after the checks the handler makes before it would open
+// the dialog.
 void GameScene::settingTouch(engine::Ref*, engine::ui::TouchEventType type) {
   resetIdelTime();
   if (!released(type)) return;
   UserData::getInstance()->playEffectSound(kButtonSound, 1);
-  if (engine::SceneManager::getInstance().getRunningScene() == nullptr) return;
-  addTips(COMING_SOON_TIME, languageText(kSettingsComingText), "");
+  engine::Scene* scene = engine::SceneManager::getInstance().getRunningScene();
+  if (scene == nullptr) return;
+  if (Setting* dialog = Setting::create(screenOrientation)) scene->addChild(dialog);
 }
 
 void GameScene::add_key_event() {

@@ -1,6 +1,7 @@
 #include <new>
 #include <string>
 
+#include "engine/events/EventDispatcher.h"
 #include "game/card/Poker.h"
 #include "game/table/CardRules.h"
 #include "game/table/GameScene.h"
@@ -17,6 +18,11 @@ GameScene* GameScene::create(ScreenOrientation orientation, Operate_Mode mode) {
 }
 
 GameScene::~GameScene() {
+  if (imagePickerListener != 0) {
+    if (engine::EventDispatcher* events = engine::EventDispatcher::existingInstance()) {
+      events->removeCustomEventListener(imagePickerListener);
+    }
+  }
   // The cards and layouts belong to the scene graph; only forget them here.
   cardList.clear();
   cloneList.clear();

@@ -314,7 +314,8 @@ void autoCollect(GameScene* table) {
 
 void GameScene::movePoke(Poker* card, unsigned long n, bool undo) {
   if (card == nullptr || !inRange(n, moveCells.size())) return;
-  startAddTime();
+  // A first move's count of games and its save are one commit.
+  WriteScope scope(this);
   const uint64_t oc = card->moveCell;
   const uint64_t orow = card->row;
   const uint64_t od = card->downCell;
@@ -356,6 +357,8 @@ void GameScene::movePoke(Poker* card, unsigned long n, bool undo) {
     default:
       return;
   }
+  // Only a move that happens starts the clock (and counts the game).
+  startAddTime();
 
   rehang(card, parent, at, true);
   card->setType(Poker::IN_MOVE_CELL);
@@ -383,7 +386,7 @@ void GameScene::helpPoke(Poker* card, unsigned long n, bool undo) {
   if (card == nullptr || !inRange(n, helpCells.size())) return;
   engine::Node* parent = cellNode(helpNode, static_cast<int>(n));
   if (parent == nullptr) return;
-  startAddTime();
+  WriteScope scope(this);
   const uint64_t orow = card->row;
   const uint64_t od = card->downCell;
   const uint64_t oc = card->moveCell;
@@ -391,6 +394,7 @@ void GameScene::helpPoke(Poker* card, unsigned long n, bool undo) {
 
   if (type != Poker::IN_MOVE_CELL && type != Poker::IN_DOWN_CELL) return;
   if (!takeOffTop(*this, card)) return;
+  startAddTime();
   const int kind = type == Poker::IN_MOVE_CELL ? MOVE_TO_HELP : DOWN_TO_HELP;
   helpCells[n - 1].push_back(card);
 
@@ -415,7 +419,7 @@ void GameScene::downPoke(Poker* card, unsigned long n, bool undo) {
   if (card == nullptr || !inRange(n, downCells.size())) return;
   engine::Node* parent = cellNode(downNode, static_cast<int>(n));
   if (parent == nullptr) return;
-  startAddTime();
+  WriteScope scope(this);
   const uint64_t orow = card->row;
   const uint64_t oh = card->helpCell;
   const uint64_t oc = card->moveCell;
@@ -423,6 +427,7 @@ void GameScene::downPoke(Poker* card, unsigned long n, bool undo) {
 
   if (type != Poker::IN_MOVE_CELL && type != Poker::IN_HELP_CELL) return;
   if (!takeOffTop(*this, card)) return;
+  startAddTime();
   const int kind = type == Poker::IN_MOVE_CELL ? MOVE_TO_DOWN : HELP_TO_DOWN;
   downCells[n - 1].push_back(card);
 

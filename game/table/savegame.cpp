@@ -92,52 +92,104 @@ void GameScene::saveOperation(engine::SettingsBatch& batch, const SaveSnapshot& 
   batch.setStringForKey(kSavedOperationKey, snap.operationStr);
 }
 
-bool GameScene::writeSnapshot(engine::SettingsStore& store, const SaveSnapshot& snap) {
-  // One transaction: a crash part-way leaves the previous position whole
-  // instead of a table with cards lost or doubled.
-  engine::SettingsBatch batch;
+void GameScene::addSnapshot(engine::SettingsBatch& batch, const SaveSnapshot& snap) {
   saveDate(batch, snap);
   saveDown(batch, snap);
   saveMove(batch, snap);
   saveHelp(batch, snap);
   saveCardList(batch, snap);
   saveOperation(batch, snap);
+}
+
+bool GameScene::writeSnapshot(engine::SettingsStore& store, const SaveSnapshot& snap) {
+  // One transaction: a crash part-way leaves the previous position whole
+  // instead of a table with cards lost or doubled.
+  engine::SettingsBatch batch;
+  addSnapshot(batch, snap);
   return store.commit(batch);
 }
 
 void GameScene::save() {
+  // Inside a write scope the keys go straight into the scope's batch.
+  engine::SettingsBatch own;
+  engine::SettingsBatch& batch = writeScopeDepth_ > 0 ? scopeBatch_ : own;
   if (gameState == STATE_PLAYING) {
-    SaveSnapshot snap = takeSnapshot();
-    enqueueWrite([snap = std::move(snap)](engine::SettingsStore& store) { writeSnapshot(store, snap); });
+    addSnapshot(batch, takeSnapshot());
   } else {
-    const int state = gameState;
-    enqueueWrite([state](engine::SettingsStore& store) { store.setIntegerForKey(kSavedStateKey, state); });
+    batch.setIntegerForKey(kSavedStateKey, gameState);
   }
+  if (&batch == &own) queueWrite(std::move(own));
 }
 
 void GameScene::saveTime() {
   // Only a game in play keeps its counters; after a win or a given-up game
   // the stored time is no longer read.
   if (gameState != STATE_PLAYING) return;
-  enqueueWrite(
-      [time = counter(gameTime)](engine::SettingsStore& store) { store.setIntegerForKey(kSavedTimeKey, time); });
+  engine::SettingsBatch batch;
+  batch.setIntegerForKey(kSavedTimeKey, counter(gameTime));
+  queueWrite(std::move(batch));
 }
 
 void GameScene::saveCloneList() {
-  enqueueWrite(
-      [text = cloneListStr](engine::SettingsStore& store) { store.setStringForKey(kSavedCloneListKey, text); });
+  engine::SettingsBatch batch;
+  batch.setStringForKey(kSavedCloneListKey, cloneListStr);
+  queueWrite(std::move(batch));
 }
 
 void GameScene::saveCardList() {
-  enqueueWrite([text = cardListStr](engine::SettingsStore& store) { store.setStringForKey(kSavedCardListKey, text); });
+  engine::SettingsBatch batch;
+  batch.setStringForKey(kSavedCardListKey, cardListStr);
+  queueWrite(std::move(batch));
 }
 
-void GameScene::enqueueWrite(std::function<void(engine::SettingsStore&)> write) {
+namespace {
+
+void appendTo(engine::SettingsBatch& into, const engine::SettingsBatch& from) {
+  using Kind = engine::SettingsBatch::Kind;
+  for (const auto& op : from.operations()) {
+    switch (op.kind) {
+      case Kind::SetBool: into.setBoolForKey(op.key, op.integer != 0); break;
+      case Kind::SetInteger: into.setIntegerForKey(op.key, static_cast<int>(op.integer)); break;
+      case Kind::SetFloat: into.setFloatForKey(op.key, static_cast<float>(op.real)); break;
+      case Kind::SetString: into.setStringForKey(op.key, op.text); break;
+      case Kind::Remove: into.removeKey(op.key); break;
+    }
+  }
+}
+
+}  // namespace
+
+void GameScene::queueWrite(engine::SettingsBatch batch) {
+  if (batch.empty()) return;
+  if (writeScopeDepth_ > 0) {
+    appendTo(scopeBatch_, batch);
+    return;
+  }
   // Every saved-game write goes through the one ordered queue, so a later
   // state-only save or a shuffle's deck is never overtaken by an earlier
   // full save still waiting.
   engine::TaskPool::getInstance().enqueue(
-      [write = std::move(write)] { write(engine::SettingsStore::getInstance()); });
+      [batch = std::move(batch)] { engine::SettingsStore::getInstance().commit(batch); });
+}
+
+GameScene::WriteScope::WriteScope(GameScene* table) : table_(table) {
+  if (table_->writeScopeDepth_++ == 0) {
+    table_->scopeBatch_.clear();
+    UserData::getInstance()->beginBatch(&table_->scopeBatch_);
+  }
+}
+
+GameScene::WriteScope::~WriteScope() {
+  if (--table_->writeScopeDepth_ > 0) return;
+  const bool record = UserData::getInstance()->endBatch();
+  engine::SettingsBatch batch = std::move(table_->scopeBatch_);
+  table_->scopeBatch_.clear();
+  if (batch.empty()) return;
+  if (record) {
+    UserData::commitQueued(std::move(batch));
+  } else {
+    table_->queueWrite(std::move(batch));
+  }
 }
 
 // --- restore ---------------------------------------------------------------
@@ -248,9 +300,15 @@ bool GameScene::loadSavedGame(const engine::SettingsStore& store, SavedGame& out
   out = SavedGame();
   if (store.getIntegerForKey(kSavedStateKey, 0) != STATE_PLAYING) return false;
 
-  // Written as the low 32 bits, read back widened.
+  // Written as the low 32 bits. No game counts near 2^31 steps, seconds or
+  // points, so a negative value is damage: it reads as 0, not as a count
+  // above four thousand million.
   auto widened = [&](const char* key) {
-    return static_cast<uint64_t>(static_cast<uint32_t>(store.getIntegerForKey(key, 0)));
+    const int stored = store.getIntegerForKey(key, 0);
+    if (stored >= 0) return static_cast<uint64_t>(stored);
+    engine::logWarning("GameScene: the saved \"%s\" in %s is %d, out of range; reading 0", key,
+                       store.getPath().c_str(), stored);
+    return uint64_t{0};
   };
   out.gameSteps = widened(kSavedStepKey);
   out.gameTime = widened(kSavedTimeKey);

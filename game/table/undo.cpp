@@ -2,7 +2,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/actions/CallFuncN.h"
+#include "engine/actions/EaseSineOut.h"
+#include "engine/actions/MoveTo.h"
+#include "engine/actions/Sequence.h"
 #include "engine/base/Log.h"
+#include "engine/base/RefPtr.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Helper.h"
 #include "engine/ui/Text.h"
@@ -92,13 +97,6 @@ void GameScene::returnTouch(engine::Ref* /*sender*/, engine::ui::TouchEventType 
   if (type != engine::ui::TouchEventType::ENDED) return;
   UserData::getInstance()->playEffectSound(kButtonSound, 1);
   if (busy) return;
-  // The prop's record needs the prop's own flight back into the middle of a
-  // column; until the table has it, such a record stays where it is rather
-  // than being dropped with its card left on the down cell.
-  if (!operationList.empty() && operationList.back().type == PROP_TO_DOWN) {
-    engine::logInfo("GameScene: the arrange prop's move cannot be taken back yet");
-    return;
-  }
 
   const Operation_Info op = popOperation();
   Poker* card = nullptr;
@@ -148,6 +146,10 @@ void GameScene::returnTouch(engine::Ref* /*sender*/, engine::ui::TouchEventType 
         fly(&GameScene::clickMovePoke, op.fromMoveCell);
       }
       break;
+    case PROP_TO_DOWN:
+      if (!returnPropCard(op)) break;
+      if (op.score != 0) addScore(-op.score);
+      return;
     default:
       // DOWN_TO_HELP is never recorded; it and unknown kinds only cost the
       // record, the step and the combo.
@@ -161,4 +163,34 @@ void GameScene::returnTouch(engine::Ref* /*sender*/, engine::ui::TouchEventType 
   // Only a move that is really taken back gives its points back.
   if (op.score != 0) addScore(-op.score);
   (this->*flight)(card, static_cast<unsigned long>(target), true);
+}
+
+bool GameScene::returnPropCard(const Operation_Info& op) {
+  Poker* card = topOf(downCells, op.toDownCell);
+  if (card == nullptr || card->getParent() == nullptr || !inRange(op.fromMoveCell, moveCells.size())) return false;
+  const int n = op.fromMoveCell;
+  const int row = op.fromMoveRow;
+  const auto& column = moveCells[static_cast<size_t>(n - 1)];
+  // The card goes back between the cards that were below and above it: any
+  // row from the bottom to one past the top names a place.
+  if (row < 1 || static_cast<size_t>(row) > column.size() + 1) return false;
+  engine::Node* target = row > 1 ? column[static_cast<size_t>(row - 2)] : cellNode(moveNode, n);
+  if (target == nullptr) return false;
+
+  busy = true;
+  const engine::Vec2 start = convertToNodeSpace(card->getParent()->convertToWorldSpace(card->getPosition()));
+  engine::RefPtr<Poker> keep(card);
+  card->removeFromParentAndCleanup(false);
+  addChild(card);
+  card->setPosition(start);
+  card->setScale(getCardScale());
+  const engine::Vec2 point = row > 1 ? engine::Vec2(0, -getCellSpace(n)) : engine::ui::centreOf(target);
+  const engine::Vec2 landing = convertToNodeSpace(target->convertToWorldSpace(point));
+  const int down = op.toDownCell;
+  card->runAction(engine::Sequence::create(
+      engine::EaseSineOut::create(engine::MoveTo::create(MOVE_FLIGHT_TIME, landing)),
+      engine::CallFuncN::create([this, target, n, row, down](engine::Node* node) {
+        userPropReturnCallFun(node, target, n, row, down);
+      })));
+  return true;
 }

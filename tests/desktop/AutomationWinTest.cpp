@@ -1,49 +1,24 @@
 #include <gtest/gtest.h>
 
-#include "desktop/Automation.h"
-#include "desktop/AutomationRunner.h"
-#include "game/app/GameApp.h"
+#include "desktop/AutomationGameFixture.h"
 #include "game/record/UserData.h"
 #include "game/table/FixedDeal.h"
 #include "game/table/GameScene.h"
-#include "support/TestApp.h"
 
 namespace {
 
-// The whole game through the automation protocol on the real asset set: the
-// commands a script would send, the boxes the "state" answer gives.
-class AutomationWinTest : public ::testing::Test {
+// The fixed deal's columns as the "deal" command takes them.
+class AutomationWinTest : public automationtest::AutomationGameTest {
  protected:
-  AutomationWinTest()
-      : app_([] { return std::make_unique<GameApp>(); }, options()),
-        runner_(app_.backend(), true, nullptr),
-        session_(runner_) {}
-
-  static harness::TestApp::Options options() {
-    harness::TestApp::Options o;
-    o.width = 1280;
-    o.height = 720;
-    return o;
+  static nlohmann::json columns() {
+    nlohmann::json out = nlohmann::json::array();
+    for (const char* column : fixeddeal::kDealt) {
+      nlohmann::json cards = nlohmann::json::array();
+      for (const auto& c : tabletest::cardsOf(column)) cards.push_back({c.face, c.suit});
+      out.push_back(cards);
+    }
+    return out;
   }
-
-  nlohmann::json send(const nlohmann::json& command) {
-    const nlohmann::json answer = nlohmann::json::parse(session_.handleLine(command.dump()));
-    EXPECT_EQ(answer["ok"], true) << command.dump() << " → " << answer.dump();
-    return answer;
-  }
-  static nlohmann::json centre(const nlohmann::json& box) {
-    return nlohmann::json::array({box[0].get<double>() + box[2].get<double>() / 2,
-                                  box[1].get<double>() + box[3].get<double>() / 2});
-  }
-  static size_t collected(const nlohmann::json& state) {
-    size_t n = 0;
-    for (const auto& cell : state["down"]) n += cell["cards"].size();
-    return n;
-  }
-
-  harness::TestApp app_;
-  desktop::AutomationRunner runner_;
-  desktop::AutomationSession session_;
 };
 
 // "window" is the space the boxes are in: a script can check that the table
@@ -78,15 +53,13 @@ TEST_F(AutomationWinTest, StateGivesTheWindowEveryBoxLiesIn) {
   }
 }
 
-TEST_F(AutomationWinTest, FixedDealIsWonByTapAndDragCommands) {
+TEST_F(AutomationWinTest, FixedDealIsWonByTapAndDragCommandsAndTheWinDialogDealsAgain) {
+  const nlohmann::json early =
+      nlohmann::json::parse(session_.handleLine(nlohmann::json{{"cmd", "deal"}, {"columns", columns()}}.dump()));
+  EXPECT_EQ(early["ok"], false) << "no table under the splash yet";
   send({{"cmd", "advance"}, {"seconds", 6}});
-  auto* table = app_.findAs<GameScene>("GameScene");
-  ASSERT_NE(table, nullptr);
-  ASSERT_EQ(table->gameState, 3);
-  // The test's deal: a replay lays the kept deck order.
-  table->cloneList = fixeddeal::deckFor(fixeddeal::kDealt);
-  table->cloneListStr = GameScene::cardInfoListText(table->cloneList);
-  table->replay();
+  // The test's deal through the protocol: the columns bottom card first.
+  send({{"cmd", "deal"}, {"columns", columns()}});
   send({{"cmd", "advance"}, {"seconds", 2.5}});
 
   nlohmann::json state = send({{"cmd", "state"}});
@@ -120,6 +93,18 @@ TEST_F(AutomationWinTest, FixedDealIsWonByTapAndDragCommands) {
   EXPECT_EQ(state["labels"]["score"], "Score " + std::to_string(score));
   EXPECT_EQ(UserData::getInstance()->winTimes, 1u);
   EXPECT_EQ(UserData::getInstance()->bestScore, score);
+  EXPECT_EQ(state["dialogs"], nlohmann::json::array({"GameWin"}));
+  EXPECT_EQ(send({{"cmd", "find"}, {"name", "score"}, {"under", "GameWin"}})["text"], std::to_string(score));
+
+  const nlohmann::json button = send({{"cmd", "find"}, {"name", "btn_new"}, {"under", "GameWin"}});
+  ASSERT_EQ(button["found"], true);
+  const nlohmann::json press = centre(button["box"]);
+  send({{"cmd", "tap"}, {"x", press[0]}, {"y", press[1]}});
+  send({{"cmd", "advance"}, {"seconds", 2.5}});
+  state = send({{"cmd", "state"}});
+  EXPECT_EQ(state["gameState"], 3);
+  EXPECT_EQ(collected(state), 0u);
+  for (const auto& d : state["dialogs"]) EXPECT_NE(d, "GameWin");
 }
 
 }  // namespace

@@ -148,6 +148,37 @@ TEST(ProgramQuitTest, QuitFromTheExitDialogEndsTheProgramAndTheRestartShowsTheSa
   std::filesystem::remove_all(dir, ec);
 }
 
+// The host's exit request reaches the program through the automation
+// mode; the desktop, with no more-games address configured, shows no app
+// wall to tap.
+TEST(ProgramQuitTest, HostGameexitAsksToQuitAndTheDesktopShowsNoAppWall) {
+  const std::string dir = harness::makeTempDir("fc-host-exit");
+  {
+    Program p(dir);
+    ASSERT_TRUE(p.running());
+    p.send({{"cmd", "advance"}, {"seconds", 6.5}});
+    const nlohmann::json wall = p.send({{"cmd", "find"}, {"name", "back"}, {"under", "appwall"}});
+    ASSERT_EQ(wall["found"], true);
+    EXPECT_EQ(wall["visible"], false);
+
+    p.send({{"cmd", "host"}, {"entry", "Gameexit"}, {"args", {1}}});
+    p.send({{"cmd", "advance"}, {"seconds", 0.5}});
+    EXPECT_EQ(p.send({{"cmd", "state"}})["dialogs"], nlohmann::json::array({"ExitDialog"}));
+    p.send({{"cmd", "host"}, {"entry", "Gameexit"}, {"args", {1}}});
+    p.send({{"cmd", "advance"}, {"seconds", 0.6}});
+    EXPECT_EQ(p.send({{"cmd", "state"}})["dialogs"], nlohmann::json::array());
+
+    p.send({{"cmd", "host"}, {"entry", "Gameexit"}, {"args", {1}}});
+    p.send({{"cmd", "advance"}, {"seconds", 0.5}});
+    nlohmann::json tap = centre(p.send({{"cmd", "find"}, {"name", "btn_cancel"}, {"under", "ExitDialog"}})["box"]);
+    tap["cmd"] = "tap";
+    p.send(tap);
+    EXPECT_EQ(p.wait(), 0);
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+}
+
 }  // namespace
 
 #endif

@@ -4,6 +4,7 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -107,6 +108,27 @@ TEST_F(SdlBackendTest, SizeTheProgramAsksForIsReportedLikeAnyOther) {
   }
   sm.setBackend(nullptr);
   engine::SceneManager::destroyInstance();
+}
+
+TEST_F(SdlBackendTest, DroppedFileArrivesAsItsPath) {
+  std::vector<engine::InputEvent> out;
+  backend_->pollInput(out);
+  out.clear();
+  // What the window system sends when a file is dropped: SDL's own copy of
+  // the path, which the backend frees.
+  SDL_Event e{};
+  e.type = SDL_DROPFILE;
+  const std::string path = "/home/me/Pictures/Beach day.webp";
+  e.drop.file = static_cast<char*>(SDL_malloc(path.size() + 1));
+  std::memcpy(e.drop.file, path.c_str(), path.size() + 1);
+  e.drop.windowID = SDL_GetWindowID(backend_->getWindow());
+  ASSERT_EQ(SDL_PushEvent(&e), 1);
+  backend_->pollInput(out);
+  std::vector<std::string> dropped;
+  for (const auto& ev : out) {
+    if (const auto* d = std::get_if<engine::FileDropInput>(&ev)) dropped.push_back(d->path);
+  }
+  EXPECT_EQ(dropped, std::vector<std::string>{path});
 }
 
 TEST_F(SdlBackendTest, ScreenshotWritesThePngOfTheLastFrame) {

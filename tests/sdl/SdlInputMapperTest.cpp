@@ -41,6 +41,18 @@ SDL_Event wheel(int dy, int atX, int atY, bool flipped = false) {
   e.wheel.direction = flipped ? SDL_MOUSEWHEEL_FLIPPED : SDL_MOUSEWHEEL_NORMAL;
   return e;
 }
+SDL_Event tilt(int dx, int atX, int atY) {
+  SDL_Event e = wheel(0, atX, atY);
+  e.wheel.x = dx;
+  e.wheel.preciseX = static_cast<float>(dx);
+  return e;
+}
+SDL_Event drop(const char* file) {
+  SDL_Event e{};
+  e.type = SDL_DROPFILE;
+  e.drop.file = const_cast<char*>(file);
+  return e;
+}
 SDL_Event key(SDL_Keycode k, bool pressed, bool repeat = false, Uint16 mod = KMOD_NONE) {
   SDL_Event e{};
   e.type = pressed ? SDL_KEYDOWN : SDL_KEYUP;
@@ -73,8 +85,10 @@ std::string describe(const InputEvent& ev) {
     }
     std::string operator()(const engine::ScrollInput& s) const {
       return "scroll " + std::to_string(static_cast<int>(s.pixel.x)) + "," + std::to_string(static_cast<int>(s.pixel.y)) +
-             " dy " + std::to_string(static_cast<int>(s.dy));
+             (s.dx != 0 ? " dx " + std::to_string(static_cast<int>(s.dx)) : std::string()) + " dy " +
+             std::to_string(static_cast<int>(s.dy));
     }
+    std::string operator()(const engine::FileDropInput& f) const { return "drop " + f.path; }
     std::string operator()(const engine::KeyInput& k) const {
       const char* name[] = {"back", "menu", "other", "left", "right", "up", "down",
                             "enter", "space", "tab", "n", "r", "z", "h"};
@@ -130,6 +144,8 @@ TEST(SdlInputMapperTest, SdlEventsBecomeEngineInput) {
       {"wheel towards the user scrolls content up", {wheel(-1, 30, 40)}, {"scroll 30,40 dy 40"}},
       {"wheel away", {wheel(2, 30, 40)}, {"scroll 30,40 dy -80"}},
       {"flipped wheel", {wheel(-1, 30, 40, true)}, {"scroll 30,40 dy -40"}},
+      {"tilt right shows what lies right", {tilt(1, 30, 40)}, {"scroll 30,40 dx -40 dy 0"}},
+      {"dropped file", {drop("/home/me/Pictures/beach.webp"), drop("")}, {"drop /home/me/Pictures/beach.webp"}},
       {"escape and backspace are back",
        {key(SDLK_ESCAPE, true), key(SDLK_ESCAPE, false), key(SDLK_BACKSPACE, true), key(SDLK_BACKSPACE, false)},
        {"key back down", "key back up", "key back down", "key back up"}},

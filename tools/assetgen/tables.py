@@ -78,6 +78,11 @@ LANGUAGE = {
     140: ("prop coming", "整理道具窗口即将推出", "The Arrange prop window is coming soon", "整理道具視窗即將推出"),
     141: ("style coming", "主题窗口即将推出", "The Themes window is coming soon", "主題視窗即將推出"),
     142: ("settings coming", "设置窗口即将推出", "The Settings window is coming soon", "設定視窗即將推出"),
+    150: ("photo chooser title", "选择一张桌面照片", "Choose a photo for the table", "選擇一張桌面照片"),
+    151: ("photo chooser open", "请在文件窗口中选择图片，或把图片文件拖到本窗口", "Pick a picture in the file chooser or drop an image file onto this window", "請在檔案視窗中選擇圖片，或把圖片檔案拖到本視窗"),
+    152: ("photo no chooser", "把图片文件拖到本窗口即可设为桌面", "Drop an image file onto this window to use it as the table", "把圖片檔案拖到本視窗即可設為桌面"),
+    153: ("photo refused", "这张图片无法使用", "This picture cannot be used", "這張圖片無法使用"),
+    154: ("photo not asked", "要添加照片，请打开主题并点击加号", "To add a photo: open Themes and press +", "要新增照片，請開啟主題並點擊加號"),
 }
 
 # The unlock thresholds of both the card backs and the table backgrounds, in id order.

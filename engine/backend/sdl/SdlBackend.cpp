@@ -195,6 +195,11 @@ void SdlBackend::destroyOffscreenTarget() {
   if (fboStencil_) glDeleteRenderbuffers(1, &fboStencil_);
   fbo_ = fboColor_ = fboDepthStencil_ = fboStencil_ = 0;
   fboWidth_ = fboHeight_ = 0;
+  // A software driver frees deleted buffers only once the drawing queued on
+  // them has run. Headless, nothing else ever waits for it (no swap, and no
+  // read-back between screenshots), so every resize left the old frame's
+  // megabytes behind. Resizes are rare; waiting here is cheap.
+  glFinish();
 }
 
 Size SdlBackend::getFrameSize() const {
@@ -238,9 +243,35 @@ void SdlBackend::toggleFullScreen() {
   }
 }
 
+Size SdlBackend::getUsableScreenSize() const {
+  if (offscreen_) return {};
+  const int display = SDL_GetWindowDisplayIndex(window_);
+  SDL_Rect bounds{};
+  if (display < 0 || SDL_GetDisplayUsableBounds(display, &bounds) != 0 || bounds.w <= 0 || bounds.h <= 0) return {};
+  int ww = 0, wh = 0, pw = 0, ph = 0;
+  SDL_GetWindowSize(window_, &ww, &wh);
+  SDL_GL_GetDrawableSize(window_, &pw, &ph);
+  const float ratio = ww > 0 && pw > 0 ? static_cast<float>(pw) / static_cast<float>(ww) : 1.0f;
+  return {static_cast<float>(bounds.w) * ratio, static_cast<float>(bounds.h) * ratio};
+}
+
+void SdlBackend::keepWindowOnScreen() {
+  if (offscreen_) return;
+  const int display = SDL_GetWindowDisplayIndex(window_);
+  SDL_Rect bounds{};
+  if (display < 0 || SDL_GetDisplayUsableBounds(display, &bounds) != 0) return;
+  int x = 0, y = 0, w = 0, h = 0;
+  SDL_GetWindowPosition(window_, &x, &y);
+  SDL_GetWindowSize(window_, &w, &h);
+  const int nx = std::max(bounds.x, std::min(x, bounds.x + bounds.w - w));
+  const int ny = std::max(bounds.y, std::min(y, bounds.y + bounds.h - h));
+  if (nx != x || ny != y) SDL_SetWindowPosition(window_, nx, ny);
+}
+
 void SdlBackend::handleEvent(const SDL_Event& e, std::vector<InputEvent>& out) {
   if (SdlInputMapper::isFullScreenToggle(e)) toggleFullScreen();
   const bool redraw = mapper_.translate(e, out);
+  if (e.type == SDL_DROPFILE || e.type == SDL_DROPTEXT) SDL_free(e.drop.file);
   if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) syncTarget();
   if (redraw) renderer_->invalidate();
 }

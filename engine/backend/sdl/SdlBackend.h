@@ -81,6 +81,12 @@ class SdlBackend : public Backend {
   bool saveScreenshot(const std::string& pngPath);
   bool isOffscreen() const { return offscreen_; }
   SDL_Window* getWindow() const { return window_; }
+  // The usable area of the window's display (without the desktop's panels)
+  // in pixels; an empty size offscreen or when the display does not say.
+  Size getUsableScreenSize() const;
+  // Moves the window back inside the usable area of its display where a
+  // resize has pushed it over an edge; nothing offscreen.
+  void keepWindowOnScreen();
   const SurfaceInfo& getSurfaceInfo() const { return surface_; }
   void setFrameInterval(double seconds) { frameInterval_ = seconds; }
   // Full screen on the window's display (F11, Alt+Enter), or back.

@@ -116,10 +116,15 @@ bool SdlInputMapper::translate(const SDL_Event& e, std::vector<InputEvent>& out)
       }
       if (dx == 0 && dy == 0) return false;
       const Vec2 at = toPixels(e.wheel.mouseX, e.wheel.mouseY);
-      // SDL's y is positive when the wheel turns away from the user.
-      out.push_back(ScrollInput{at, dx * kWheelStep, -dy * kWheelStep});
+      // SDL's y is positive when the wheel turns away from the user, its x
+      // when it tilts right, which shows what lies further right: the
+      // content moves left.
+      out.push_back(ScrollInput{at, -dx * kWheelStep, -dy * kWheelStep});
       return false;
     }
+    case SDL_DROPFILE:
+      if (e.drop.file != nullptr && *e.drop.file != '\0') out.push_back(FileDropInput{e.drop.file});
+      return false;
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
       const bool pressed = e.type == SDL_KEYDOWN;

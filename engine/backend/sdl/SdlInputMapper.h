@@ -17,7 +17,10 @@ namespace engine {
 //   (cancelled when released outside the window or when focus is lost
 //   mid-drag). Other buttons are ignored.
 // - Wheel: a scroll at the pointer, kWheelStep pixels per notch; dy > 0 when
-//   the wheel turns towards the user (content moves up).
+//   the wheel turns towards the user (content moves up), dx < 0 when it
+//   tilts right (content moves left).
+// - A file dropped on the window: its path (the event's owner frees SDL's
+//   copy of it).
 // - Escape, Backspace and the Android back key: the back key; Menu: menu;
 //   the arrows, Enter, Space, Tab and the letters N, R, Z, H as themselves,
 //   with Shift, Ctrl and Alt as modifier bits. Auto-repeated presses are

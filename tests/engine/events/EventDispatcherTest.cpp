@@ -363,9 +363,44 @@ TEST_F(EventDispatcherTest, WheelScrollsTheTopmostListUnderThePoint) {
   }
   list->jumpToTop();
   const float top = list->getInnerContainerPosition().y;
-  EXPECT_TRUE(EventDispatcher::getInstance().dispatchScroll(Vec2(50, 50), 0, 1));
-  EXPECT_GT(list->getInnerContainerPosition().y, top);
-  EXPECT_FALSE(EventDispatcher::getInstance().dispatchScroll(Vec2(300, 300), 0, 1));
+  EXPECT_TRUE(EventDispatcher::getInstance().dispatchScroll(Vec2(50, 50), 0, 40));
+  EXPECT_FLOAT_EQ(list->getInnerContainerPosition().y, top + 40);  // design units, as given
+  EXPECT_FALSE(EventDispatcher::getInstance().dispatchScroll(Vec2(300, 300), 0, 40));
+}
+
+TEST_F(EventDispatcherTest, WheelTurnGoesToTheListThatScrollsAlongIt) {
+  // A vertical list of rows, each row a horizontal list wider than itself.
+  auto* outer = engine::ui::ListView::create();
+  outer->setContentSize(Size(200, 100));
+  scene()->addChild(outer);
+  std::vector<engine::ui::ListView*> rows;
+  for (int r = 0; r < 4; ++r) {
+    auto* row = engine::ui::ListView::create();
+    row->setDirection(engine::ui::ListView::Direction::HORIZONTAL);
+    row->setContentSize(Size(200, 50));
+    for (int i = 0; i < 6; ++i) {
+      Widget* cell = Widget::create();
+      cell->setContentSize(Size(60, 50));
+      row->pushBackCustomItem(cell);
+    }
+    outer->pushBackCustomItem(row);
+    rows.push_back(row);
+  }
+  outer->jumpToTop();
+  for (auto* row : rows) row->jumpToLeft();
+  const Vec2 outerStart = outer->getInnerContainerPosition();
+  const Vec2 rowStart = rows[0]->getInnerContainerPosition();
+
+  auto& d = EventDispatcher::getInstance();
+  EXPECT_TRUE(d.dispatchScroll(Vec2(100, 75), 0, 30));  // over the first row
+  EXPECT_FLOAT_EQ(outer->getInnerContainerPosition().y, outerStart.y + 30);
+  EXPECT_EQ(rows[0]->getInnerContainerPosition(), rowStart);
+
+  // The content moved up by 30: the second row is under the pointer now.
+  EXPECT_TRUE(d.dispatchScroll(Vec2(100, 75), -30, 0));  // content to the left
+  EXPECT_FLOAT_EQ(outer->getInnerContainerPosition().y, outerStart.y + 30);
+  EXPECT_EQ(rows[0]->getInnerContainerPosition(), rowStart);
+  EXPECT_FLOAT_EQ(rows[1]->getInnerContainerPosition().x, rowStart.x - 30);
 }
 
 // --- keyboard ---------------------------------------------------------------------------

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -583,6 +585,164 @@ TEST(SettingsStoreMemoryTest, inMemoryStoreNeverTouchesTheDisk) {
   EXPECT_TRUE(store->setStringForKey("k", "v"));
   EXPECT_EQ(store->getStringForKey("k"), "v");
   EXPECT_EQ(log.count(), 0u);
+}
+
+// --- files that can be read but not written, or not opened at all --------
+
+// What a store opened in a child saw, sent back through a pipe.
+struct ChildView {
+  int opened = 0;  // 1 once the store exists
+  int persistent = 0;
+  int keys = -1;
+  int winTimes = -1;
+  int logLines = 0;
+  int wroteInMemory = 0;
+};
+
+// Opens the store in a child after `restrict` took something away from it
+// (fork: a lost privilege or a file size limit must not reach this process).
+ChildView openInChild(const std::string& path, void (*restrict)(const std::string& path)) {
+  int fds[2];
+  if (pipe(fds) != 0) return {};
+  const pid_t child = fork();
+  if (child == 0) {
+    close(fds[0]);
+    restrict(path);
+    ChildView v;
+    engine::setLogSink([&v](engine::LogLevel, const std::string&) { ++v.logLines; });
+    auto store = SettingsStore::open(path);
+    v.opened = 1;
+    v.persistent = store->isPersistent() ? 1 : 0;
+    v.keys = static_cast<int>(store->keyCount());
+    v.winTimes = store->getIntegerForKey("win_times", -1);
+    v.wroteInMemory = store->setIntegerForKey("win_times", 8) && store->getIntegerForKey("win_times") == 8;
+    store.reset();
+    engine::setLogSink(nullptr);
+    const bool sent = ::write(fds[1], &v, sizeof v) == static_cast<ssize_t>(sizeof v);
+    _exit(sent ? 0 : 3);
+  }
+  close(fds[1]);
+  ChildView v;
+  if (read(fds[0], &v, sizeof v) != static_cast<ssize_t>(sizeof v)) v = {};
+  close(fds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return v;
+}
+
+// Permission bits stop root at nothing, so a child running as root gives up
+// to "nobody" before it opens the store.
+void dropRoot(const std::string&) {
+  if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(4);
+}
+
+// No write may make any file grow: what a full disk does to SQLite.
+void fullDisk(const std::string&) {
+  signal(SIGXFSZ, SIG_IGN);
+  rlimit none{0, 0};
+  setrlimit(RLIMIT_FSIZE, &none);
+}
+
+// Another connection holds the write lock for as long as the child lives.
+void lockedByAnotherWriter(const std::string& path) {
+  sqlite3* holder = nullptr;
+  if (sqlite3_open(path.c_str(), &holder) != SQLITE_OK ||
+      sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    _exit(4);
+  }
+}
+
+struct Obstacle {
+  const char* name;
+  mode_t dirMode;
+  mode_t fileMode;
+  void (*restrict)(const std::string& path);
+  bool readable;  // the child can still read the player's values
+};
+
+class SettingsStoreObstacleTest : public ::testing::TestWithParam<Obstacle> {};
+
+TEST_P(SettingsStoreObstacleTest, readableValuesServeTheSessionAndNothingIsMovedAside) {
+  TempDir dir;
+  const std::string path = dir / "settings.sqlite";
+  {
+    auto store = SettingsStore::open(path);
+    ASSERT_TRUE(store->setIntegerForKey("win_times", 7));
+    ASSERT_TRUE(store->setStringForKey("save_move0", "1,1,2"));
+  }
+  const auto bytes = storagetest::readBytes(path);
+  const auto before = dir.list();
+  ASSERT_EQ(chmod(path.c_str(), GetParam().fileMode), 0);
+  ASSERT_EQ(chmod(dir.str().c_str(), GetParam().dirMode), 0);
+
+  const ChildView v = openInChild(path, GetParam().restrict);
+  chmod(dir.str().c_str(), 0700);
+  chmod(path.c_str(), 0600);
+
+  ASSERT_EQ(v.opened, 1);
+  EXPECT_EQ(v.persistent, 0);
+  EXPECT_EQ(v.logLines, 1) << "one line says what happened";
+  EXPECT_EQ(v.wroteInMemory, 1) << "the session goes on in memory";
+  if (GetParam().readable) {
+    EXPECT_EQ(v.keys, 2);
+    EXPECT_EQ(v.winTimes, 7);
+  } else {
+    EXPECT_EQ(v.keys, 0);
+  }
+  // Left where it was, bytes and all (a reader may leave an empty -shm).
+  EXPECT_EQ(storagetest::readBytes(path), bytes);
+  for (const auto& name : dir.list()) {
+    EXPECT_EQ(name.find(".corrupt"), std::string::npos) << ::testing::PrintToString(dir.list());
+  }
+  EXPECT_EQ(std::count(before.begin(), before.end(), "settings.sqlite"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Obstacles, SettingsStoreObstacleTest,
+    ::testing::Values(Obstacle{"readOnlyDirectory", 0555, 0644, dropRoot, true},
+                      Obstacle{"unreadableFileInAWritableDirectory", 0777, 0000, dropRoot, false},
+                      Obstacle{"fullDisk", 0700, 0600, fullDisk, true},
+                      Obstacle{"lockedByAnotherWriter", 0700, 0600, lockedByAnotherWriter, true}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// Programs started together on a fresh directory all find one healthy file:
+// whoever loses the race to create the table uses the winner's.
+TEST(SettingsStoreRaceTest, storesCreatedAtOnceShareOneHealthyFile) {
+  constexpr int kStores = 6;
+  for (int round = 0; round < 5; ++round) {
+    TempDir dir;
+    const std::string path = dir / "settings.sqlite";
+    int gate[2];
+    ASSERT_EQ(pipe(gate), 0);
+    std::vector<pid_t> children;
+    for (int n = 0; n < kStores; ++n) {
+      const pid_t child = fork();
+      ASSERT_NE(child, -1);
+      if (child == 0) {
+        close(gate[1]);
+        char c;
+        if (read(gate[0], &c, 1) < 0) _exit(5);  // returns at the parent's close: all start together
+        engine::setLogSink([](engine::LogLevel, const std::string& line) {
+          std::fprintf(stderr, "%s\n", line.c_str());
+          _exit(6);
+        });
+        auto store = SettingsStore::open(path);
+        _exit(store->isPersistent() && store->setIntegerForKey("store_" + std::to_string(n), n) ? 0 : 7);
+      }
+      children.push_back(child);
+    }
+    close(gate[0]);
+    close(gate[1]);
+    for (const pid_t child : children) {
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+          << "round " << round << ": status " << status << " (6: a log line, 7: no persistent store)";
+    }
+    for (const auto& name : dir.list()) EXPECT_EQ(name.find(".corrupt"), std::string::npos) << name;
+    auto store = SettingsStore::open(path);
+    EXPECT_EQ(store->keyCount(), static_cast<size_t>(kStores)) << "round " << round;
+  }
 }
 
 // --- durability across a process kill -------------------------------------

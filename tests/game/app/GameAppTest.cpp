@@ -81,6 +81,22 @@ TEST_F(GameAppTest, StartUpPreloadsMusicPassesTheStoredOrientationAndQueuesPhoto
   EXPECT_EQ(linesMentioning(app, "custom_back_1.jpg"), 0u);
 }
 
+TEST_F(GameAppTest, OutOfRangeStoredOrientationStartsAsAutomatic) {
+  for (int stored : {0, 4, -1, 1000}) {
+    SCOPED_TRACE(stored);
+    orientations_.clear();
+    watchOrientation();
+    TestApp app(gameApp(), window(1920, 1080, false));
+    engine::SettingsStore::getInstance().setIntegerForKey("screen_oritation_type", stored);
+    ASSERT_TRUE(app.launch());
+    EXPECT_EQ(orientations_, std::vector<int>{3});
+    auto* loading = app.findAs<LoadingScene>("LoadingScene");
+    ASSERT_NE(loading, nullptr);
+    EXPECT_EQ(loading->getOrientation(), SCREEN_LANDSCAPE);
+    host::HostBridge::destroyInstance();
+  }
+}
+
 TEST_F(GameAppTest, SplashHandsOverOnTheFirstFrameAfterThreeAndAHalfSeconds) {
   TestApp app(gameApp(), window(1280, 720));
   app.advance(3.5f);

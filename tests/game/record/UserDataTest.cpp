@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
 #include <fstream>
+#include <functional>
 
 #include "engine/storage/SettingsStore.h"
 #include "game/record/UserData.h"
@@ -55,33 +58,115 @@ TEST_F(UserDataTest, FirstStartGivesTheDefaultsAndClearsTheBannerFlag) {
   EXPECT_EQ(store().getIntegerForKey("last_login_time", 0), static_cast<int>(fakeNow));
 }
 
-TEST_F(UserDataTest, EverySetterWritesItsKeyAtOnce) {
-  UserData* u = restart();
-  u->setMusicSwitch(false);
-  u->setPropNum(100000005);
-  u->setBestWinStreak(7);
-  u->setRefreshWinTimes(2);
-  u->setCustomBack(4);
-  u->setOrientationType(SCREEN_PORTRAIT);
-  u->setOperateMode(OPERATE_LEFT);
-  u->setDesktopBackStyle(9);
-  u->setGameTimes(0xFFFFFFFFull + 3);  // only the low 32 bits are stored
-
-  EXPECT_EQ(u->propNum, UserData::MAX_PROP_NUM);
-  const struct {
+// Every key of the record: set through its setter, found under its own key
+// with its own type (a bool reads back as "true"/"false", an int as digits),
+// and read back by init after a restart. A misspelt key on either side, or a
+// key written under the wrong type, fails its row.
+TEST_F(UserDataTest, EveryKeyIsWrittenByItsSetterAndReadBackByInit) {
+  fakeNow = localTime(2026, 5, 2, 10);
+  struct Row {
     const char* key;
-    int value;
-  } stored[] = {{"prop_num", 99999999},        {"last_win_streak", 7},     {"refresh_win_time", 2},
-                {"custom_back_index", 4},      {"screen_oritation_type", 2}, {"operate_mode", 2},
-                {"deskback_style", 9},         {"game_times", 2}};
-  for (const auto& s : stored) EXPECT_EQ(store().getIntegerForKey(s.key, -1), s.value) << s.key;
-  EXPECT_FALSE(store().getBoolForKey("music_switch", true));
+    std::function<void(UserData*)> set;
+    const char* stored;
+    std::function<uint64_t(const UserData*)> get;
+    uint64_t value;
+  };
+  const Row rows[] = {
+      {"music_switch", [](UserData* u) { u->setMusicSwitch(false); }, "false",
+       [](const UserData* u) -> uint64_t { return u->musicSwitch; }, 0},
+      {"tips_switch", [](UserData* u) { u->setTipsSwitch(false); }, "false",
+       [](const UserData* u) -> uint64_t { return u->tipsSwitch; }, 0},
+      {"auto_compelete_switch", [](UserData* u) { u->setAutoCompeleteSwitch(false); }, "false",
+       [](const UserData* u) -> uint64_t { return u->autoCompeleteSwitch; }, 0},
+      {"error_tips_switch", [](UserData* u) { u->setErrortipsSwitch(false); }, "false",
+       [](const UserData* u) -> uint64_t { return u->errorTipsSwitch; }, 0},
+      // Above the ceiling: stored as the ceiling.
+      {"prop_num", [](UserData* u) { u->setPropNum(100000005); }, "99999999",
+       [](const UserData* u) { return u->propNum; }, 99999999},
+      {"game_times", [](UserData* u) { u->setGameTimes(11); }, "11",
+       [](const UserData* u) { return u->gameTimes; }, 11},
+      {"win_times", [](UserData* u) { u->setWinTimes(12); }, "12", [](const UserData* u) { return u->winTimes; }, 12},
+      {"win_streak", [](UserData* u) { u->setWinStreak(13); }, "13", [](const UserData* u) { return u->winStreak; },
+       13},
+      {"best_time", [](UserData* u) { u->setBestTime(14); }, "14", [](const UserData* u) { return u->bestTime; }, 14},
+      {"best_step", [](UserData* u) { u->setBestStep(15); }, "15", [](const UserData* u) { return u->bestStep; }, 15},
+      {"best_score", [](UserData* u) { u->setBestScore(16); }, "16", [](const UserData* u) { return u->bestScore; },
+       16},
+      {"total_score", [](UserData* u) { u->setTotalScore(17); }, "17",
+       [](const UserData* u) { return u->totalScore; }, 17},
+      {"last_win_streak", [](UserData* u) { u->setBestWinStreak(18); }, "18",
+       [](const UserData* u) { return u->bestWinStreak; }, 18},
+      {"forever_win_times", [](UserData* u) { u->setForeverWinTimes(19); }, "19",
+       [](const UserData* u) { return u->foreverWinTimes; }, 19},
+      {"refresh_win_time", [](UserData* u) { u->setRefreshWinTimes(20); }, "20",
+       [](const UserData* u) { return u->refreshWinTimes; }, 20},
+      // The same day as the restart, so the day rule keeps it.
+      {"today_best_score", [](UserData* u) { u->setTodayBestScore(21); }, "21",
+       [](const UserData* u) { return u->todayBestScore; }, 21},
+      {"custom_back_index", [](UserData* u) { u->setCustomBack(6); }, "6",
+       [](const UserData* u) { return u->customBack; }, 6},
+      {"screen_oritation_type", [](UserData* u) { u->setOrientationType(SCREEN_LANDSCAPE); }, "1",
+       [](const UserData* u) -> uint64_t { return static_cast<uint64_t>(u->orientationType); }, 1},
+      {"operate_mode", [](UserData* u) { u->setOperateMode(OPERATE_LEFT); }, "2",
+       [](const UserData* u) -> uint64_t { return static_cast<uint64_t>(u->operateMode); }, 2},
+      {"card_style", [](UserData* u) { u->setCardStyle(4); }, "4",
+       [](const UserData* u) -> uint64_t { return static_cast<uint64_t>(u->cardStyle); }, 4},
+      {"cardback_style", [](UserData* u) { u->setCardBackStyle(3); }, "3",
+       [](const UserData* u) -> uint64_t { return static_cast<uint64_t>(u->cardBackStyle); }, 3},
+      {"deskback_style", [](UserData* u) { u->setDesktopBackStyle(9); }, "9",
+       [](const UserData* u) -> uint64_t { return static_cast<uint64_t>(u->desktopBackStyle); }, 9},
+  };
+  UserData* u = restart();
+  for (const Row& row : rows) row.set(u);
+  for (const Row& row : rows) {
+    EXPECT_EQ(store().getStringForKey(row.key, "<absent>"), row.stored) << row.key;
+    EXPECT_EQ(row.get(u), row.value) << row.key << " in memory";
+  }
+  // Only the low 32 bits of a count are stored.
+  u->setGameTimes(0xFFFFFFFFull + 12);
+  EXPECT_EQ(store().getIntegerForKey("game_times", 0), 11);
+  // The login time is the one key init writes itself.
+  u->setLastLoginTime(static_cast<unsigned long>(fakeNow) - 60);
+  EXPECT_EQ(store().getIntegerForKey("last_login_time", 0), static_cast<int>(fakeNow) - 60);
 
   UserData* again = restart();
-  EXPECT_FALSE(again->musicSwitch);
-  EXPECT_EQ(again->bestWinStreak, 7u);
-  EXPECT_EQ(again->operateMode, OPERATE_LEFT);
-  EXPECT_EQ(again->gameTimes, 2u);
+  for (const Row& row : rows) EXPECT_EQ(row.get(again), row.value) << row.key << " after a restart";
+  EXPECT_EQ(again->lastLoginTime, static_cast<uint64_t>(fakeNow));
+}
+
+TEST_F(UserDataTest, OutOfRangeStoredValuesReadAsDefaultsWithOneLogLine) {
+  struct Case {
+    const char* key;
+    int stored;
+    std::function<uint64_t(const UserData*)> get;
+    uint64_t value;
+  };
+  const Case cases[] = {
+      {"screen_oritation_type", 0, [](const UserData* u) -> uint64_t { return u->orientationType; }, 3},
+      {"screen_oritation_type", 4, [](const UserData* u) -> uint64_t { return u->orientationType; }, 3},
+      {"operate_mode", 1, [](const UserData* u) -> uint64_t { return u->operateMode; }, 3},
+      {"operate_mode", -7, [](const UserData* u) -> uint64_t { return u->operateMode; }, 3},
+      {"best_step", -1, [](const UserData* u) { return u->bestStep; }, 0},
+      {"best_score", -20, [](const UserData* u) { return u->bestScore; }, 0},
+      {"total_score", INT32_MIN, [](const UserData* u) { return u->totalScore; }, 0},
+      {"prop_num", -1, [](const UserData* u) { return u->propNum; }, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.key << " = " << c.stored);
+    store().setIntegerForKey(c.key, c.stored);
+    app_.log().clear();
+    UserData* u = restart();
+    EXPECT_EQ(c.get(u), c.value);
+    EXPECT_EQ(app_.log().count(engine::LogLevel::Warning), 1u);
+    EXPECT_TRUE(app_.log().contains(c.key));
+    store().removeKey(c.key);
+  }
+  // A login time past 2038 is stored negative and still reads back whole.
+  store().setIntegerForKey("last_login_time", -2);
+  app_.log().clear();
+  fakeNow = static_cast<std::time_t>(0xFFFFFFFEll);
+  EXPECT_EQ(restart()->lastLoginTime, 0xFFFFFFFEull);
+  EXPECT_EQ(app_.log().count(engine::LogLevel::Warning), 0u);
 }
 
 // Regression: the day rule compared only month and day, so a best score made

@@ -58,6 +58,10 @@ TEST(CardRules, TheRulebookOnPlainCards) {
       {"suit 0 has no down cell", downCellOf(0), 0},
       {"suit 5 has no down cell", downCellOf(5), 0},
       {"suit -1 has no down cell", downCellOf(-1), 0},
+      {"down cell 1 takes diamonds", suitOfDownCell(1), c("Ad").suit},
+      {"down cell 4 takes spades", suitOfDownCell(4), c("As").suit},
+      {"down cell 0 takes no suit", suitOfDownCell(0), 0},
+      {"down cell 5 takes no suit", suitOfDownCell(5), 0},
 
       {"an empty down cell 1 takes Ad", foundationTakes(1, 0, c("Ad")), true},
       {"an empty down cell 1 refuses 2d", foundationTakes(1, 0, c("2d")), false},

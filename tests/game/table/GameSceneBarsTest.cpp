@@ -135,3 +135,80 @@ TEST_F(GameSceneBarsTest, AppCountReachesTheBadgeOnALaterFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+class AppWallPlaceTest : public tabletest::TableTest {
+ protected:
+  // The wall's picture is 76 units square, the bar 84 high at y = 20.
+  static constexpr float kWall = 76;
+};
+
+TEST_F(AppWallPlaceTest, WallRestsOverTheBarInTheWindowsCornerAwayFromTheHand) {
+  struct Case {
+    const char* name;
+    ScreenOrientation o;
+    Operate_Mode hand;
+    int frameW, frameH;
+    float minWinH;
+    float x;  // world centre
+  };
+  const Case cases[] = {
+      {"landscape right hand", SCREEN_LANDSCAPE, OPERATE_RIGHT, 1280, 720, 0, 20 + kWall / 2},
+      {"landscape left hand", SCREEN_LANDSCAPE, OPERATE_LEFT, 1280, 720, 0, 1280 - 20 - kWall / 2},
+      {"portrait right hand", SCREEN_PORTRAIT, OPERATE_RIGHT, 1280, 720, 0, 1280 - 20 - kWall / 2},
+      {"portrait left hand", SCREEN_PORTRAIT, OPERATE_LEFT, 1280, 720, 0, 1280 - 20 - kWall / 2},
+      // 1440 units wide, the bar still 1280: the corner is the window's.
+      {"wide window, left hand", SCREEN_LANDSCAPE, OPERATE_LEFT, 2400, 1000, 600, 1440 - 20 - kWall / 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    app().manager().setMinimumWinHeight(c.minWinH);
+    resizeWindow(c.frameW, c.frameH);
+    GameScene* t = GameScene::create(c.o, c.hand);
+    scene()->addChild(t);
+    ASSERT_NE(t->appwallButton, nullptr);
+    EXPECT_EQ(t->appwallButton->getParent(), t->menuRoot->getChildByName("menu"));
+    const engine::Size win = app().manager().getWinSize();
+    EXPECT_GT(harness::TestApp::centreOf(t->appwallButton->getChildByName("back")).y, win.height);
+    app().advance(1.6f);
+    const engine::Vec2 at = harness::TestApp::centreOf(t->appwallButton->getChildByName("back"));
+    EXPECT_NEAR(at.x, c.x, 1e-3);
+    EXPECT_NEAR(at.y, 20 + tabletest::kMenuH + 10 + kWall / 2, 1e-3);
+    t->removeFromParent();
+    app().advance(0.1f);
+  }
+}
+
+TEST_F(AppWallPlaceTest, WindowWidenedWithoutTurningMovesTheWallToItsNewCorner) {
+  app().manager().setMinimumWinHeight(600);
+  GameScene* t = GameScene::create(SCREEN_LANDSCAPE, OPERATE_LEFT);
+  scene()->addChild(t);
+  app().advance(1.6f);
+  engine::ui::Widget* wall = t->appwallButton;
+  EXPECT_NEAR(harness::TestApp::centreOf(wall->getChildByName("back")).x, 1280 - 20 - kWall / 2, 1e-3);
+
+  // 1440 units wide now: the same wall, put straight at the new corner.
+  resizeWindow(2400, 1000);
+  t->screenSizeChanged(SCREEN_LANDSCAPE);
+  EXPECT_EQ(t->appwallButton, wall);
+  const engine::Vec2 at = harness::TestApp::centreOf(wall->getChildByName("back"));
+  EXPECT_NEAR(at.x, 1440 - 20 - kWall / 2, 1e-3);
+  EXPECT_NEAR(at.y, 20 + tabletest::kMenuH + 10 + kWall / 2, 1e-3);
+}
+
+TEST_F(AppWallPlaceTest, MenuLayoutWithoutItsBarKeepsNoWallToUpdate) {
+  tabletest::writeText(dir_ / "GameScene/Menu_H_R.csb",
+                       R"({"version":1,"root":{"type":"Node","name":"menuRoot","children":[]}})");
+  GameScene* t = GameScene::create(SCREEN_LANDSCAPE, OPERATE_RIGHT);
+  scene()->addChild(t);
+  EXPECT_EQ(t->appwallButton, nullptr);
+  EXPECT_EQ(t->appwallText, nullptr);
+  // The pool has run; the count still has nowhere to go and goes nowhere.
+  app().advance(0.1f);
+  t->setAppNum(5);
+  app().advance(0.1f);
+  EXPECT_EQ(t->appNum, 5);
+}
+
+}  // namespace

@@ -81,17 +81,17 @@ TEST_F(GameSceneDealTest, SetUpDealsOnFirstLaunchAndRemembersIt) {
   EXPECT_EQ(app().sounds().effectCount("sound/Start.mp3"), 1u);
 }
 
-TEST_F(GameSceneDealTest, LaterLaunchDoesNotDealAgain) {
+TEST_F(GameSceneDealTest, LaterLaunchWithNoGameSavedDealsAnew) {
   store().setBoolForKey("first_time", false);
   GameScene* t = table();
   ASSERT_NE(t, nullptr);
-  EXPECT_EQ(t->gameState, 1);
-  EXPECT_TRUE(t->pokerList.empty());
-  EXPECT_TRUE(t->moveCells.empty());
-  EXPECT_FALSE(t->isScheduled(GameScene::kRollInKey));
-  EXPECT_EQ(app().sounds().effectCount("sound/Start.mp3"), 0u);
+  EXPECT_EQ(t->gameState, 2);
+  EXPECT_EQ(t->pokerList.size(), 52u);
+  EXPECT_TRUE(t->isScheduled(GameScene::kRollInKey));
+  EXPECT_EQ(app().sounds().effectCount("sound/Start.mp3"), 1u);
+  EXPECT_FALSE(store().getBoolForKey("first_time", true));
   finishDeal();
-  EXPECT_EQ(t->gameState, 1);
+  EXPECT_EQ(t->gameState, 3);
 }
 
 TEST_F(GameSceneDealTest, PileIsSlantedFromTheWindowCentre) {

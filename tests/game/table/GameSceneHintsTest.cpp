@@ -221,6 +221,21 @@ TEST_F(GameSceneHintsTest, ButtonCyclesThroughTheHints) {
   EXPECT_EQ(app().sounds().effectCount("sound/Button.mp3"), 4u);
 }
 
+TEST_F(GameSceneHintsTest, TapOnTheHintedCardIsNotCaughtByItsGhost) {
+  GameScene* t = launchOn(threeHints());
+  ASSERT_NE(t, nullptr);
+  Poker* seven = help(t, 4);
+  ASSERT_EQ(t->tipsList[0].card, seven);
+  ASSERT_TRUE(pressTip());
+  const auto found = ghosts(t);
+  ASSERT_EQ(found.size(), 1u);
+  // The ghost still lies over the card when the tap comes.
+  app().tap(harness::TestApp::centreOf(seven->cardImage));
+  app().advance(0.4f);
+  EXPECT_TRUE(t->helpCells[3].empty()) << "the tap was swallowed";
+  EXPECT_EQ(t->moveCells[1].back(), seven);
+}
+
 TEST_F(GameSceneHintsTest, ButtonDoesNothingButClickWhileBusyShowingOrNotPlaying) {
   struct Blocked {
     const char* name;

@@ -264,10 +264,14 @@ TEST_F(GameSceneRestoreTest, NothingIsRestoredUnlessTheGameWasSavedWhilePlaying)
     savedtable::writePosition(store(), midGame());
     store().setIntegerForKey("save_game_state", state);
     GameScene* t = launch();
-    EXPECT_EQ(t->gameState, 1) << state;
-    EXPECT_TRUE(t->moveCells.empty()) << state;
+    // A new deal instead of the saved table.
+    EXPECT_EQ(t->gameState, 2) << state;
+    EXPECT_EQ(t->pokerList.size(), 52u) << state;
     EXPECT_EQ(cardsOnCellNodes(t), 0u) << state;
     EXPECT_TRUE(app().log().errors().empty()) << state;
+    // The new deal's deck is queued: it must land before the next round
+    // writes its position.
+    drainWrites();
     t->removeFromParent();
   }
 }
@@ -303,16 +307,25 @@ TEST_F(GameSceneRestoreTest, DamagedSaveRestoresNothingAndKeepsTheKeys) {
     savedtable::writePosition(store(), midGame());
     if (std::string(c.name) == "two cards in a help cell") store().setStringForKey("save_help2", "");
     store().setStringForKey(c.key, c.value);
-    const auto before = savedtable::savedKeys(store());
+    // The new deal that replaces the damaged save writes only its deck and
+    // the dealing state before its last card lands; the damaged cells stay
+    // for whoever looks into the file.
+    auto cellsOf = [](std::vector<std::string> keys) {
+      keys.erase(keys.begin() + 21, keys.begin() + 23);  // card_list, clone_list
+      keys.erase(keys.begin());                          // save_game_state
+      return keys;
+    };
+    const auto before = cellsOf(savedtable::savedKeys(store()));
     app().log().clear();
 
     GameScene* t = launch();
     ASSERT_NE(t, nullptr);
     drainWrites();
-    EXPECT_EQ(t->gameState, 1);
-    EXPECT_TRUE(t->moveCells.empty());
-    EXPECT_TRUE(t->helpCells.empty());
-    EXPECT_TRUE(t->downCells.empty());
+    EXPECT_EQ(t->gameState, 2);
+    EXPECT_EQ(t->pokerList.size(), 52u);
+    for (const auto* group : {&t->moveCells, &t->helpCells, &t->downCells}) {
+      for (const auto& cell : *group) EXPECT_TRUE(cell.empty());
+    }
     EXPECT_TRUE(t->operationList.empty());
     EXPECT_EQ(t->gameScore, 0u);
     EXPECT_FALSE(t->gameStarted);
@@ -322,7 +335,8 @@ TEST_F(GameSceneRestoreTest, DamagedSaveRestoresNothingAndKeepsTheKeys) {
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(errors[0].find(c.fault), std::string::npos) << errors[0];
     EXPECT_NE(errors[0].find(store().getPath()), std::string::npos) << errors[0];
-    EXPECT_EQ(savedtable::savedKeys(store()), before);
+    EXPECT_EQ(cellsOf(savedtable::savedKeys(store())), before);
+    EXPECT_EQ(store().getIntegerForKey("save_game_state"), 2);
     t->removeFromParent();
   }
 }
@@ -332,14 +346,137 @@ TEST_F(GameSceneRestoreTest, AfterADamagedSaveTheNextDealStartsCleanly) {
   savedtable::writePosition(store(), midGame());
   store().setStringForKey("save_move1", "5,2,2");
   GameScene* t = launch();
-  ASSERT_EQ(t->gameState, 1);
-  t->start();
+  ASSERT_EQ(t->gameState, 2) << "the damaged save is replaced by a new deal";
   app().advance(2.0f);
   drainWrites();
   EXPECT_EQ(t->gameState, 3);
   EXPECT_EQ(UserData::getInstance()->winStreak, 4u);  // nothing was lost: nothing was restored
   EXPECT_EQ(store().getIntegerForKey("save_game_state"), 3);
   EXPECT_EQ(store().getStringForKey("save_move0"), GameScene::moveCellText(t->moveCells[0]));
+}
+
+// Cards in the cells once whatever deal is under way has landed.
+size_t cardsInPlay(GameScene* t) {
+  size_t n = 0;
+  for (const auto* group : {&t->moveCells, &t->helpCells, &t->downCells}) {
+    for (const auto& cell : *group) n += cell.size();
+  }
+  return n;
+}
+
+// One card short of a win: the King of spades on column 1, the rest home.
+Position oneCardToWin() {
+  Position p;
+  for (int d = 1; d <= 4; ++d) {
+    const int suit = 5 - d;
+    std::string cell;
+    for (int face = 1; face <= (suit == 1 ? 12 : 13); ++face) {
+      cell += (cell.empty() ? "" : "|") + std::to_string(face) + "," + std::to_string(suit);
+    }
+    p.down[static_cast<size_t>(d - 1)] = cell;
+  }
+  p.move[0] = "13,1,2";
+  p.steps = 80;
+  p.score = 600;
+  return p;
+}
+
+TEST_F(GameSceneRestoreTest, StartThatRestoresNothingDealsAPlayableTable) {
+  enum Way { AfterAWin, QuitDuringTheFirstDeal, DamagedSave };
+  struct Case {
+    const char* name;
+    Way way;
+    float quitAfter;  // seconds into the first deal
+  };
+  const Case cases[] = {{"after a win", AfterAWin, 0},
+                        {"quit 0.5 s into the first deal", QuitDuringTheFirstDeal, 0.5f},
+                        {"quit 1.0 s into the first deal", QuitDuringTheFirstDeal, 1.0f},
+                        {"quit 1.5 s into the first deal", QuitDuringTheFirstDeal, 1.5f},
+                        {"damaged save", DamagedSave, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameScene* t = nullptr;
+    switch (c.way) {
+      case AfterAWin: {
+        savedtable::writePosition(store(), oneCardToWin());
+        t = launch();
+        ASSERT_EQ(t->gameState, 3);
+        t->clickDownPoke(t->moveCells[0].back(), 4, false);
+        app().advance(0.4f);
+        ASSERT_EQ(t->gameState, 5);
+        break;
+      }
+      case QuitDuringTheFirstDeal:
+        store().removeKey("first_time");
+        store().removeKey("save_game_state");
+        t = launch();
+        app().advance(c.quitAfter);
+        ASSERT_EQ(t->gameState, 2);
+        break;
+      case DamagedSave:
+        savedtable::writePosition(store(), midGame());
+        store().setStringForKey("save_move1", "5,2,2");
+        t = launch();
+        break;
+    }
+    t = relaunch(t);
+    ASSERT_EQ(t->gameState, 2) << "nothing was restored: a new deal";
+    app().advance(2.5f);
+    EXPECT_EQ(t->gameState, 3);
+    EXPECT_EQ(cardsInPlay(t), 52u);
+    drainWrites();
+    t->removeFromParent();
+    app().frames(1);
+  }
+}
+
+TEST_F(GameSceneRestoreTest, StopAtAnyStepOfANewDealLeavesAPlayableTable) {
+  for (const bool moved : {true, false}) {
+    // A deal step every 0.03 s: two frames of 1/60 s. The last card lands
+    // at about 1.7 s.
+    for (int frames = 0; frames <= 110; frames += 2) {
+      SCOPED_TRACE(testing::Message() << (moved ? "after moves" : "before any move") << ", stopped " << frames
+                                      << " frames into the deal");
+      Position p = midGame();
+      if (!moved) {
+        p.steps = 0;
+        p.operations = "";
+      }
+      savedtable::writePosition(store(), p);
+      GameScene* t = launch();
+      ASSERT_EQ(t->gameState, 3);
+      app().log().clear();
+      t->start();
+      app().frames(frames);
+      t = relaunch(t);
+      // A save the restore refuses would be named here.
+      EXPECT_TRUE(app().log().errors().empty()) << app().log().errors().front();
+      app().advance(2.5f);
+      EXPECT_EQ(t->gameState, 3);
+      EXPECT_EQ(cardsInPlay(t), 52u);
+      drainWrites();
+      t->removeFromParent();
+      app().frames(1);
+      if (HasFailure()) return;
+    }
+  }
+}
+
+TEST_F(GameSceneRestoreTest, NegativeSavedCountsShowAsZero) {
+  savedtable::writePosition(store(), midGame());
+  store().setIntegerForKey("save_step", -1);
+  store().setIntegerForKey("save_score", -20);
+  app().log().clear();
+  GameScene* t = launch();
+  ASSERT_EQ(t->gameState, 3);
+  EXPECT_EQ(t->gameSteps, 0u);
+  EXPECT_EQ(t->gameScore, 0u);
+  EXPECT_EQ(t->gameTime, 93u);
+  EXPECT_EQ(t->stepText->getString(), "Moves 0");
+  EXPECT_EQ(t->scoreText->getString(), "Score 0");
+  EXPECT_EQ(app().log().count(engine::LogLevel::Warning), 2u);
+  EXPECT_TRUE(app().log().contains("save_step"));
+  EXPECT_TRUE(app().log().contains("save_score"));
 }
 
 TEST_F(GameSceneRestoreTest, UnusableDealDeckCostsTheReplayNotTheGame) {
@@ -357,6 +494,9 @@ TEST_F(GameSceneRestoreTest, UnusableDealDeckCostsTheReplayNotTheGame) {
     EXPECT_TRUE(app().log().contains("clone_list"));
     t->replay();  // nothing to replay: a fresh shuffle
     EXPECT_EQ(t->cloneList.size(), 52u);
+    // The shuffle's writes are queued; the next round's position must not
+    // be overwritten by them.
+    drainWrites();
     t->removeFromParent();
   }
 }
@@ -643,6 +783,9 @@ TEST_F(GameSceneRestoreTest, MutatedSavesRestoreWholeTablesOrNothing) {
     auto texts = original;
     mutator.mutate(texts);
     writeTexts(store(), texts);
+    // A refused save before this one was replaced by a deal, which stored
+    // the dealing state.
+    store().setIntegerForKey("save_game_state", 3);
     GameScene* t = launch();
     ASSERT_NE(t, nullptr);
     if (t->gameState == 3) {
@@ -661,9 +804,10 @@ TEST_F(GameSceneRestoreTest, MutatedSavesRestoreWholeTablesOrNothing) {
       }
       EXPECT_EQ(cards, 52u) << "mutation " << i;
     } else {
-      EXPECT_EQ(t->gameState, 1);
+      EXPECT_EQ(t->gameState, 2) << "a refused save is replaced by a new deal";
       EXPECT_EQ(cardsOnCellNodes(t), 0u);
     }
+    drainWrites();
     t->removeFromParent();
     app().frames(1);
   }

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
@@ -14,7 +16,11 @@
 #include "engine/storage/SettingsStore.h"
 #include "engine/tasks/TaskPool.h"
 #include "game/card/Poker.h"
+#include "engine/resources/FileUtils.h"
+#include "game/record/UserData.h"
 #include "game/table/GameScene.h"
+#include "game/table/SavedTableSupport.h"
+#include "game/table/ScoreTableSupport.h"
 #include "game/table/TableTestSupport.h"
 
 namespace {
@@ -123,9 +129,10 @@ TEST_F(GameSceneSaveTest, ShuffleSavesTheDeckAtOnce) {
   EXPECT_EQ(store().getStringForKey("clone_list"), t->cloneListStr);
   EXPECT_EQ(store().getStringForKey("card_list"), t->cloneListStr);
   EXPECT_EQ(entries(store().getStringForKey("card_list")), 52u);
-  // The deal itself does not save until it ends: the state written last is
-  // still the previous game's.
-  EXPECT_EQ(store().getIntegerForKey("save_game_state"), 3);
+  // The deal itself does not save until it ends; the new deck goes in with
+  // the dealing state, so the previous game's columns are no longer read
+  // beside it.
+  EXPECT_EQ(store().getIntegerForKey("save_game_state"), 2);
 }
 
 TEST_F(GameSceneSaveTest, CellTextsFollowTheCellVectors) {
@@ -485,6 +492,221 @@ TEST_F(GameSceneCrashTest, KeyByKeyWritesWouldBeCaughtMixed) {
     mixed += found != oldValues && found != newValues;
   }
   EXPECT_GT(mixed, 0);
+}
+
+// --- a crash in the middle of a win or of a first move -----------------------
+//
+// The real table on the headless engine plays the win (or a game's first
+// move) in a child process that the killing file layer stops before its n-th
+// write, for every n the event makes. The parent reads the file; a second
+// child starts on it, plays the event again if the table still allows it,
+// and ends normally. After each kill the statistics must agree with the
+// table, and after the restart the event is counted exactly once.
+
+// One card short of a win: the King of spades on column 1, the rest home.
+savedtable::Position oneCardToWin() {
+  savedtable::Position p;
+  for (int d = 1; d <= 4; ++d) {
+    const int suit = 5 - d;
+    for (int face = 1; face <= (suit == 1 ? 12 : 13); ++face) {
+      std::string& cell = p.down[static_cast<size_t>(d - 1)];
+      cell += (cell.empty() ? "" : "|") + std::to_string(face) + "," + std::to_string(suit);
+    }
+  }
+  p.move[0] = "13,1,2";
+  p.steps = 80;
+  p.score = 600;
+  p.time = 300;
+  p.operations = "3,2,1,1,1,0,0,0,0,0";
+  return p;
+}
+
+// A game not yet begun: its first move sends the Queen of spades home (and
+// with collection off, nothing follows it).
+savedtable::Position firstMoveAhead() {
+  savedtable::Position p = oneCardToWin();
+  p.down[3] = "1,1|2,1|3,1|4,1|5,1|6,1|7,1|8,1|9,1|10,1|11,1";
+  p.move[1] = "12,1,2";
+  p.steps = 0;
+  p.score = 0;
+  p.time = 0;
+  p.operations = "";
+  return p;
+}
+
+struct Record {
+  int state, steps, games, wins, foreverWins, streak, bestStep, props;
+  static Record of(const engine::SettingsStore& s) {
+    return {s.getIntegerForKey("save_game_state", -1), s.getIntegerForKey("save_step", -1),
+            s.getIntegerForKey("game_times", 0),       s.getIntegerForKey("win_times", 0),
+            s.getIntegerForKey("forever_win_times", 0), s.getIntegerForKey("win_streak", 0),
+            s.getIntegerForKey("best_step", 0),        s.getIntegerForKey("prop_num", 5)};
+  }
+  std::string text() const {
+    return "state " + std::to_string(state) + " steps " + std::to_string(steps) + " games " + std::to_string(games) +
+           " wins " + std::to_string(wins) + "/" + std::to_string(foreverWins) + " streak " + std::to_string(streak) +
+           " best step " + std::to_string(bestStep) + " props " + std::to_string(props);
+  }
+};
+
+class GameSceneStatsCrashTest : public scoretest::ScoreTableTest {
+ protected:
+  // The engine boots only in the children.
+  void SetUp() override {}
+  void TearDown() override {}
+
+  // Boots the table on `dataDir` in a child and runs `play` on it, killed
+  // before its n-th file write from then on (never with n < 0).
+  template <typename Play>
+  ChildResult playInChild(const std::string& dataDir, long killAt, Play play) {
+    int pipeFd[2];
+    if (pipe(pipeFd) != 0) return {false, -1};
+    const pid_t child = fork();
+    if (child == 0) {
+      close(pipeFd[0]);
+      installKillVfs();
+      tabletest::TableTest::SetUp();
+      // From the harness's own writable folder to the run's.
+      engine::TaskPool::getInstance().drain();
+      engine::SettingsStore::destroyInstance();
+      engine::FileUtils::getInstance().setWritablePath(dataDir + "/");
+      UserData::destroyInstance();
+      UserData::getInstance()->init();
+      GameScene* table = GameScene::create(SCREEN_LANDSCAPE, OPERATE_RIGHT);
+      if (table == nullptr) _exit(4);
+      scene()->addChild(table);
+      app().advance(0.1f);
+      drainWrites();
+      writesSeen = 0;
+      writesBeforeKill = killAt;
+      play(table);
+      drainWrites();
+      const long seen = writesSeen.load();
+      if (::write(pipeFd[1], &seen, sizeof seen) != sizeof seen) _exit(3);
+      _exit(0);
+    }
+    close(pipeFd[1]);
+    long writes = -1;
+    if (read(pipeFd[0], &writes, sizeof writes) != sizeof writes) writes = -1;
+    close(pipeFd[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return {WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL, writes};
+  }
+
+  std::string freshDir(const std::string& name, const savedtable::Position& p, bool collect) {
+    const std::string dir = dir_.string() + "/" + name;
+    std::filesystem::create_directories(dir);
+    auto store = engine::SettingsStore::open(dir + "/settings.sqlite");
+    savedtable::writePosition(*store, p);
+    store->setBoolForKey("auto_compelete_switch", collect);
+    store->setIntegerForKey("game_times", 4);
+    return dir;
+  }
+
+  static Record recordIn(const std::string& dir) {
+    auto store = engine::SettingsStore::open(dir + "/settings.sqlite");
+    return Record::of(*store);
+  }
+
+  // FREECELL_STATS_KILL_ROUNDS sweeps of every write the event makes
+  // (default 2; the event is one commit, a handful of file writes).
+  static int rounds() {
+    const char* env = std::getenv("FREECELL_STATS_KILL_ROUNDS");
+    return env != nullptr && std::atoi(env) > 0 ? std::atoi(env) : 2;
+  }
+
+  // The tap that makes the event: the top card of `column`, if the table is
+  // still in play.
+  void tapTop(GameScene* table, int column) {
+    if (table->gameState != 3 || table->moveCells[static_cast<size_t>(column - 1)].empty()) return;
+    app().tap(harness::TestApp::centreOf(table->moveCells[static_cast<size_t>(column - 1)].back()->cardImage));
+    app().advance(0.5f);
+  }
+};
+
+TEST_F(GameSceneStatsCrashTest, KilledWinIsCountedOnceAndAgreesWithTheTable) {
+  auto win = [this](GameScene* t) { tapTop(t, 1); };
+  const ChildResult dry = playInChild(freshDir("dry", oneCardToWin(), false), -1, win);
+  ASSERT_FALSE(dry.killed);
+  ASSERT_GT(dry.writes, 0);
+  const Record won = recordIn(dir_.string() + "/dry");
+  ASSERT_EQ(won.state, 5) << won.text();
+  ASSERT_EQ(won.wins, 1) << won.text();
+
+  int kills = 0;
+  int before = 0;
+  for (int round = 0; round < rounds(); ++round) {
+    for (long n = 0; n < dry.writes; ++n) {
+      SCOPED_TRACE(testing::Message() << "round " << round << ", killed before write " << n << " of " << dry.writes);
+      const std::string dir = freshDir("win-" + std::to_string(round) + "-" + std::to_string(n), oneCardToWin(), false);
+      kills += playInChild(dir, n, win).killed;
+      const Record killed = recordIn(dir);
+      if (killed.state == 3) {
+        ++before;
+        EXPECT_EQ(killed.wins, 0) << killed.text();
+        EXPECT_EQ(killed.foreverWins, 0) << killed.text();
+        EXPECT_EQ(killed.streak, 0) << killed.text();
+        EXPECT_EQ(killed.props, 5) << killed.text();
+      } else {
+        EXPECT_EQ(killed.state, 5) << killed.text();
+        EXPECT_EQ(killed.wins, 1) << killed.text();
+        EXPECT_EQ(killed.foreverWins, 1) << killed.text();
+        EXPECT_EQ(killed.streak, 1) << killed.text();
+        EXPECT_EQ(killed.bestStep, won.bestStep) << killed.text();
+        EXPECT_EQ(killed.props, 6) << killed.text();
+      }
+      // Started again, the player taps the last card again if it is there.
+      ASSERT_FALSE(playInChild(dir, -1, win).killed);
+      const Record after = recordIn(dir);
+      EXPECT_EQ(after.state, 5) << after.text();
+      EXPECT_EQ(after.wins, 1) << after.text();
+      EXPECT_EQ(after.foreverWins, 1) << after.text();
+      EXPECT_EQ(after.streak, 1) << after.text();
+      EXPECT_EQ(after.games, 4) << "a restored game under way is not counted again; " << after.text();
+      if (HasFailure()) return;
+    }
+  }
+  EXPECT_EQ(kills, rounds() * static_cast<int>(dry.writes)) << "every run should have been killed";
+  EXPECT_GT(before, 0) << "no kill landed before the win was safe";
+}
+
+TEST_F(GameSceneStatsCrashTest, KilledFirstMoveCountsTheGameOnce) {
+  auto move = [this](GameScene* t) { tapTop(t, 2); };
+  const ChildResult dry = playInChild(freshDir("dry", firstMoveAhead(), false), -1, move);
+  ASSERT_FALSE(dry.killed);
+  ASSERT_GT(dry.writes, 0);
+  const Record moved = recordIn(dir_.string() + "/dry");
+  ASSERT_EQ(moved.steps, 1) << moved.text();
+  ASSERT_EQ(moved.games, 5) << moved.text();
+
+  int before = 0;
+  for (int round = 0; round < rounds(); ++round) {
+    for (long n = 0; n < dry.writes; ++n) {
+      SCOPED_TRACE(testing::Message() << "round " << round << ", killed before write " << n << " of " << dry.writes);
+      const std::string dir =
+          freshDir("move-" + std::to_string(round) + "-" + std::to_string(n), firstMoveAhead(), false);
+      EXPECT_TRUE(playInChild(dir, n, move).killed);
+      const Record killed = recordIn(dir);
+      EXPECT_EQ(killed.state, 3) << killed.text();
+      if (killed.steps == 0) {
+        ++before;
+        EXPECT_EQ(killed.games, 4) << killed.text();
+      } else {
+        EXPECT_EQ(killed.steps, 1) << killed.text();
+        EXPECT_EQ(killed.games, 5) << killed.text();
+      }
+      // Started again, the player makes the first move again if it was lost.
+      ASSERT_FALSE(playInChild(dir, -1, [this](GameScene* t) {
+                     if (t->gameSteps == 0) tapTop(t, 2);
+                   }).killed);
+      const Record after = recordIn(dir);
+      EXPECT_EQ(after.steps, 1) << after.text();
+      EXPECT_EQ(after.games, 5) << "the game was counted twice; " << after.text();
+      if (HasFailure()) return;
+    }
+  }
+  EXPECT_GT(before, 0) << "no kill landed before the move was safe";
 }
 
 }  // namespace

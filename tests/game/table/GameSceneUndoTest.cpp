@@ -235,17 +235,6 @@ TEST_F(GameSceneUndoTest, RecordsThatMoveNothingOnlyCostTheStep) {
   }
 }
 
-TEST_F(GameSceneUndoTest, PropRecordWaitsForThePropsOwnFlight) {
-  lay(tableOf(kBoard, {}, {"", "", "", "As"}));
-  table_->addOperation(GameScene::PROP_TO_DOWN, 3, 1, 0, 0, 0, 4, 0, 0, 10);
-  const uint64_t steps = table_->gameSteps;
-  const std::string before = board();
-  tapUndo();
-  EXPECT_EQ(table_->operationList.size(), 1u);
-  EXPECT_EQ(table_->gameSteps, steps);
-  EXPECT_EQ(board(), before);
-}
-
 TEST_F(GameSceneUndoTest, PopOnAnEmptyListChangesNothing) {
   lay(tableOf(kBoard));
   table_->operationList.clear();

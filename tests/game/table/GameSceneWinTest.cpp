@@ -123,7 +123,10 @@ TEST_F(GameSceneAutoCollectTest, MoveCellsComeBeforeHelpCellsLowestFirst) {
 class GameSceneWinTest : public GameSceneAutoCollectTest {
  protected:
   // Everything up but the King of spades, alone in column 1.
+  // A win opens the win dialog over the table; the next round closes it
+  // first, as a player would.
   void layLastCard() {
+    if (engine::Node* win = scene()->getChildByName("GameWin")) win->removeFromParent();
     lay(tableOf({"Ks"}, {},
                 {"Ad 2d 3d 4d 5d 6d 7d 8d 9d 10d Jd Qd Kd", "Ac 2c 3c 4c 5c 6c 7c 8c 9c 10c Jc Qc Kc",
                  "Ah 2h 3h 4h 5h 6h 7h 8h 9h 10h Jh Qh Kh", "As 2s 3s 4s 5s 6s 7s 8s 9s 10s Js Qs"}));

@@ -142,21 +142,13 @@ TEST_F(MenuBarTest, BackgroundTapHidesAndShowsTheBar) {
   EXPECT_EQ(menu()->getPosition(), Vec2(w / 2, 64));
 }
 
-TEST_F(MenuBarTest, ButtonsWhoseDialogsAreNotBuiltSaySoAndClick) {
-  const std::pair<const char*, int> cases[] = {{"prop", 140}, {"theme", 141}, {"seting", 142}};
-  for (const auto& [button, textId] : cases) {
-    SCOPED_TRACE(button);
-    app().sounds().clearRecord();
-    const size_t tipsBefore = table_->tipsNodes.size();
-    ASSERT_TRUE(tapMenu(button));
-    EXPECT_EQ(clicks(), 1u);
-    ASSERT_EQ(table_->tipsNodes.size(), tipsBefore + 1);
-    auto* text = engine::ui::childByName<engine::ui::Text>(table_->tipsNodes.back(), "text");
-    ASSERT_NE(text, nullptr);
-    EXPECT_FALSE(DialogFrame::languageText(textId).empty());
-    EXPECT_EQ(text->getString(), DialogFrame::languageText(textId));
-    for (engine::Node* child : scene()->getChildren()) EXPECT_FALSE(DialogFrame::isDialogName(child->getName()));
-  }
+TEST_F(MenuBarTest, SettingsButtonClicksAndOpensTheSettingsPage) {
+  ASSERT_TRUE(tapMenu("seting"));
+  EXPECT_EQ(clicks(), 1u);
+  auto* page = dynamic_cast<DialogFrame*>(scene()->getChildByName("Setting"));
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->getOrientation(), table_->screenOrientation);
+  EXPECT_TRUE(table_->tipsNodes.empty());
 }
 
 TEST_F(MenuBarTest, QuitEndsTheProgram) {

@@ -428,6 +428,8 @@ TEST_F(MovesTest, ADropCompletesOntoTheCellUnderTheCard) {
        {Where::Move, 4}, GameScene::HELP_TO_MOVE},
       {"from a help cell down", tableOf({"Kc"}, {"", "2s"}, {"", "", "", "As"}), {2, 1}, {Where::Down, 4},
        {Where::Down, 4}, GameScene::HELP_TO_DOWN},
+      {"onto the top card of a long column", tableOf({"Kc 6h", "Qs", "Kd", "Kh Qc Jd 10s 9d 8c 7s"}), {6, 2},
+       {Where::Move, 4}, {Where::Move, 4}, GameScene::MOVE_TO_MOVE},
   };
   for (const DropCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -466,6 +468,50 @@ TEST_F(MovesTest, AnUndoneCollectionRecordsNothingPlaysNothingAndEndsTheCombo) {
   EXPECT_EQ(app().sounds().effectCount("sound/Right.mp3"), 0u);
   for (const auto& sound : app().sounds().effects()) {
     EXPECT_EQ(sound.path.find("score_collect"), std::string::npos) << sound.path;
+  }
+}
+
+// Completions handed a card that is not where the move needs it (the move
+// rules never ask for these): nothing changes, nothing is recorded, and the
+// clock does not start.
+TEST_F(MovesTest, ACompletionWithInconsistentInputChangesNothing) {
+  using Completion = void (*)(GameScene*, Poker*, unsigned long);
+  const Completion movePoke = [](GameScene* t, Poker* c, unsigned long n) { t->movePoke(c, n, false); };
+  const Completion helpPoke = [](GameScene* t, Poker* c, unsigned long n) { t->helpPoke(c, n, false); };
+  const Completion downPoke = [](GameScene* t, Poker* c, unsigned long n) { t->downPoke(c, n, false); };
+  struct Case {
+    const char* name;
+    ChosenTable table;
+    CardId card;
+    Completion complete;
+    unsigned long target;
+  };
+  const Case cases[] = {
+      {"a run onto its own column", tableOf({"Kc 6h", "Qs"}), {6, 2}, movePoke, 1},
+      {"a card from under the top into a help cell", tableOf({"Kc 6h"}), {13, 3}, helpPoke, 1},
+      {"a card from under the top home", tableOf({"2s As"}), {2, 1}, downPoke, 4},
+      {"a foundation card from under the top onto a column", tableOf({"Kc"}, {}, {"", "", "", "As 2s"}), {1, 1},
+       movePoke, 2},
+      {"a foundation card from under the top into a help cell", tableOf({"Kc"}, {}, {"", "", "", "As 2s"}), {1, 1},
+       helpPoke, 1},
+  };
+  UserData* user = UserData::getInstance();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    lay(c.table);
+    table_->operationList.clear();
+    table_->operationStr.clear();
+    const uint64_t games = user->gameTimes;
+    const auto cellsBefore = std::vector<std::vector<std::string>>{table_->moveStrList, table_->helpStrList,
+                                                                   table_->downStrList};
+    c.complete(table_, card(c.card.face, c.card.suit), c.target);
+    EXPECT_EQ((std::vector<std::vector<std::string>>{table_->moveStrList, table_->helpStrList, table_->downStrList}),
+              cellsBefore);
+    EXPECT_TRUE(table_->operationList.empty());
+    EXPECT_EQ(table_->gameSteps, 0u);
+    EXPECT_FALSE(table_->clockRunning) << "a refused completion must not start the clock";
+    EXPECT_FALSE(table_->gameStarted);
+    EXPECT_EQ(user->gameTimes, games);
   }
 }
 

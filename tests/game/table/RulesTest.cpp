@@ -110,6 +110,14 @@ TEST_F(RulesTest, GetCanMoveStepCountsFreeHelpCellsAndOtherEmptyColumns) {
        6},
       {"four free help cells", tableOf({"9h", kF2, kF3, kF4, kF5, kF6, kF7, kF8}), {9, 2}, 2, 5},
       {"four free help cells, one empty column", tableOf({"9h", kF2, kF3, kF4, "", kF6, kF7, kF8}), {9, 2}, 2, 10},
+      // (E + 1)(F + 1), not the doubling per empty column of (F + 1) * 2^E.
+      {"four free help cells, two empty columns", tableOf({"9h", kF2, kF3, "", "", kF6, kF7, kF8}), {9, 2}, 2, 15},
+      {"four free help cells, three empty columns", tableOf({"9h", kF2, "", "", "", kF6, kF7, kF8}), {9, 2}, 2, 20},
+      {"one free help cell, three empty columns",
+       tableOf({"9h", kF2, "", "", "", kF6, kF7, kF8}, {kH1, kH2, kH3, ""}),
+       {9, 2},
+       2,
+       8},
       {"the empty target is no temporary space", tableOf({"9h", kF2, kF3, kF4, "", kF6, kF7, kF8}), {9, 2}, 5, 5},
       {"a King alone at row 1 counts the empty target",
        tableOf({"Ks", kF2, kF3, kF4, "", kF6, kF7, kF8}),
@@ -198,6 +206,7 @@ TEST_F(RulesTest, CanMoveToCellAndItsRefusalTips) {
       EXPECT_TRUE(shown.empty());
     } else {
       EXPECT_EQ(shown, std::vector<std::string>{c.tip});
+      EXPECT_EQ(table_->tipsNodes.front()->getName(), "move_tips") << "a refusal uses the move tips layout";
     }
     dropTips();
   }
@@ -245,7 +254,7 @@ TEST_F(RulesTest, RefusalTipFloatsUpAndLeavesAfterItsTime) {
 TEST_F(RulesTest, AddTipsWithoutALayoutUsesTheLockTips) {
   table_->addTips(1.0f, "hello", "");
   ASSERT_EQ(tips(), std::vector<std::string>{"hello"});
-  EXPECT_EQ(table_->tipsNodes.front()->getName(), "tips");
+  EXPECT_EQ(table_->tipsNodes.front()->getName(), "lock_tips");
   app().log().clear();
   table_->addTips(1.0f, "lost", "GameScene/no_such_tips.csb");
   EXPECT_EQ(tips().size(), 1u) << "a missing layout shows nothing";

@@ -154,6 +154,12 @@ inline void writeAssets(const std::filesystem::path& root) {
     writeText(root / file, menuLayout());
   }
   for (const char* file : {"GameScene/Head_H.csb", "GameScene/Head_V.csb"}) writeText(root / file, headLayout());
+  writeText(root / "GameScene/appwall.csb",
+            R"({"version":1,"root":{"type":"Node","name":"appwall","children":[)"
+            R"({"type":"Button","name":"back","position":[0,0],"normal":{"file":"wall.png","kind":"plist"},)"
+            R"("children":[{"type":"ImageView","name":"red","position":[60,60],)"
+            R"("image":{"file":"badge.png","kind":"plist"},"children":[)"
+            R"({"type":"Text","name":"num","text":"0","fontSize":17,"position":[17,17]}]}]}]}})");
 
   std::vector<uint8_t> px(static_cast<size_t>(kDeskW * 2 * kDeskH * 2) * 4, 90);
   std::filesystem::create_directories(root / "desk");
@@ -180,6 +186,7 @@ inline void addFrames(const std::vector<std::string>& extra = {}) {
   add("undo_button.png", 80, 80);
   add("undo_button_grey.png", 80, 80);
   add("badge.png", 34, 34);
+  add("wall.png", 76, 76);
   add("head.png", 40, 40);
   for (const std::string& name : extra) add(name, 20, 20);
 }
@@ -204,10 +211,12 @@ inline std::vector<std::string> faceFrames(const std::vector<std::string>& prefi
 struct HostCalls {
   std::vector<std::string> log;
   int banners = 0;
+  int appWallOpened = 0;
 };
 
 // A running headless engine on our asset folder, with the game's singletons
-// fresh for every test and the host's log and banner calls recorded.
+// fresh for every test and the host's log, banner and app-wall calls
+// recorded (its app wall counts 0).
 class TableTest : public ::testing::Test {
  protected:
   explicit TableTest(int width = 1280, int height = 720) : dir_(makeDir()), width_(width), height_(height) {
@@ -237,6 +246,13 @@ class TableTest : public ::testing::Test {
     bridge.registerMethod(host::kActivityClass, "_showBanner", "()V",
                           [this](const std::vector<host::HostValue>&) -> host::HostValue {
                             ++calls_.banners;
+                            return {};
+                          });
+    bridge.registerMethod(host::kAppWallClass, "getNum", "()I",
+                          [](const std::vector<host::HostValue>&) -> host::HostValue { return 0; });
+    bridge.registerMethod(host::kAppWallClass, "IntentActivity", "()V",
+                          [this](const std::vector<host::HostValue>&) -> host::HostValue {
+                            ++calls_.appWallOpened;
                             return {};
                           });
     UserData::getInstance()->init();
@@ -345,9 +361,11 @@ inline void writeMoveAssets(const std::filesystem::path& root) {
       << "135,too long,CLong %d %d,Needs %d cards; %d can move,TLong %d %d\n"
       << "136,rank,CRank,Wrong rank,TRank\n"
       << "137,colour,CColour,Wrong colour,TColour\n";
-  for (const char* file : {"GameScene/move_tips.csb", "GameScene/lock_tips.csb"}) {
-    writeText(root / file,
-              R"({"version":1,"root":{"type":"Node","name":"tips","children":[)"
+  // The two layouts differ in their root's name, so a test can tell which
+  // one a message was built from.
+  for (const char* name : {"move_tips", "lock_tips"}) {
+    writeText(root / (std::string("GameScene/") + name + ".csb"),
+              R"({"version":1,"root":{"type":"Node","name":")" + std::string(name) + R"(","children":[)"
               R"({"type":"ImageView","name":"back","position":[0,0],"size":[300,60],)"
               R"("image":{"file":"cell.png","kind":"plist"},"scale9":{"capInsets":[4,4,4,4]}},)"
               R"({"type":"Text","name":"text","text":"Tip","fontSize":20,"position":[0,0]}]}})");

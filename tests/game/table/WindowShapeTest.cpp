@@ -68,6 +68,9 @@ class WindowShapeTest : public ::testing::Test {
   void SetUp() override {
     UserData::destroyInstance();
     swCsvMgr::destroyInstance();
+    host::HostBridge::destroyInstance();
+    // As the desktop host starts without a more-games address: no app wall.
+    host::HostBridge::getInstance().setAppWallShown(false);
     TestApp::Options options;
     options.width = 1280;
     options.height = 720;

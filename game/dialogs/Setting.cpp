@@ -1,0 +1,248 @@
+#include "game/dialogs/Setting.h"
+
+#include <new>
+
+#include "engine/base/RefPtr.h"
+#include "engine/scene/Scene.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Helper.h"
+#include "engine/ui/ImageView.h"
+#include "engine/ui/LayoutLoader.h"
+#include "engine/ui/ListView.h"
+#include "engine/ui/Text.h"
+#include "game/dialogs/StatisticsDialog.h"
+#include "game/host/HostBridge.h"
+#include "game/table/GameScene.h"
+
+using engine::Vec2;
+using engine::ui::CheckBox;
+using engine::ui::CheckBoxEventType;
+using engine::ui::TouchEventType;
+using engine::ui::Widget;
+using engine::ui::childByName;
+
+namespace {
+bool released(TouchEventType type) { return type == TouchEventType::ENDED; }
+}  // namespace
+
+Setting* Setting::create(ScreenOrientation o) {
+  auto* dialog = new (std::nothrow) Setting();
+  if (dialog == nullptr) return nullptr;
+  if (!dialog->init(o)) {
+    delete dialog;
+    return nullptr;
+  }
+  dialog->autorelease();
+  return dialog;
+}
+
+std::string Setting::layoutFile(ScreenOrientation o) {
+  return o == SCREEN_LANDSCAPE ? "GameScene/Setting_H.csb" : "GameScene/Setting_V.csb";
+}
+
+std::string Setting::rowLayoutFile(ScreenOrientation o) {
+  return o == SCREEN_LANDSCAPE ? "GameScene/ItemNomal_L.csb" : "GameScene/ItemNomal.csb";
+}
+
+std::string Setting::orientationLayoutFile(ScreenOrientation o) {
+  return o == SCREEN_LANDSCAPE ? "GameScene/ItemOrientation_H.csb" : "GameScene/ItemOrientation_V.csb";
+}
+
+bool Setting::init(ScreenOrientation o) {
+  if (!initFrame("Setting", o, Style::FullPage)) return false;
+  // Both row files are read before the page, as the page needs them whole.
+  Widget* orientationRoot = engine::ui::LayoutLoader::createNodeWithFile(orientationLayoutFile(orientation));
+  Widget* rowRoot = engine::ui::LayoutLoader::createNodeWithFile(rowLayoutFile(orientation));
+  if (!loadLayout(layoutFile(orientation))) return true;  // an empty page; the back key still closes it
+
+  open();
+  Widget* back = panel();
+  engine::Node* head = back != nullptr ? back->getChildByName("head") : nullptr;
+  if (auto* title = childByName<engine::ui::Text>(head, "title")) title->setString(languageText(TEXT_TITLE));
+  if (auto* close = engine::ui::seekByName<engine::ui::Button>(head, "btn_close")) {
+    close->addTouchEventListener([this](engine::Ref* s, TouchEventType t) { closeTouch(s, t); });
+  }
+  wireButton(back, "btn_count", "Label_8", TEXT_STATISTICS,
+             [this](engine::Ref* s, TouchEventType t) { statisticsTouch(s, t); });
+
+  auto* list = engine::ui::seekByName<engine::ui::ListView>(back, "list");
+  if (list == nullptr) return true;
+  UserData* user = UserData::getInstance();
+  if (Widget* model = childByName<Widget>(rowRoot, "back")) {
+    addSwitchRow(list, model, TEXT_HINTS, user->tipsSwitch, &Setting::tipsSwitchTouch);
+    addSwitchRow(list, model, TEXT_MUSIC, user->musicSwitch, &Setting::musicSwitchTouch);
+    addSwitchRow(list, model, TEXT_AUTO_COLLECT, user->autoCompeleteSwitch, &Setting::autoCollectSwitchTouch);
+    addSwitchRow(list, model, TEXT_ERROR_TIPS, user->errorTipsSwitch, &Setting::errorTipsSwitchTouch);
+    addSwitchRow(list, model, TEXT_LEFT, user->operateMode == OPERATE_LEFT, &Setting::leftSwitchTouch);
+  }
+
+  Widget* row = childByName<Widget>(orientationRoot, "back");
+  if (row == nullptr) return true;
+  engine::RefPtr<Widget> keep(row);
+  row->removeFromParent();
+  list->pushBackCustomItem(row);
+  if (auto* title = childByName<engine::ui::Text>(row, "title")) title->setString(languageText(TEXT_ORIENTATION));
+  engine::Node* check = row->getChildByName("check");
+  checkAuto = childByName<CheckBox>(check, "check_auto");
+  checkPort = childByName<CheckBox>(check, "check_port");
+  checkLand = childByName<CheckBox>(check, "check_land");
+  const struct {
+    CheckBox* box;
+    int textId;
+    void (Setting::*handler)(engine::Ref*, CheckBoxEventType);
+  } boxes[] = {{checkAuto, TEXT_AUTO, &Setting::autoTouch},
+               {checkPort, TEXT_PORTRAIT, &Setting::autoPortTouch},
+               {checkLand, TEXT_LANDSCAPE, &Setting::autoLandTouch}};
+  for (const auto& b : boxes) {
+    if (b.box == nullptr) continue;
+    b.box->addEventListener([this, h = b.handler](engine::Ref* s, CheckBoxEventType t) { (this->*h)(s, t); });
+    if (auto* caption = childByName<engine::ui::Text>(b.box, "Label")) caption->setString(languageText(b.textId));
+  }
+  const ScreenOrientation chosen = user->orientationType;
+  if (checkAuto != nullptr) checkAuto->setSelected(chosen == SCREEN_AUTO);
+  if (checkLand != nullptr) checkLand->setSelected(chosen == SCREEN_LANDSCAPE);
+  if (checkPort != nullptr) checkPort->setSelected(chosen != SCREEN_AUTO && chosen != SCREEN_LANDSCAPE);
+  return true;
+}
+
+void Setting::layoutPage() {
+  Widget* back = panel();
+  if (back == nullptr) return;
+  const engine::Size win = winSize();
+  engine::Node* head = back->getChildByName("head");
+  const float hh = head != nullptr ? head->getContentSize().height : 0.0f;
+  engine::Node* button = back->getChildByName("btn_count");
+  const float bh = button != nullptr ? button->getContentSize().height : 0.0f;
+
+  if (engine::Node* listBack = back->getChildByName("list_back")) {
+    const float gap = orientation == SCREEN_PORTRAIT ? PORTRAIT_GAP : LANDSCAPE_GAP;
+    const float lh = win.height - hh - bh - BUTTON_BOTTOM - LIST_HEAD_GAP - gap;
+    listBack->setContentSize(engine::Size(listBack->getContentSize().width, lh));
+    if (auto* list = childByName<engine::ui::ListView>(listBack, "list")) {
+      list->setScrollBarEnabled(false);
+      list->setContentSize(engine::Size(listBack->getContentSize().width - 4, lh - 20));
+      list->setAnchorPoint(Vec2(0, 0));
+      list->setPosition(Vec2(2, 10));
+    }
+    // The page spans the window, so page and window coordinates agree.
+    listBack->setPosition(Vec2(win.width / 2, win.height - hh - LIST_HEAD_GAP - lh / 2));
+  }
+  if (button != nullptr) {
+    const float y = back->convertToNodeSpace(Vec2(0, BUTTON_BOTTOM + bh / 2)).y;
+    button->setPosition(Vec2(button->getPositionX(), y));
+  }
+}
+
+void Setting::addSwitchRow(Widget* list, Widget* model, int textId, bool on, SwitchHandler handler) {
+  auto* listView = dynamic_cast<engine::ui::ListView*>(list);
+  if (listView == nullptr) return;
+  Widget* row = model->clone();
+  listView->pushBackCustomItem(row);
+  if (auto* title = childByName<engine::ui::Text>(row, "title")) title->setString(languageText(textId));
+  auto* op = childByName<engine::ui::ImageView>(row, "op");
+  if (op == nullptr) return;
+  op->loadTexture(on ? kSwitchOn : kSwitchOff, Widget::TextureResType::PLIST);
+  op->setTouchEnabled(true);
+  op->addTouchEventListener([this, handler](engine::Ref* s, TouchEventType t) { (this->*handler)(s, t); });
+}
+
+DialogFrame* Setting::rebuild(ScreenOrientation o) { return create(o); }
+
+void Setting::showSwitch(engine::Ref* sender, bool on) {
+  if (auto* op = dynamic_cast<engine::ui::ImageView*>(sender)) {
+    op->loadTexture(on ? kSwitchOn : kSwitchOff, Widget::TextureResType::PLIST);
+  }
+}
+
+// Each switch clicks before its value changes: turning the sound on is
+// silent, turning it off still clicks.
+void Setting::tipsSwitchTouch(engine::Ref* sender, TouchEventType type) {
+  if (!released(type)) return;
+  playClick();
+  UserData* user = UserData::getInstance();
+  user->setTipsSwitch(!user->tipsSwitch);
+  showSwitch(sender, user->tipsSwitch);
+}
+
+void Setting::musicSwitchTouch(engine::Ref* sender, TouchEventType type) {
+  if (!released(type)) return;
+  playClick();
+  UserData* user = UserData::getInstance();
+  user->setMusicSwitch(!user->musicSwitch);
+  showSwitch(sender, user->musicSwitch);
+  if (user->musicSwitch) {
+    user->playBackgroundSound(kMusic);
+  } else {
+    user->stopBackgroundSound();
+  }
+}
+
+void Setting::autoCollectSwitchTouch(engine::Ref* sender, TouchEventType type) {
+  if (!released(type)) return;
+  playClick();
+  UserData* user = UserData::getInstance();
+  user->setAutoCompeleteSwitch(!user->autoCompeleteSwitch);
+  showSwitch(sender, user->autoCompeleteSwitch);
+}
+
+void Setting::errorTipsSwitchTouch(engine::Ref* sender, TouchEventType type) {
+  if (!released(type)) return;
+  playClick();
+  UserData* user = UserData::getInstance();
+  user->setErrortipsSwitch(!user->errorTipsSwitch);
+  showSwitch(sender, user->errorTipsSwitch);
+}
+
+void Setting::leftSwitchTouch(engine::Ref* sender, TouchEventType type) {
+  if (!released(type)) return;
+  playClick();
+  UserData* user = UserData::getInstance();
+  const Operate_Mode mode = user->operateMode == OPERATE_LEFT ? OPERATE_RIGHT : OPERATE_LEFT;
+  user->setOperateMode(mode);
+  showSwitch(sender, mode == OPERATE_LEFT);
+  if (GameScene* t = table()) t->operateModeChanged(mode);
+}
+
+void Setting::chooseOrientation(CheckBox* box, CheckBoxEventType type, ScreenOrientation value) {
+  if (box == nullptr) return;
+  if (type == CheckBoxEventType::UNSELECTED) {
+    // The chosen box was tapped again: one box always stays chosen.
+    box->setSelected(true);
+    return;
+  }
+  playClick();
+  for (CheckBox* other : {checkAuto, checkPort, checkLand}) {
+    if (other != nullptr && other != box) other->setSelected(false);
+  }
+  UserData::getInstance()->setOrientationType(value);
+  // The window may turn at once; the screen-size handler then replaces this
+  // page, so nothing of it is touched after the call.
+  host::setScreenOrientarion(value);
+}
+
+void Setting::autoTouch(engine::Ref*, CheckBoxEventType type) { chooseOrientation(checkAuto, type, SCREEN_AUTO); }
+void Setting::autoPortTouch(engine::Ref*, CheckBoxEventType type) {
+  chooseOrientation(checkPort, type, SCREEN_PORTRAIT);
+}
+void Setting::autoLandTouch(engine::Ref*, CheckBoxEventType type) {
+  chooseOrientation(checkLand, type, SCREEN_LANDSCAPE);
+}
+
+void Setting::statisticsTouch(engine::Ref*, TouchEventType type) {
+  if (!released(type)) return;
+  playClick();
+  if (GameScene* t = table()) t->resetIdelTime();
+  engine::Scene* scene = runningScene();
+  if (scene != nullptr && scene->getChildByName("StatisticsDialog") == nullptr) {
+    if (StatisticsDialog* page = StatisticsDialog::create(orientation)) scene->addChild(page);
+  }
+  removeFromParent();
+}
+
+void Setting::closeTouch(engine::Ref*, TouchEventType type) {
+  if (!released(type)) return;
+  playClick();
+  engine::RefPtr<Setting> keep(this);
+  removeFromParent();
+  if (GameScene* t = table()) t->resetIdelTime();
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <string>
+
+#include "engine/ui/CheckBox.h"
+#include "engine/ui/Widget.h"
+#include "game/dialogs/DialogFrame.h"
+
+// The full-page settings: five switches (hints, music, automatic collection,
+// wrong-move tips, left hand), the orientation as a radio group of three
+// check boxes, and a button to the statistics page. Every change is applied
+// and stored at once; the page reads the player record only when tapped.
+class Setting : public DialogFrame {
+ public:
+  static Setting* create(ScreenOrientation o);
+  using DialogFrame::init;
+  virtual bool init(ScreenOrientation o);
+
+  void closeTouch(engine::Ref* sender, engine::ui::TouchEventType type);
+  void statisticsTouch(engine::Ref* sender, engine::ui::TouchEventType type);
+  void tipsSwitchTouch(engine::Ref* sender, engine::ui::TouchEventType type);
+  void musicSwitchTouch(engine::Ref* sender, engine::ui::TouchEventType type);
+  void autoCollectSwitchTouch(engine::Ref* sender, engine::ui::TouchEventType type);
+  void errorTipsSwitchTouch(engine::Ref* sender, engine::ui::TouchEventType type);
+  void leftSwitchTouch(engine::Ref* sender, engine::ui::TouchEventType type);
+  void autoTouch(engine::Ref* sender, engine::ui::CheckBoxEventType type);
+  void autoPortTouch(engine::Ref* sender, engine::ui::CheckBoxEventType type);
+  void autoLandTouch(engine::Ref* sender, engine::ui::CheckBoxEventType type);
+
+  engine::ui::CheckBox* getCheckAuto() const { return checkAuto; }
+  engine::ui::CheckBox* getCheckPort() const { return checkPort; }
+  engine::ui::CheckBox* getCheckLand() const { return checkLand; }
+
+  static std::string layoutFile(ScreenOrientation o);
+  static std::string rowLayoutFile(ScreenOrientation o);
+  static std::string orientationLayoutFile(ScreenOrientation o);
+  static constexpr const char* kSwitchOn = "open_button.png";
+  static constexpr const char* kSwitchOff = "off_button.png";
+  static constexpr const char* kMusic = "sound/background.mp3";
+
+  static constexpr int TEXT_TITLE = 9;
+  static constexpr int TEXT_HINTS = 10;
+  static constexpr int TEXT_MUSIC = 11;
+  static constexpr int TEXT_LEFT = 13;
+  static constexpr int TEXT_ORIENTATION = 14;
+  static constexpr int TEXT_AUTO = 15;
+  static constexpr int TEXT_LANDSCAPE = 16;
+  static constexpr int TEXT_PORTRAIT = 17;
+  static constexpr int TEXT_STATISTICS = 18;
+  static constexpr int TEXT_AUTO_COLLECT = 19;
+  static constexpr int TEXT_ERROR_TIPS = 138;
+  // Room kept under the list for the statistics button and the menu bar's
+  // place (units), and the extra gap a portrait page leaves.
+  static constexpr float BUTTON_BOTTOM = 110.0f;
+  static constexpr float LIST_HEAD_GAP = 5.0f;
+  static constexpr float PORTRAIT_GAP = 60.0f;
+  static constexpr float LANDSCAPE_GAP = 10.0f;
+
+ protected:
+  Setting() = default;
+  DialogFrame* rebuild(ScreenOrientation o) override;
+  void layoutPage() override;
+
+ private:
+  using SwitchHandler = void (Setting::*)(engine::Ref*, engine::ui::TouchEventType);
+  void addSwitchRow(engine::ui::Widget* list, engine::ui::Widget* model, int textId, bool on, SwitchHandler handler);
+  // Shows the new state on the touched switch.
+  static void showSwitch(engine::Ref* sender, bool on);
+  // One box of the radio group became selected or was tapped again.
+  void chooseOrientation(engine::ui::CheckBox* box, engine::ui::CheckBoxEventType type, ScreenOrientation value);
+
+  engine::ui::CheckBox* checkAuto = nullptr;
+  engine::ui::CheckBox* checkPort = nullptr;
+  engine::ui::CheckBox* checkLand = nullptr;
+};

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/ui/Widget.h"
+#include "game/dialogs/DialogFrame.h"
+
+namespace engine::ui {
+class ListView;
+}
+
+// The full-page statistics: nine figures of the player record in a list, a
+// reset button (asks first, through ResetDialog) and an OK button. The page
+// shows the figures as they were when it was built or last reset.
+class StatisticsDialog : public DialogFrame {
+ public:
+  static StatisticsDialog* create(ScreenOrientation o);
+  using DialogFrame::init;
+  virtual bool init(ScreenOrientation o);
+
+  // Empties the list and fills it with the nine rows.
+  void setData(engine::ui::ListView* list);
+  // Zeroes the eight resettable figures and shows them; the lifetime wins,
+  // which unlock styles, stay.
+  void reset();
+
+  void closeTouch(engine::Ref* sender, engine::ui::TouchEventType type);
+  void resetTouch(engine::Ref* sender, engine::ui::TouchEventType type);
+
+  engine::ui::Widget* getPage() const { return page; }
+
+  // "0.00%" with no game played, else wins / games × 100 with two decimals.
+  static std::string winRateText(uint64_t games, uint64_t wins);
+  static std::string layoutFile(ScreenOrientation o);
+  static std::string rowLayoutFile(ScreenOrientation o);
+
+  static constexpr int TEXT_TITLE = 70;
+  static constexpr int TEXT_GAMES = 71;
+  static constexpr int TEXT_WINS = 72;
+  static constexpr int TEXT_STREAK = 73;
+  static constexpr int TEXT_RATE = 74;
+  static constexpr int TEXT_BEST_STEP = 75;
+  static constexpr int TEXT_BEST_TIME = 76;
+  static constexpr int TEXT_BEST_SCORE = 77;
+  static constexpr int TEXT_TOTAL_SCORE = 78;
+  static constexpr int TEXT_RESET = 79;
+  static constexpr int TEXT_OK = 80;
+  static constexpr int TEXT_BEST_STREAK = 82;
+  // Room under the list for the two buttons, and the extra portrait gap.
+  static constexpr float BUTTON_BOTTOM = 120.0f;
+  static constexpr float LIST_HEAD_GAP = 5.0f;
+  static constexpr float PORTRAIT_GAP = 20.0f;
+  static constexpr float LANDSCAPE_GAP = 10.0f;
+
+ protected:
+  StatisticsDialog() = default;
+  DialogFrame* rebuild(ScreenOrientation o) override;
+  bool leavesBeforeRebuild() const override { return true; }
+  void layoutPage() override;
+
+  engine::ui::Widget* page = nullptr;
+};

@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "support/TempDir.h"
+#include "tests/desktop/ProgramSupport.h"
+#include <fstream>
+
+// The real program started the way a player or a script starts it.
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using programtest::Launch;
+using programtest::Program;
+
+std::vector<std::string> automationArgs(const std::string& dataDir) {
+  return {"--automation", "--headless", "--data-dir", dataDir};
+}
+
+bool anyMovedAside(const harness::TempDir& dir) {
+  for (const auto& name : dir.list()) {
+    if (name.find(".corrupt") != std::string::npos) return true;
+  }
+  return false;
+}
+
+std::string bytesOf(const std::string& path) { return programtest::readText(path); }
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_FALSE(programtest::programPath().empty()) << "no freecell beside the tests"; }
+
+  std::string errPath(const std::string& name) const { return logs_ / name; }
+
+  harness::TempDir data_;
+  harness::TempDir logs_;
+};
+
+// --- one game per data directory ------------------------------------------
+
+TEST_F(ProgramTest, secondProgramOnTheDataDirectoryRefusesAndTouchesNothing) {
+  Program first({automationArgs(data_.str()), errPath("first.err"), "", {}});
+  ASSERT_EQ(first.call({{"cmd", "advance"}, {"seconds", 1}}).value("ok", false), true);
+  const auto listing = data_.list();
+  const std::string store = bytesOf(data_ / "settings.sqlite");
+  const std::string log = bytesOf(data_ / "freecell.log");
+
+  Program second({automationArgs(data_.str()), errPath("second.err"), "", {}});
+  const auto status = second.waitForExit();
+  ASSERT_TRUE(status.has_value()) << "the second program kept running";
+  ASSERT_TRUE(WIFEXITED(*status)) << *status;
+  EXPECT_EQ(WEXITSTATUS(*status), 3);
+  const auto err = programtest::linesOf(programtest::readText(errPath("second.err")));
+  ASSERT_EQ(err.size(), 1u) << ::testing::PrintToString(err);
+  EXPECT_NE(err[0].find("already using the data directory " + data_.str()), std::string::npos) << err[0];
+  EXPECT_NE(err[0].find("process " + std::to_string(first.pid())), std::string::npos) << err[0];
+
+  EXPECT_EQ(data_.list(), listing);
+  EXPECT_EQ(bytesOf(data_ / "settings.sqlite"), store);
+  EXPECT_EQ(bytesOf(data_ / "freecell.log"), log) << "the refused program writes nothing there";
+  EXPECT_EQ(first.call({{"cmd", "state"}}).value("ok", false), true) << "the first one plays on";
+}
+
+TEST_F(ProgramTest, programsStartedTogetherOnAFreshDirectoryLeaveOneRunningAndNothingMovedAside) {
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    harness::TempDir fresh;
+    Program a({automationArgs(fresh.str()), "", "", {}});
+    Program b({automationArgs(fresh.str()), "", "", {}});
+    const bool aRuns = a.call({{"cmd", "advance"}, {"seconds", 1}}).value("ok", false);
+    const bool bRuns = b.call({{"cmd", "advance"}, {"seconds", 1}}).value("ok", false);
+    EXPECT_NE(aRuns, bRuns) << "exactly one of the two plays";
+    Program& refused = aRuns ? b : a;
+    const auto status = refused.waitForExit();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 3) << *status;
+    Program& running = aRuns ? a : b;
+    EXPECT_EQ(running.call({{"cmd", "quit"}}).value("ok", false), true);
+    running.waitForExit();
+    EXPECT_FALSE(anyMovedAside(fresh)) << ::testing::PrintToString(fresh.list());
+  }
+}
+
+// The lock goes with the process, however it ends.
+TEST_F(ProgramTest, killedProgramDoesNotKeepTheDirectory) {
+  {
+    Program first({automationArgs(data_.str()), "", "", {}});
+    ASSERT_EQ(first.call({{"cmd", "advance"}, {"seconds", 1}}).value("ok", false), true);
+  }  // SIGKILL
+  Program next({automationArgs(data_.str()), "", "", {}});
+  EXPECT_EQ(next.call({{"cmd", "advance"}, {"seconds", 1}}).value("ok", false), true);
+}
+
+// --- screenshots ------------------------------------------------------------
+
+struct ShotCase {
+  const char* name;
+  std::string (*path)(const std::string& work, const std::string& data);
+  const char* refusal;  // a part of the error, or null when the picture is written
+};
+
+const ShotCase kShots[] = {
+    {"relativeNameLandsInTheCurrentDirectory", [](const std::string&, const std::string&) { return std::string("shot.png"); },
+     nullptr},
+    {"storeNameIsAPlainFileInTheCurrentDirectory",
+     [](const std::string&, const std::string&) { return std::string("settings.sqlite"); }, nullptr},
+    {"existingRegularFileIsReplaced", [](const std::string& w, const std::string&) { return w + "/old.png"; }, nullptr},
+    {"theLiveStore", [](const std::string&, const std::string& d) { return d + "/settings.sqlite"; }, "game's own"},
+    {"aNewFileInTheDataDirectory", [](const std::string&, const std::string& d) { return d + "/settings.sqlite-journal"; },
+     "game's own"},
+    {"aLinkToTheStore", [](const std::string& w, const std::string&) { return w + "/link.png"; }, "game's own"},
+    {"anAsset", [](const std::string&, const std::string&) { return std::string(FREECELL_SOURCE_DIR "/assets/csv/language.csv"); },
+     "game's own"},
+    {"aDevice", [](const std::string&, const std::string&) { return std::string("/dev/null"); }, "a device"},
+    {"aPipe", [](const std::string& w, const std::string&) { return w + "/fifo"; }, "a pipe"},
+    {"aFolder", [](const std::string& w, const std::string&) { return w; }, "a folder"},
+    {"aMissingFolderIsNotCreated", [](const std::string& w, const std::string&) { return w + "/missing/shot.png"; },
+     "does not exist"},
+};
+
+TEST_F(ProgramTest, screenshotWritesOnlyNewOrPlainFilesOutsideTheGame) {
+  harness::TempDir work;
+  ASSERT_EQ(mkfifo((work / "fifo").c_str(), 0644), 0);
+  programtest::Program program({automationArgs(data_.str()), errPath("shots.err"), work.str(), {}});
+  ASSERT_EQ(program.call({{"cmd", "advance"}, {"seconds", 1}}).value("ok", false), true);
+  fs::create_symlink(data_ / "settings.sqlite", work / "link.png");
+  { std::ofstream(work / "old.png") << "old"; }
+  const std::string store = bytesOf(data_ / "settings.sqlite");
+  const std::string asset = bytesOf(FREECELL_SOURCE_DIR "/assets/csv/language.csv");
+
+  for (const ShotCase& c : kShots) {
+    SCOPED_TRACE(c.name);
+    const std::string path = c.path(work.str(), data_.str());
+    const json answer = program.call({{"cmd", "screenshot"}, {"path", path}});
+    if (c.refusal == nullptr) {
+      EXPECT_EQ(answer.value("ok", false), true) << answer.dump();
+      const fs::path written = fs::path(path).is_absolute() ? fs::path(path) : work.path() / path;
+      EXPECT_EQ(bytesOf(written.string()).substr(1, 3), "PNG");
+      EXPECT_FALSE(fs::exists(data_ / "shot.png"));
+    } else {
+      EXPECT_EQ(answer.value("ok", true), false) << answer.dump();
+      EXPECT_NE(answer.value("error", "").find(c.refusal), std::string::npos) << answer.dump();
+    }
+  }
+  EXPECT_EQ(bytesOf(data_ / "settings.sqlite"), store);
+  EXPECT_EQ(bytesOf(FREECELL_SOURCE_DIR "/assets/csv/language.csv"), asset);
+  EXPECT_FALSE(fs::exists(work / "missing"));
+  EXPECT_FALSE(fs::exists(data_ / "settings.sqlite-journal"));
+  EXPECT_TRUE(fs::is_symlink(work / "link.png"));
+  EXPECT_EQ(fs::status(work / "fifo").type(), fs::file_type::fifo);
+  EXPECT_EQ(program.call({{"cmd", "state"}}).value("ok", false), true) << "and the game goes on";
+}
+
+// --- memory ---------------------------------------------------------------
+
+TEST_F(ProgramTest, residentMemoryStaysFlatOverResizeRoundTrips) {
+  // The sanitizer's quarantine would hold every freed frame; the program's
+  // own memory is what is measured.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string options = std::string("ASAN_OPTIONS=") + (asan != nullptr ? std::string(asan) + ":" : "") +
+                              "quarantine_size_mb=0";
+  Program program({automationArgs(data_.str()), "", "", {options}});
+  ASSERT_EQ(program.call({{"cmd", "advance"}, {"seconds", 1}}).value("ok", false), true);
+  ASSERT_EQ(program.call({{"cmd", "screenshot"}, {"path", logs_ / "first.png"}}).value("ok", false), true);
+  auto roundTrips = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      ASSERT_EQ(program.call({{"cmd", "resize"}, {"width", 1920}, {"height", 1080}}).value("ok", false), true);
+      ASSERT_EQ(program.call({{"cmd", "resize"}, {"width", 1280}, {"height", 720}}).value("ok", false), true);
+    }
+  };
+  roundTrips(10);  // the allocator's working set settles
+  const long before = program.residentKiB();
+  roundTrips(50);
+  const long after = program.residentKiB();
+  ASSERT_GT(before, 0);
+  // One 1920 x 1080 frame is 8 MiB; a frame kept per resize would be 400.
+  EXPECT_LT(after - before, 8 * 1024) << "resident " << before << " KiB, then " << after << " KiB";
+}
+
+// --- standard streams and the asset folder -------------------------------
+
+TEST_F(ProgramTest, closedStandardOutputStopsTheProgramWithoutASignal) {
+  Program program({automationArgs(data_.str()), errPath("pipe.err"), "", {}});
+  ASSERT_EQ(program.call({{"cmd", "advance"}, {"seconds", 1}}).value("ok", false), true);
+  program.closeOutput();
+  for (int i = 0; i < 5; ++i) program.send({{"cmd", "state"}});
+  const auto status = program.waitForExit();
+  ASSERT_TRUE(status.has_value()) << "still running with nobody reading";
+  ASSERT_FALSE(WIFSIGNALED(*status)) << "killed by signal " << WTERMSIG(*status);
+  EXPECT_EQ(WEXITSTATUS(*status), 1);
+  EXPECT_NE(programtest::readText(errPath("pipe.err")).find("cannot write to standard output"), std::string::npos);
+}
+
+struct AssetFolder {
+  const char* name;
+  bool create;
+};
+
+class ProgramAssetTest : public ProgramTest, public ::testing::WithParamInterface<AssetFolder> {};
+
+TEST_P(ProgramAssetTest, unusableAssetFolderIsOneLineNamingWhereItLooked) {
+  const std::string folder = logs_ / "assets";
+  if (GetParam().create) fs::create_directory(folder);
+  std::vector<std::string> args = automationArgs(data_.str());
+  args.insert(args.end(), {"--assets", folder});
+  Program program({args, errPath("assets.err"), "", {}});
+  program.closeInput();
+  const auto status = program.waitForExit();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) != 0) << *status;
+  const auto err = programtest::linesOf(programtest::readText(errPath("assets.err")));
+  ASSERT_EQ(err.size(), 1u) << ::testing::PrintToString(err);
+  EXPECT_NE(err[0].find("asset folder was not found"), std::string::npos) << err[0];
+  EXPECT_NE(err[0].find(folder), std::string::npos) << err[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, ProgramAssetTest,
+                         ::testing::Values(AssetFolder{"missing", false}, AssetFolder{"empty", true}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+}  // namespace
