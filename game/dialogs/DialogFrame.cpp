@@ -238,10 +238,14 @@ bool shownAll(const engine::Node* node) {
 
 void collectFocusables(engine::Node* node, std::vector<engine::ui::Widget*>& out) {
   if (node == nullptr || !node->isVisible()) return;
+  // Buttons, check boxes, and any other picture a tap works on (the
+  // settings page's switches are plain images with a handler); a panel
+  // that only keeps touches from the table has no handler and is skipped.
   auto* widget = dynamic_cast<engine::ui::Widget*>(node);
-  if (widget != nullptr && (dynamic_cast<engine::ui::Button*>(node) != nullptr ||
-                            dynamic_cast<engine::ui::CheckBox*>(node) != nullptr)) {
-    if (widget->isEnabled() && widget->isTouchEnabled()) out.push_back(widget);
+  if (widget != nullptr && widget->isEnabled() && widget->isTouchEnabled() &&
+      (dynamic_cast<engine::ui::Button*>(node) != nullptr || dynamic_cast<engine::ui::CheckBox*>(node) != nullptr ||
+       widget->hasTouchListeners())) {
+    out.push_back(widget);
   }
   for (engine::Node* child : node->getChildren()) collectFocusables(child, out);
 }

@@ -77,7 +77,8 @@ class DialogFrame : public engine::ui::Widget, public ScreenSizeAware {
   // goes down; both halves of those keys stay with the dialog. The back key stays
   // the table's, which closes dialogs in its fixed order.
   bool onDialogKey(const engine::KeyInput& key);
-  // The buttons and check boxes a press could reach now, in tree order.
+  // The buttons, check boxes and other tappable widgets a press could reach
+  // now, in tree order.
   std::vector<engine::ui::Widget*> focusables() const;
   // The focused control, or null before the first Tab.
   engine::ui::Widget* getFocused() const;

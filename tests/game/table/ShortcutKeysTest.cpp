@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "engine/ui/Button.h"
+#include "engine/ui/CheckBox.h"
 #include "game/dialogs/DialogTestSupport.h"
 #include "game/dialogs/ExitDialog.h"
 #include "game/dialogs/StartOpitionDialog.h"
@@ -179,6 +182,28 @@ TEST_F(ShortcutKeysTest, TheOptionsDialogsButtonsAnswerTabAndEnter) {
   EXPECT_EQ(table_->gameState, GameScene::STATE_DEALING);
   app().advance(2.5f);
   EXPECT_EQ(board(), dealt) << "the replay deals the same deck";
+}
+
+TEST_F(ShortcutKeysTest, TabReachesTheSettingsPageSwitchesAndSpaceFlipsOne) {
+  table_->settingTouch(nullptr, engine::ui::TouchEventType::ENDED);
+  app().advance(0.4f);
+  DialogFrame* page = dialog("Setting");
+  ASSERT_NE(page, nullptr);
+  // The switches are pictures with a handler, not buttons: they are in the
+  // Tab order all the same, the first one the hints switch.
+  std::vector<std::string> order;
+  for (engine::ui::Widget* w : page->focusables()) order.push_back(w->getName());
+  ASSERT_GE(std::count(order.begin(), order.end(), "op"), 5) << "the five switches";
+  EXPECT_NE(std::find(order.begin(), order.end(), "btn_close"), order.end());
+  EXPECT_NE(std::find(order.begin(), order.end(), "check_land"), order.end());
+  const bool hints = UserData::getInstance()->tipsSwitch;
+  for (size_t i = 0; i < order.size() && focusedName("Setting") != "op"; ++i) key(KeyCode::Tab);
+  ASSERT_EQ(focusedName("Setting"), "op");
+  key(KeyCode::Space);
+  EXPECT_NE(UserData::getInstance()->tipsSwitch, hints);
+  EXPECT_EQ(focusedName("Setting"), "op") << "the focus stays where it was";
+  app().backKey();
+  EXPECT_EQ(dialog("Setting"), nullptr);
 }
 
 }  // namespace
