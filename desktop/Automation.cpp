@@ -1,5 +1,9 @@
 #include "desktop/Automation.h"
 
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -202,11 +206,39 @@ nlohmann::json AutomationSession::handle(const nlohmann::json& cmd) {
     return ok;
   }
   if (name == "key") {
+    static const std::pair<const char*, engine::KeyCode> kKeys[] = {
+        {"left", engine::KeyCode::Left},   {"right", engine::KeyCode::Right}, {"up", engine::KeyCode::Up},
+        {"down", engine::KeyCode::Down},   {"enter", engine::KeyCode::Enter}, {"space", engine::KeyCode::Space},
+        {"tab", engine::KeyCode::Tab},     {"n", engine::KeyCode::N},         {"r", engine::KeyCode::R},
+        {"z", engine::KeyCode::Z},         {"h", engine::KeyCode::H},
+    };
     auto k = cmd.find("key");
-    if (k == cmd.end() || !k->is_string() || k->get<std::string>() != "back") {
-      throw BadCommand("\"key\" must be \"back\"");
+    if (k == cmd.end() || !k->is_string()) throw BadCommand("\"key\" must name a key");
+    const std::string keyName = k->get<std::string>();
+    unsigned mods = engine::KEYMOD_NONE;
+    if (auto m = cmd.find("mods"); m != cmd.end()) {
+      if (!m->is_array()) throw BadCommand("\"mods\" must be a list of \"shift\", \"ctrl\", \"alt\"");
+      for (const auto& mod : *m) {
+        const std::string s = mod.is_string() ? mod.get<std::string>() : "";
+        if (s == "shift") {
+          mods |= engine::KEYMOD_SHIFT;
+        } else if (s == "ctrl") {
+          mods |= engine::KEYMOD_CTRL;
+        } else if (s == "alt") {
+          mods |= engine::KEYMOD_ALT;
+        } else {
+          throw BadCommand("\"mods\" must be a list of \"shift\", \"ctrl\", \"alt\"");
+        }
+      }
     }
-    driver_.backKey();
+    if (keyName == "back") {
+      driver_.backKey();
+    } else {
+      const auto* found = std::find_if(std::begin(kKeys), std::end(kKeys),
+                                       [&](const auto& entry) { return keyName == entry.first; });
+      if (found == std::end(kKeys)) throw BadCommand("unknown key \"" + keyName + "\"");
+      driver_.key(found->second, mods);
+    }
     driver_.advance(kFrame);
     return ok;
   }

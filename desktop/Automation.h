@@ -20,6 +20,8 @@ class AutomationDriver {
   virtual void advance(double seconds) = 0;
   virtual void touch(engine::TouchPhase phase, engine::Vec2 designPoint) = 0;
   virtual void backKey() = 0;
+  // A press and release of a play or shortcut key with its modifier bits.
+  virtual void key(engine::KeyCode key, unsigned modifiers) = 0;
   virtual void resize(int widthPx, int heightPx) = 0;
   virtual void background() = 0;
   virtual void foreground() = 0;

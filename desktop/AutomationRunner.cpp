@@ -50,6 +50,12 @@ void AutomationRunner::backKey() {
   sm.postInput(engine::KeyInput{engine::KeyCode::Back, false});
 }
 
+void AutomationRunner::key(engine::KeyCode key, unsigned modifiers) {
+  auto& sm = engine::SceneManager::getInstance();
+  sm.postInput(engine::KeyInput{key, true, modifiers});
+  sm.postInput(engine::KeyInput{key, false, modifiers});
+}
+
 void AutomationRunner::resize(int widthPx, int heightPx) {
   backend_.setFrameSize(widthPx, heightPx);
   // A real window reports its new size through its own event; elsewhere

@@ -133,6 +133,23 @@ std::string defaultDataDir() {
   return (std::filesystem::temp_directory_path() / "freecell").string();
 }
 
+std::string findAssetDir(const std::string& program, const std::string& builtIn) {
+  std::error_code ec;
+  if (!program.empty()) {
+    const std::filesystem::path bin = std::filesystem::absolute(program, ec).parent_path();
+    const std::filesystem::path installed = bin.parent_path() / kInstalledAssetDir;
+    if (!ec && std::filesystem::is_regular_file(installed / "csv/language.csv", ec)) return installed.string();
+  }
+  return builtIn;
+}
+
+std::string programPath(const char* argv0) {
+  std::error_code ec;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec && !self.empty()) return self.string();
+  return argv0 != nullptr ? std::string(argv0) : std::string();
+}
+
 std::string currentLocale() {
   return envOr("LC_ALL", envOr("LC_MESSAGES", envOr("LANG", "")));
 }

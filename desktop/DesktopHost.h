@@ -28,6 +28,17 @@ std::string usage();
 // $XDG_DATA_HOME/freecell, else ~/.local/share/freecell.
 std::string defaultDataDir();
 
+// The asset set of an installed program lies at <prefix>/share/freecell
+// beside <prefix>/bin; a program run from its build tree uses `builtIn`
+// (the sources' assets/). An asset set is a folder holding the language
+// table.
+std::string findAssetDir(const std::string& programPath, const std::string& builtIn);
+// The running program's own file (/proc/self/exe), or `argv0` where that
+// cannot be read.
+std::string programPath(const char* argv0);
+// The installed layout's asset folder below a prefix.
+inline constexpr const char* kInstalledAssetDir = "share/freecell";
+
 // "zh_CN.UTF-8" → language "zh", country "CN"; "C"/"POSIX"/"" → "en", "".
 std::string languageFromLocale(const std::string& locale);
 std::string countryFromLocale(const std::string& locale);

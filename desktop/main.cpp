@@ -15,12 +15,14 @@
 #include "desktop/DataDirLock.h"
 #include "desktop/DesktopHost.h"
 #include "desktop/WindowShape.h"
+#include "desktop/WindowState.h"
 #include "engine/app/SceneManager.h"
 #include "engine/backend/headless/HeadlessBackend.h"
 #include "engine/backend/sdl/SdlBackend.h"
 #include "engine/base/Log.h"
 #include "engine/resources/FileUtils.h"
 #include "engine/resources/Image.h"
+#include "engine/storage/SettingsStore.h"
 #include "game/app/GameApp.h"
 
 #ifndef FREECELL_ASSET_DIR
@@ -101,7 +103,12 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   const bool windowSession = !options->automation;
 
-  const std::string assetDir = options->assetDir.empty() ? FREECELL_ASSET_DIR : options->assetDir;
+  // An installed program finds its assets beside itself; one in the build
+  // tree uses the sources'.
+  const std::string assetDir =
+      options->assetDir.empty()
+          ? desktop::findAssetDir(desktop::programPath(argc > 0 ? argv[0] : nullptr), FREECELL_ASSET_DIR)
+          : options->assetDir;
   if (!assetFolderUsable(assetDir)) {
     std::error_code ec;
     const std::string where = std::filesystem::absolute(assetDir, ec).string();
@@ -139,12 +146,19 @@ int main(int argc, char** argv) {
   auto& files = engine::FileUtils::getInstance();
   files.setWritablePath(host.dataDir());
   files.addSearchPath(assetDir);
+  engine::logInfo("freecell: assets in %s", assetDir.c_str());
   host.readConfig();
 
   GameApp app;
   app.initGLContextAttrs();
   engine::SceneManager::getInstance().setFileDropHandler(
       [&host](const std::string& path) { host.photoPicker().fileDropped(path); });
+
+  // The window's class and the Wayland app id name the menu entry
+  // (org.freecell.FreeCell.desktop), so the desktop shows its icon and
+  // groups the window with its launcher.
+  setenv("SDL_VIDEO_X11_WMCLASS", desktop::kAppId, 0);
+  setenv("SDL_VIDEO_WAYLAND_WMCLASS", desktop::kAppId, 0);
 
   engine::SdlBackendConfig config;
   config.width = 1280;
@@ -160,6 +174,9 @@ int main(int argc, char** argv) {
     config.vsync = false;
   }
   std::unique_ptr<engine::SdlBackend> sdl = engine::SdlBackend::create(config);
+  if (sdl && !sdl->isOffscreen()) {
+    desktop::setWindowIcon(sdl->getWindow(), files.fullPathForFilename(desktop::kWindowIconFile));
+  }
 
   int status = 0;
   if (options->automation) {
@@ -199,7 +216,12 @@ int main(int argc, char** argv) {
     }
     backendForHost = sdl.get();
     engine::SceneManager::getInstance().setQuitRequestHandler([] { engine::SceneManager::getInstance().end(); });
+    // The window comes back as the player left it; automation runs keep
+    // the plain 1280 x 720 their scripts expect.
+    desktop::WindowKeeper keeper(sdl->getWindow());
+    keeper.restore(engine::SettingsStore::getInstance());
     status = app.run(*sdl);
+    keeper.save(engine::SettingsStore::getInstance());
   }
   backendForHost = nullptr;
   // The picker's threads end before the engine they report to.

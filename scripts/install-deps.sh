@@ -5,8 +5,9 @@
 set -euo pipefail
 
 # Build and test toolchain, the libraries the engine links, the font the
-# text measurer and renderer share, Mesa's EGL/GLES for offscreen frames, and
-# xdg-open, which opens the app wall's web page.
+# text measurer and renderer share, Mesa's EGL/GLES for offscreen frames,
+# xdg-open, which opens the app wall's web page, and what packs and checks
+# the Debian package (dpkg-shlibdeps, the menu-entry and AppStream validators).
 PACKAGES=(
   build-essential cmake pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
@@ -18,6 +19,7 @@ PACKAGES=(
   libfreecell-solver-dev freecell-solver-bin
   libdbus-1-dev
   xdg-utils
+  dpkg-dev desktop-file-utils appstream
 )
 # Only the asset generator needs these; ask for them with --generator.
 GENERATOR_PACKAGES=(python3 python3-pil python3-numpy python3-cairo sox lame libsox-fmt-mp3 fonts-dejavu-core sqlite3)

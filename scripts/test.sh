@@ -26,6 +26,10 @@ run_suite() {
 status=0
 echo "== build and test"
 run_suite build/test || status=1
+echo "== Debian package"
+# Packed from the test build: the same install rules as a release, without
+# a second optimised build.
+bash scripts/check-package.sh build/test || status=1
 echo "== build and test (AddressSanitizer + UBSan)"
 run_suite build/asan -DFREECELL_SANITIZE=ON -DFREECELL_BENCH=OFF || status=1
 exit $status

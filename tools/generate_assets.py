@@ -4,6 +4,7 @@
     /usr/bin/python3 tools/generate_assets.py            # everything
     /usr/bin/python3 tools/generate_assets.py --no-sound # skip the slower audio
     /usr/bin/python3 tools/generate_assets.py --check    # only validate what is there
+    /usr/bin/python3 tools/generate_assets.py --icons    # only the program's icons
 
 Needs Debian's python3-pil, python3-numpy, python3-cairo, sox, lame and the
 DejaVu and WenQuanYi fonts (scripts/install-deps.sh --generator). The output
@@ -16,9 +17,9 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from assetgen import (cards, layouts, manifest, particles, pictures, previews, sheets, sounds,  # noqa: E402
+from assetgen import (cards, icon, layouts, manifest, particles, pictures, previews, sheets, sounds,  # noqa: E402
                       tables, thumbs, ui, validate)
-from assetgen.common import asset_path, save_jpeg, save_png  # noqa: E402
+from assetgen.common import ASSETS_DIR, asset_path, save_jpeg, save_png  # noqa: E402
 
 
 def log(msg, t0=[time.time()]):
@@ -48,7 +49,13 @@ def main():
     ap.add_argument("--no-sound", action="store_true", help="keep the existing sounds")
     ap.add_argument("--no-previews", action="store_true", help="skip the preview pictures")
     ap.add_argument("--check", action="store_true", help="only validate the existing asset set")
+    ap.add_argument("--icons", action="store_true", help="only draw the program's icons")
     args = ap.parse_args()
+
+    if args.icons:
+        icon.write_all(ASSETS_DIR)
+        log("icons")
+        return 0
 
     if not args.check:
         key = sheets.read_texture_key()
@@ -82,6 +89,8 @@ def main():
         particles.write_all()
         manifest.write()
         log("layouts, tables, particles, manifest")
+        icon.write_all(ASSETS_DIR)
+        log("icons")
         if not args.no_sound:
             sounds.write_all()
             log("sounds")

@@ -32,6 +32,7 @@ class Widget : public Node {
   // replaces. An empty function removes.
   void addTouchEventListener(TouchCallback callback);
   void addClickEventListener(ClickCallback callback);
+  bool hasTouchListeners() const { return static_cast<bool>(touchCallback_) || static_cast<bool>(clickCallback_); }
 
   void setTouchEnabled(bool enabled);
   bool isTouchEnabled() const { return touchEnabled_; }

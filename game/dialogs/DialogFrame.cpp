@@ -238,10 +238,14 @@ bool shownAll(const engine::Node* node) {
 
 void collectFocusables(engine::Node* node, std::vector<engine::ui::Widget*>& out) {
   if (node == nullptr || !node->isVisible()) return;
+  // Buttons, check boxes, and any other picture a tap works on (the
+  // settings page's switches are plain images with a handler); a panel
+  // that only keeps touches from the table has no handler and is skipped.
   auto* widget = dynamic_cast<engine::ui::Widget*>(node);
-  if (widget != nullptr && (dynamic_cast<engine::ui::Button*>(node) != nullptr ||
-                            dynamic_cast<engine::ui::CheckBox*>(node) != nullptr)) {
-    if (widget->isEnabled() && widget->isTouchEnabled()) out.push_back(widget);
+  if (widget != nullptr && widget->isEnabled() && widget->isTouchEnabled() &&
+      (dynamic_cast<engine::ui::Button*>(node) != nullptr || dynamic_cast<engine::ui::CheckBox*>(node) != nullptr ||
+       widget->hasTouchListeners())) {
+    out.push_back(widget);
   }
   for (engine::Node* child : node->getChildren()) collectFocusables(child, out);
 }
@@ -290,7 +294,9 @@ bool DialogFrame::onDialogKey(const engine::KeyInput& key) {
   const bool enter = key.key == engine::KeyCode::Enter || key.key == engine::KeyCode::Space;
   if ((!tab && !enter) || key.hasModifier(engine::KEYMOD_CTRL) || key.hasModifier(engine::KEYMOD_ALT)) return false;
   if (!isTopDialog()) return false;
-  if (key.pressed) return true;  // the release acts, as with every key
+  // The press acts (a Shift may be let go before the Tab); the release is
+  // kept from the table all the same.
+  if (!key.pressed) return true;
   const std::vector<engine::ui::Widget*> all = focusables();
   if (tab) {
     if (all.empty()) return true;

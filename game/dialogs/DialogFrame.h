@@ -75,10 +75,12 @@ class DialogFrame : public engine::ui::Widget, public ScreenSizeAware {
   // --- keyboard -------------------------------------------------------------
   // The topmost dialog takes Tab and Shift+Tab (the next and previous of its
   // buttons and check boxes, in tree order, wrapping round), and Enter or
-  // Space (a press of the focused one, as a tap would). The back key stays
+  // Space (a press of the focused one, as a tap would), acting when the key
+  // goes down; both halves of those keys stay with the dialog. The back key stays
   // the table's, which closes dialogs in its fixed order.
   bool onDialogKey(const engine::KeyInput& key);
-  // The buttons and check boxes a press could reach now, in tree order.
+  // The buttons, check boxes and other tappable widgets a press could reach
+  // now, in tree order.
   std::vector<engine::ui::Widget*> focusables() const;
   // The focused control, or null before the first Tab.
   engine::ui::Widget* getFocused() const;

@@ -444,8 +444,8 @@ class GameScene : public engine::Layer {
     bool operator==(const Focus_Place&) const = default;
   };
 
-  // The table's key listener: the back key, the shortcuts, keyboard play.
-  // True when the key was the table's.
+  // The table's key listener: the back key (on release), the shortcuts and
+  // keyboard play (on press). True when the key was the table's.
   bool onKeyEvent(const engine::KeyInput& key);
   // Ctrl+N, Ctrl+R, Ctrl+Z and H, each as its button; false for other keys.
   bool shortcutKey(const engine::KeyInput& key);

@@ -68,8 +68,8 @@ bool GameScene::dialogOpen() {
 
 bool GameScene::onKeyEvent(const engine::KeyInput& key) {
   if (solverShortcutKey(key)) return true;
-  if (!released(key)) return false;
   if (key.key == KeyCode::Back) {
+    if (!released(key)) return false;
     // A run picked up by the keyboard is put back before the back key does
     // anything else: nothing else on screen shows it is held.
     if (holding && !dialogOpen()) {
@@ -79,7 +79,14 @@ bool GameScene::onKeyEvent(const engine::KeyInput& key) {
     onKeyReleased(key.key);
     return true;
   }
-  if (shortcutKey(key)) return true;
+  // Everything else acts on the press, as desktop programs do: a Ctrl or
+  // Shift is often let go before the key it came with.
+  if (released(key)) return false;
+  if (shortcutKey(key)) {
+    // A new deal or an undo moves the cards under the frame.
+    updataFocusFrame();
+    return true;
+  }
   if (dialogOpen()) return false;
   playKey(key);
   return true;
@@ -126,8 +133,9 @@ void GameScene::playKey(const engine::KeyInput& key) {
   if (!arrow && !enter) return;
   if (key.hasModifier(engine::KEYMOD_CTRL) || key.hasModifier(engine::KEYMOD_ALT)) return;
   if (!focusShown) {
-    // The first key after the mouse only brings the frame back where it was.
-    showFocusFrame();
+    // The first arrow after the mouse only brings the frame back where it
+    // was; Enter acts on nothing unseen.
+    if (arrow) showFocusFrame();
     return;
   }
   if (enter) {
@@ -349,5 +357,5 @@ void GameScene::followFocus(float dt) {
   const float left = focusFollowTime;
   updataFocusFrame();
   focusFollowTime = left;
-  if (left <= 0 && !busy) unschedule(kFocusFollowKey);
+  if (left <= 0 && !busy && gameState != STATE_DEALING) unschedule(kFocusFollowKey);
 }

@@ -14,6 +14,9 @@ class FakeDriver : public desktop::AutomationDriver {
                     "," + std::to_string(static_cast<int>(at.y)));
   }
   void backKey() override { calls.push_back("back"); }
+  void key(engine::KeyCode k, unsigned mods) override {
+    calls.push_back("key " + std::to_string(static_cast<int>(k)) + " mods " + std::to_string(mods));
+  }
   void resize(int w, int h) override { calls.push_back("resize " + std::to_string(w) + "x" + std::to_string(h)); }
   void background() override { calls.push_back("background"); }
   void foreground() override { calls.push_back("foreground"); }
@@ -61,22 +64,24 @@ TEST(Automation, CommandsReachTheDriverInOrder) {
   EXPECT_TRUE(answer(s, R"({"cmd":"tap","x":640,"y":360})")["ok"]);
   EXPECT_TRUE(answer(s, R"({"cmd":"drag","from":[0,0],"to":[100,50],"steps":2})")["ok"]);
   EXPECT_TRUE(answer(s, R"({"cmd":"key","key":"back"})")["ok"]);
+  EXPECT_TRUE(answer(s, R"({"cmd":"key","key":"up","mods":["shift"]})")["ok"]);
+  EXPECT_TRUE(answer(s, R"({"cmd":"key","key":"z","mods":["ctrl","alt"]})")["ok"]);
   EXPECT_TRUE(answer(s, R"({"cmd":"resize","width":1920,"height":1080})")["ok"]);
   EXPECT_TRUE(answer(s, R"({"cmd":"touch","phase":"cancelled","x":1,"y":2})")["ok"]);
   EXPECT_TRUE(answer(s, R"({"cmd":"drop","path":"/tmp/my photo.jpg"})")["ok"]);
   EXPECT_FALSE(answer(s, R"({"cmd":"drop","path":""})")["ok"]);
   const std::vector<std::string> expected = {
       "began 640,360", "ended 640,360", "began 0,0", "moved 50,25", "moved 100,50", "ended 100,50",
-      "back", "resize 1920x1080", "cancelled 1,2", "drop /tmp/my photo.jpg"};
+      "back", "key 5 mods 1", "key 12 mods 6", "resize 1920x1080", "cancelled 1,2", "drop /tmp/my photo.jpg"};
   EXPECT_EQ(d.calls, expected);
-  // Each input step ran one frame: 2 (tap) + 4 (drag) + 1 + 1 + 1 + 1.
-  EXPECT_NEAR(d.clock, 10.0 / 60.0, 1e-9);
+  // Each input step ran one frame: 2 (tap) + 4 (drag) + 1 + 1 + 1 + 1 + 1 + 1.
+  EXPECT_NEAR(d.clock, 12.0 / 60.0, 1e-9);
 
   const nlohmann::json st = answer(s, R"({"cmd":"state"})");
   EXPECT_EQ(st["ok"], true);
   EXPECT_EQ(st["gameState"], 3);
   EXPECT_TRUE(answer(s, R"({"cmd":"advance","seconds":1.5})")["ok"]);
-  EXPECT_NEAR(d.clock, 10.0 / 60.0 + 1.5, 1e-9);
+  EXPECT_NEAR(d.clock, 12.0 / 60.0 + 1.5, 1e-9);
   EXPECT_FALSE(s.quitRequested());
   EXPECT_TRUE(answer(s, R"({"cmd":"quit"})")["ok"]);
   EXPECT_TRUE(s.quitRequested());
@@ -98,6 +103,9 @@ TEST(Automation, BadCommandsAnswerAnErrorAndChangeNothing) {
       R"({"cmd":"drag","from":[0,0],"to":[1,1],"steps":0})",
       R"({"cmd":"drag","from":[0,0],"to":[1,1],"steps":2.5})",
       R"({"cmd":"key","key":"menu"})",
+      R"({"cmd":"key","key":"left","mods":["meta"]})",
+      R"({"cmd":"key","key":"left","mods":"shift"})",
+      R"({"cmd":"key","key":5})",
       R"({"cmd":"resize","width":0,"height":100})",
       R"({"cmd":"screenshot"})",
       // Beyond the float range: no cast may be attempted.

@@ -470,6 +470,47 @@ TEST_F(EventDispatcherTest, KeyListenerRemovingALaterOneDuringDispatchStopsIt) {
   EXPECT_EQ(d.keyboardListenerCount(), 1u);
 }
 
+TEST_F(EventDispatcherTest, KeyEventListenerHearsTheModifiersAndMayKeepTheKeyFromThoseBelow) {
+  Node* table = Node::create();
+  Node* dialog = Node::create();
+  scene()->addChild(table);
+  scene()->addChild(dialog);
+  auto& d = EventDispatcher::getInstance();
+  std::vector<std::string> heard;
+  d.addKeyboardListener(table, [&](KeyCode, bool released) { heard.push_back(released ? "table up" : "table down"); });
+  // The dialog keeps Tab to itself and lets everything else through.
+  d.addKeyEventListener(dialog, [&](const engine::KeyInput& k) {
+    heard.push_back(std::string("dialog") + (k.hasModifier(engine::KEYMOD_SHIFT) ? " shift" : "") +
+                    (k.hasModifier(engine::KEYMOD_CTRL) ? " ctrl" : "") + (k.pressed ? " down" : " up"));
+    return k.key == KeyCode::Tab;
+  });
+  d.dispatchKey(KeyCode::Tab, true, engine::KEYMOD_SHIFT);
+  d.dispatchKey(KeyCode::Z, false, engine::KEYMOD_CTRL);
+  EXPECT_EQ(heard, (std::vector<std::string>{"dialog shift up", "dialog ctrl down", "table down"}));
+}
+
+TEST_F(EventDispatcherTest, TouchObserverHearsEveryTouchThatBeginsWhoeverTakesIt) {
+  Widget* target = box(scene(), "target", {0, 0, 50, 50});
+  std::vector<std::string> events;
+  target->addTouchEventListener([&](engine::Ref*, engine::ui::TouchEventType t) {
+    if (t == engine::ui::TouchEventType::BEGAN) events.push_back("began");
+  });
+  Node* owner = Node::create();
+  scene()->addChild(owner);
+  auto& d = EventDispatcher::getInstance();
+  d.addTouchObserver(owner, [&] { events.push_back("observed"); });
+  d.dispatchTouch(TouchPhase::Began, 0, {10, 10});
+  d.dispatchTouch(TouchPhase::Moved, 0, {12, 12});
+  d.dispatchTouch(TouchPhase::Ended, 0, {12, 12});
+  d.dispatchTouch(TouchPhase::Began, 0, {400, 400});  // on no widget at all
+  d.dispatchTouch(TouchPhase::Ended, 0, {400, 400});
+  EXPECT_EQ(events, (std::vector<std::string>{"observed", "began", "observed"}));
+  owner->removeFromParent();  // cleaned up: it hears no more
+  d.dispatchTouch(TouchPhase::Began, 0, {10, 10});
+  d.dispatchTouch(TouchPhase::Ended, 0, {10, 10});
+  EXPECT_EQ(events.size(), 4u);
+}
+
 // --- custom events ---------------------------------------------------------------------
 
 TEST_F(EventDispatcherTest, CustomEventReachesListenersOfItsNameWithTheUserData) {

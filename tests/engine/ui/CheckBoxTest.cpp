@@ -42,6 +42,28 @@ TEST_F(CheckBoxTest, ReleaseInsideTogglesAndReportsTheNewState) {
   EXPECT_EQ(events, (std::vector<std::string>{"SELECTED", "UNSELECTED"}));
 }
 
+TEST_F(CheckBoxTest, KeyboardPressTogglesLikeATapEvenUnderAnotherWidget) {
+  std::vector<std::string> events;
+  CheckBox* b = box(events);
+  std::vector<std::string> touches;
+  b->addTouchEventListener([&touches](engine::Ref*, engine::ui::TouchEventType t) {
+    touches.push_back(t == engine::ui::TouchEventType::BEGAN ? "BEGAN" : t == engine::ui::TouchEventType::ENDED ? "ENDED" : "other");
+  });
+  // A mask over the box takes taps; a press from the keyboard needs none.
+  Widget* cover = Widget::create();
+  cover->setContentSize(Size(400, 400));
+  cover->setPosition(Vec2(100, 100));
+  cover->setTouchEnabled(true);
+  scene()->addChild(cover);
+  b->press();
+  EXPECT_TRUE(b->isSelected());
+  b->press();
+  EXPECT_FALSE(b->isSelected());
+  EXPECT_EQ(events, (std::vector<std::string>{"SELECTED", "UNSELECTED"}));
+  EXPECT_EQ(touches, (std::vector<std::string>{"BEGAN", "ENDED", "BEGAN", "ENDED"}));
+  EXPECT_FALSE(b->isHighlighted());
+}
+
 TEST_F(CheckBoxTest, ReleaseOutsideOrFromCodeDoesNotReport) {
   std::vector<std::string> events;
   CheckBox* b = box(events);
