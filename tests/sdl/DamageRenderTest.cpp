@@ -108,7 +108,7 @@ class DamageRenderTest : public sdltest::OffscreenTest {
         p[0] = static_cast<uint8_t>(x * 255 / (w - 1));
         p[1] = static_cast<uint8_t>(y * 255 / (h - 1));
         p[2] = static_cast<uint8_t>((x + y) * 7);
-        p[3] = alpha ? static_cast<uint8_t>(((x * y) % 5) * 60) : 255;
+        p[3] = static_cast<uint8_t>(alpha ? ((x * y) % 5) * 60 : 255);
       }
     }
     return keep(Texture2D::create(w, h, std::move(px)));
