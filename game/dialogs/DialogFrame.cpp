@@ -149,6 +149,14 @@ void DialogFrame::placeFullPage(bool animate) {
   layoutRoot->setPosition(centre);
   engine::ui::Widget* back = panel();
   if (back != nullptr) {
+    // The page's children were laid out for its present width; a page that
+    // widens with the window (a desktop window beyond the design width)
+    // keeps them where they stand relative to its centre. Children the page
+    // places itself are placed again below anyway.
+    const float dx = (win.width - back->getContentSize().width) / 2;
+    if (dx != 0.0f) {
+      for (engine::Node* child : back->getChildren()) child->setPositionX(child->getPositionX() + dx);
+    }
     if (animate) {
       if (auto* image = dynamic_cast<engine::ui::ImageView*>(back)) image->loadTexture(kPageImage);
       back->ignoreContentAdaptWithSize(false);
