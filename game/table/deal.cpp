@@ -298,6 +298,9 @@ void GameScene::rollInCallFun(engine::Node* node, engine::Node* attach) {
 
 void GameScene::finishDeal() {
   gameState = STATE_PLAYING;
+  // The deal lays its cards at the default spacing; a window shorter than
+  // the design height would leave the longest columns under the menu bar.
+  for (int n = 1; n <= MOVE_CELL_COUNT; ++n) updataCellSpace(n);
   updataTipList();
   updataMoveStr();
   save();
