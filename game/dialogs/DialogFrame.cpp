@@ -163,7 +163,24 @@ void DialogFrame::placeFullPage(bool animate) {
     }
     back->setContentSize(win);
     if (engine::Node* head = back->getChildByName("head")) {
-      const float hh = head->getContentSize().height;
+      const engine::Size hs = head->getContentSize();
+      const float hh = hs.height;
+      if (hs.width != win.width) {
+        // The head spans the page: what sits in its middle stays in the
+        // middle, what sits at its right end (the close button) keeps its
+        // margin from the right edge.
+        const float grow = win.width - hs.width;
+        for (engine::Node* child : head->getChildren()) {
+          const float x = child->getPositionX();
+          if (x > hs.width * 2 / 3) {
+            child->setPositionX(x + grow);
+          } else if (x >= hs.width / 3) {
+            child->setPositionX(x + grow / 2);
+          }
+        }
+        if (auto* bar = dynamic_cast<engine::ui::Widget*>(head)) bar->ignoreContentAdaptWithSize(false);
+        head->setContentSize(engine::Size(win.width, hh));
+      }
       head->setPosition(back->convertToNodeSpace(Vec2(win.width / 2, win.height - hh / 2)));
     }
   }

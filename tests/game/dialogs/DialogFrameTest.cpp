@@ -127,7 +127,8 @@ TEST_F(DialogFrameTest, FullPageCoversTheWindowPinsItsHeadAndSlidesDown) {
 
 // A landscape window so wide that the design width grows: the full pages
 // widen with it, and what they leave at its laid-out place must still stand
-// around the window's centre, not at the design width's.
+// around the window's centre, not at the design width's; the head bar
+// spans the window.
 TEST_F(DialogFrameTest, FullPagesStayCentredInAWindowWiderThanTheDesign) {
   struct Page {
     const char* name;
@@ -139,6 +140,8 @@ TEST_F(DialogFrameTest, FullPagesStayCentredInAWindowWiderThanTheDesign) {
        {"btn_reset", "btn_ok"}},
       {"StyleDialog", [] { return static_cast<DialogFrame*>(StyleDialog::create(SCREEN_LANDSCAPE)); }, {"list"}},
   };
+  // Where the layouts put the close button: 50 units in from the right.
+  constexpr float kCloseMargin = 50.0f;
   auto middle = [](engine::Node* node) {
     const engine::Size s = node->getContentSize();
     return node->convertToWorldSpace(Vec2(s.width / 2, s.height / 2)).x;
@@ -151,6 +154,15 @@ TEST_F(DialogFrameTest, FullPagesStayCentredInAWindowWiderThanTheDesign) {
       sum += middle(node);
     }
     EXPECT_NEAR(sum / static_cast<float>(page.centred.size()), win().width / 2, 0.5f) << page.name << " " << when;
+    // The head bar spans the window, its title in the middle, its close
+    // button at the margin it has at the design width.
+    engine::Node* head = under(page.name, "head");
+    ASSERT_NE(head, nullptr);
+    const engine::Size hs = head->getContentSize();
+    EXPECT_NEAR(head->convertToWorldSpace(Vec2(0, 0)).x, 0.0f, 0.5f) << page.name << " " << when;
+    EXPECT_NEAR(head->convertToWorldSpace(Vec2(hs.width, 0)).x, win().width, 0.5f) << page.name << " " << when;
+    EXPECT_NEAR(middle(under(page.name, "title")), win().width / 2, 0.5f) << page.name << " " << when;
+    EXPECT_NEAR(win().width - middle(under(page.name, "btn_close")), kCloseMargin, 0.5f) << page.name << " " << when;
   };
   for (const Page& page : pages) {
     app().resize(1280, 720);
