@@ -151,13 +151,38 @@ void DialogFrame::placeFullPage(bool animate) {
   layoutRoot->setPosition(centre);
   engine::ui::Widget* back = panel();
   if (back != nullptr) {
+    // The page's children were laid out for its present width; a page that
+    // widens with the window (a desktop window beyond the design width)
+    // keeps them where they stand relative to its centre. Children the page
+    // places itself are placed again below anyway.
+    const float dx = (win.width - back->getContentSize().width) / 2;
+    if (dx != 0.0f) {
+      for (engine::Node* child : back->getChildren()) child->setPositionX(child->getPositionX() + dx);
+    }
     if (animate) {
       if (auto* image = dynamic_cast<engine::ui::ImageView*>(back)) image->loadTexture(kPageImage);
       back->ignoreContentAdaptWithSize(false);
     }
     back->setContentSize(win);
     if (engine::Node* head = back->getChildByName("head")) {
-      const float hh = head->getContentSize().height;
+      const engine::Size hs = head->getContentSize();
+      const float hh = hs.height;
+      if (hs.width != win.width) {
+        // The head spans the page: what sits in its middle stays in the
+        // middle, what sits at its right end (the close button) keeps its
+        // margin from the right edge.
+        const float grow = win.width - hs.width;
+        for (engine::Node* child : head->getChildren()) {
+          const float x = child->getPositionX();
+          if (x > hs.width * 2 / 3) {
+            child->setPositionX(x + grow);
+          } else if (x >= hs.width / 3) {
+            child->setPositionX(x + grow / 2);
+          }
+        }
+        if (auto* bar = dynamic_cast<engine::ui::Widget*>(head)) bar->ignoreContentAdaptWithSize(false);
+        head->setContentSize(engine::Size(win.width, hh));
+      }
       head->setPosition(back->convertToNodeSpace(Vec2(win.width / 2, win.height - hh / 2)));
     }
   }

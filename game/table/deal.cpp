@@ -355,6 +355,22 @@ void GameScene::rollInCallFun(engine::Node* node, engine::Node* attach) {
 
 void GameScene::finishDeal() {
   gameState = STATE_PLAYING;
+  // The deal lays its cards at the default spacing, which a window shorter
+  // than the design height cannot take: a column whose last card reaches
+  // under the menu bar is spaced for the window.
+  if (menuRoot != nullptr) {
+    const float menuTop = menuBarTop();
+    for (int n = 1; n <= MOVE_CELL_COUNT && static_cast<size_t>(n) <= moveCells.size(); ++n) {
+      const auto& column = moveCells[static_cast<size_t>(n - 1)];
+      if (column.empty()) continue;
+      Poker* last = column.back();
+      engine::Node* parent = last->getParent();
+      if (parent == nullptr) continue;
+      const float centreY = parent->convertToWorldSpace(last->getPosition()).y;
+      const float bottom = centreY - getCardScale() * last->getContentSize().height / 2;
+      if (bottom < menuTop) updataCellSpace(n);
+    }
+  }
   updataTipList();
   updataMoveStr();
   save();

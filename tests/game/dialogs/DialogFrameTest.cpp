@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "engine/ui/Button.h"
 #include "engine/ui/ImageView.h"
 #include "engine/ui/Text.h"
 #include "game/dialogs/DialogTestSupport.h"
 #include "game/dialogs/ExitDialog.h"
+#include "game/dialogs/Setting.h"
 #include "game/dialogs/StartOpitionDialog.h"
+#include "game/dialogs/StatisticsDialog.h"
+#include "game/dialogs/StyleDialog.h"
 
 namespace {
 
@@ -118,6 +123,63 @@ TEST_F(DialogFrameTest, FullPageCoversTheWindowPinsItsHeadAndSlidesDown) {
   ASSERT_NE(head, nullptr);
   const engine::Rect top = head->getBoundingBox();
   EXPECT_EQ(back->convertToWorldSpace(Vec2(top.getMaxX(), top.getMaxY())), Vec2(win().width / 2 + top.size.width / 2, win().height));
+}
+
+// A landscape window so wide that the design width grows: the full pages
+// widen with it, and what they leave at its laid-out place must still stand
+// around the window's centre, not at the design width's; the head bar
+// spans the window.
+TEST_F(DialogFrameTest, FullPagesStayCentredInAWindowWiderThanTheDesign) {
+  struct Page {
+    const char* name;
+    DialogFrame* (*create)();
+    std::vector<const char*> centred;  // nodes whose joint middle is the window's
+  } pages[] = {
+      {"Setting", [] { return static_cast<DialogFrame*>(Setting::create(SCREEN_LANDSCAPE)); }, {"btn_count"}},
+      {"StatisticsDialog", [] { return static_cast<DialogFrame*>(StatisticsDialog::create(SCREEN_LANDSCAPE)); },
+       {"btn_reset", "btn_ok"}},
+      {"StyleDialog", [] { return static_cast<DialogFrame*>(StyleDialog::create(SCREEN_LANDSCAPE)); }, {"list"}},
+  };
+  // Where the layouts put the close button: 50 units in from the right.
+  constexpr float kCloseMargin = 50.0f;
+  auto middle = [](engine::Node* node) {
+    const engine::Size s = node->getContentSize();
+    return node->convertToWorldSpace(Vec2(s.width / 2, s.height / 2)).x;
+  };
+  auto expectCentred = [&](const Page& page, const char* when) {
+    float sum = 0;
+    for (const char* name : page.centred) {
+      engine::Node* node = under(page.name, name);
+      ASSERT_NE(node, nullptr) << page.name << "/" << name;
+      sum += middle(node);
+    }
+    EXPECT_NEAR(sum / static_cast<float>(page.centred.size()), win().width / 2, 0.5f) << page.name << " " << when;
+    // The head bar spans the window, its title in the middle, its close
+    // button at the margin it has at the design width.
+    engine::Node* head = under(page.name, "head");
+    ASSERT_NE(head, nullptr);
+    const engine::Size hs = head->getContentSize();
+    EXPECT_NEAR(head->convertToWorldSpace(Vec2(0, 0)).x, 0.0f, 0.5f) << page.name << " " << when;
+    EXPECT_NEAR(head->convertToWorldSpace(Vec2(hs.width, 0)).x, win().width, 0.5f) << page.name << " " << when;
+    EXPECT_NEAR(middle(under(page.name, "title")), win().width / 2, 0.5f) << page.name << " " << when;
+    EXPECT_NEAR(win().width - middle(under(page.name, "btn_close")), kCloseMargin, 0.5f) << page.name << " " << when;
+  };
+  for (const Page& page : pages) {
+    app().resize(1280, 720);
+    scene()->addChild(page.create());
+    app().advance(0.5f);
+    expectCentred(page, "at the design width");
+    app().resize(2000, 600);
+    ASSERT_GT(win().width, 1280.0f);
+    expectCentred(page, "widened while open");
+    app().resize(1600, 600);
+    expectCentred(page, "narrowed while open");
+    scene()->removeChildByName(page.name);
+    scene()->addChild(page.create());
+    app().advance(0.5f);
+    expectCentred(page, "opened wide");
+    scene()->removeChildByName(page.name);
+  }
 }
 
 TEST_F(DialogFrameTest, LayoutFollowsOrientationAndHand) {

@@ -231,3 +231,58 @@ TEST_F(WindowShapeTest, ASizeReachedByDifferentPathsLaysTheSameTable) {
 }
 
 }  // namespace
+
+// A deal laid in a window shorter than the design height (any landscape
+// window wider than 16:9): its seven-card columns must end above the menu
+// bar, whether the deal rolled in to the end or a resize finished it at once.
+class ShortWindowDealTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    UserData::destroyInstance();
+    swCsvMgr::destroyInstance();
+    TestApp::Options options;
+    options.width = 1600;
+    options.height = 700;
+    app_ = std::make_unique<TestApp>([] { return std::make_unique<GameApp>(); }, options);
+    app_->advance(4.0f);  // the splash
+    table_ = app_->findAs<GameScene>("GameScene");
+    ASSERT_NE(table_, nullptr);
+  }
+  void TearDown() override {
+    app_.reset();
+    UserData::destroyInstance();
+    swCsvMgr::destroyInstance();
+    host::HostBridge::destroyInstance();
+  }
+
+  void expectColumnsClearTheMenuBar(const char* when) {
+    ASSERT_EQ(table_->gameState, GameScene::STATE_PLAYING) << when;
+    const float menuTop = barBox(table_->menuRoot->getChildByName("menu")).getMaxY();
+    const engine::Rect head = barBox(table_->headRoot->getChildByName("head"));
+    for (size_t m = 0; m < table_->moveCells.size(); ++m) {
+      ASSERT_FALSE(table_->moveCells[m].empty()) << when;
+      for (const Poker* card : table_->moveCells[m]) {
+        const engine::Rect box = worldBox(picture(card));
+        EXPECT_GE(box.getMinY(), menuTop - kTol) << when << ": column " << m + 1 << " row " << card->row;
+        EXPECT_LE(box.getMaxY(), head.getMinY() + kTol) << when << ": column " << m + 1 << " row " << card->row;
+      }
+    }
+  }
+
+  std::unique_ptr<TestApp> app_;
+  GameScene* table_ = nullptr;
+};
+
+TEST_F(ShortWindowDealTest, DealtColumnsEndAboveTheMenuBar) {
+  ASSERT_LT(app_->manager().getWinSize().height, 720.0f);
+  app_->advance(2.5f);  // the whole deal and the re-spacing after it
+  expectColumnsClearTheMenuBar("first deal");
+
+  // A new deal that a resize to another short shape finishes at once.
+  table_->start();
+  app_->advance(0.3f);
+  ASSERT_EQ(table_->gameState, GameScene::STATE_DEALING);
+  app_->resize(1700, 720);
+  app_->advance(0.5f);
+  expectColumnsClearTheMenuBar("deal finished by a resize");
+}
