@@ -186,18 +186,25 @@ bool SdlInputMapper::translate(const SDL_Event& e, std::vector<InputEvent>& out)
           minimized_ = false;
           updateBackground(wasBackground, out);
           return true;
-        case SDL_WINDOWEVENT_FOCUS_LOST:
-          focused_ = false;
+        case SDL_WINDOWEVENT_HIDDEN:
+          hidden_ = true;
           if (touching_) {
             touching_ = false;
             out.push_back(TouchInput{TouchPhase::Cancelled, 0, lastPointer_});
           }
           updateBackground(wasBackground, out);
           return false;
-        case SDL_WINDOWEVENT_FOCUS_GAINED:
-          focused_ = true;
+        case SDL_WINDOWEVENT_SHOWN:
+          hidden_ = false;
           updateBackground(wasBackground, out);
           return true;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          // A drag cannot go on without the pointer; the game itself goes on.
+          if (touching_) {
+            touching_ = false;
+            out.push_back(TouchInput{TouchPhase::Cancelled, 0, lastPointer_});
+          }
+          return false;
         default:
           return false;
       }

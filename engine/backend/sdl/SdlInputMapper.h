@@ -52,7 +52,10 @@ class SdlInputMapper {
   }
   void setPixelRatio(float ratio) { pixelRatio_ = ratio; }
   bool isTouching() const { return touching_; }
-  bool isInBackground() const { return minimized_ || !focused_; }
+  // Only a window out of sight is in the background: one left behind another
+  // window is still on screen, so it keeps drawing (and repaints when
+  // uncovered) while another program has the focus.
+  bool isInBackground() const { return minimized_ || hidden_; }
 
  private:
   static bool isFullScreenKey(const SDL_Event& e);
@@ -65,7 +68,7 @@ class SdlInputMapper {
   float pixelRatio_ = 1.0f;
   bool touching_ = false;
   bool minimized_ = false;
-  bool focused_ = true;
+  bool hidden_ = false;
   Vec2 lastPointer_;
 };
 

@@ -240,6 +240,8 @@ class ShortWindowDealTest : public ::testing::Test {
   void SetUp() override {
     UserData::destroyInstance();
     swCsvMgr::destroyInstance();
+    // As the desktop program shows it: no app wall standing on the bar.
+    host::HostBridge::getInstance().setAppWallShown(false);
     TestApp::Options options;
     options.width = 1600;
     options.height = 700;
