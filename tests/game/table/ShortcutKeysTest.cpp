@@ -114,6 +114,14 @@ TEST_F(ShortcutKeysTest, CtrlRReplaysTheDeal) {
 }
 
 TEST_F(ShortcutKeysTest, HShowsAHintUnlessBusy) {
+  // Some deals offer no move worth a hint (only moves to a free cell): deal
+  // until one does.
+  for (int deal = 0; deal < 20 && table_->tipsList.empty(); ++deal) {
+    table_->start();
+    app().advance(2.5f);
+    ASSERT_EQ(table_->gameState, GameScene::STATE_PLAYING);
+  }
+  app().sounds().clearRecord();
   ASSERT_FALSE(table_->tipsList.empty());
   table_->busy = true;
   key(KeyCode::H);
