@@ -5,12 +5,12 @@ set(FREECELL_WARNINGS
     -Woverloaded-virtual -Wconversion -Wsign-conversion -Wdouble-promotion -Wimplicit-fallthrough
     -Wsuggest-override -Wformat=2
     -Werror)
-# (-Wnull-dereference is left out: at -O2 GCC 12 reports it for ordinary
-# std::vector::data() use.) GCC 12 at -O3 also reports impossible overlaps in
-# chains of std::string operator+ (fixed in GCC 13), so -Wrestrict goes too.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   list(APPEND FREECELL_WARNINGS -Wduplicated-cond)
 endif()
+# (-Wnull-dereference is left out: at -O2 GCC 12 reports it for ordinary
+# std::vector::data() use.) GCC 12 at -O3 also reports impossible overlaps in
+# chains of std::string operator+ (fixed in GCC 13), so -Wrestrict goes too.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
   list(APPEND FREECELL_WARNINGS -Wno-restrict)
 endif()

@@ -42,7 +42,7 @@ namespace engine {
 //
 // A file that is not a database, fails its quick check or has another
 // schema is renamed to "<name>.corrupt-YYYYMMDD-HHMMSS" (with a "-N" counter
-// if that name is taken; its -wal and -shm files follow it), never deleted,
+// if that name is taken; its -wal, -shm and -journal files follow it), never deleted,
 // and the store starts empty; one log line says so. A file that cannot be
 // opened (permission, a lock) or written (read-only, a full disk) is never
 // renamed: what could be read from it serves the session, changes stay in

@@ -22,8 +22,9 @@ namespace engine {
 // - A file dropped on the window: its path (the event's owner frees SDL's
 //   copy of it).
 // - Escape, Backspace and the Android back key: the back key; Menu: menu;
-//   the arrows, Enter, Space, Tab and the letters N, R, Z, H as themselves,
-//   with Shift, Ctrl and Alt as modifier bits. Auto-repeated presses are
+//   the arrows, Enter, Space, Tab, the letters N, R, Z, H, G, S and the
+//   digits (main row and keypad) as themselves, with Shift, Ctrl and Alt as
+//   modifier bits. Auto-repeated presses are
 //   dropped, and so are F11 and Alt+Enter (the window's full-screen key,
 //   isFullScreenToggle).
 // - SDL_QUIT (the window's close button, or SIGINT/SIGTERM) and Ctrl+Q
