@@ -272,6 +272,7 @@ void SdlBackend::syncTarget(bool tellMapper) {
   if (tellMapper) mapper_.setWindowSize(ww, wh);
   mapper_.setPixelRatio(ww > 0 ? static_cast<float>(pw) / static_cast<float>(ww) : 1.0f);
   if (presentMode_ == PresentMode::CopySubBuffer) {
+    if (pw != renderer_->getTargetWidth() || ph != renderer_->getTargetHeight()) swapForNewSize_ = true;
     renderer_->setTarget(0, pw, ph, true);
   } else {
     if ((fbo_ == 0 || pw != fboWidth_ || ph != fboHeight_) && !createOffscreenTarget(pw, ph)) return;
@@ -350,7 +351,13 @@ void SdlBackend::present() {
       case PresentMode::Offscreen:
         break;
       case PresentMode::CopySubBuffer:
-        if (renderer_->isPendingFull()) {
+        if (swapForNewSize_) {
+          // One swap lets the driver take the window's new size; what it
+          // leaves in the back buffer is drawn anew on the next frame.
+          SDL_GL_SwapWindow(window_);
+          swapForNewSize_ = false;
+          renderer_->invalidate();
+        } else if (renderer_->isPendingFull()) {
           copySubBuffer_(glxDisplay_, glxDrawable_, 0, 0, renderer_->getTargetWidth(), renderer_->getTargetHeight());
         } else {
           for (const PixelRect& r : renderer_->getPendingDamage()) copySubBuffer_(glxDisplay_, glxDrawable_, r.x, r.y, r.w, r.h);

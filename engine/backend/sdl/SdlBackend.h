@@ -129,6 +129,10 @@ class SdlBackend : public Backend {
   void (*copySubBuffer_)(void* display, unsigned long drawable, int x, int y, int w, int h) = nullptr;
   void* glxDisplay_ = nullptr;
   unsigned long glxDrawable_ = 0;
+  // The window changed size since the last present: the driver resizes its
+  // buffers only at a swap, and copying rectangles of the old back buffer
+  // into the new window is refused by the X server (which ends the program).
+  bool swapForNewSize_ = false;
 
   unsigned fbo_ = 0;
   unsigned fboColor_ = 0;
