@@ -164,9 +164,7 @@ void GameScene::themeTouch(engine::Ref*, engine::ui::TouchEventType type) {
   if (StyleDialog* dialog = StyleDialog::create(screenOrientation)) scene->addChild(dialog);
 }
 
-// The settings dialog is not part of the game yet: its button says so with a
-// floating message, after the checks the handler makes before it would open
-// the dialog.
+// The settings button opens the settings dialog over the running scene.
 void GameScene::settingTouch(engine::Ref*, engine::ui::TouchEventType type) {
   resetIdelTime();
   if (!released(type)) return;
