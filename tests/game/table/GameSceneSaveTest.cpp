@@ -391,6 +391,18 @@ struct ChildResult {
   long writes;
 };
 
+// The parent's half: the count of writes the child sent through the pipe,
+// and whether it died by the kill.
+ChildResult awaitChild(pid_t child, int pipeFd[2]) {
+  close(pipeFd[1]);
+  long writes = -1;
+  if (read(pipeFd[0], &writes, sizeof writes) != sizeof writes) writes = -1;
+  close(pipeFd[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return {WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL, writes};
+}
+
 template <typename Write>
 ChildResult writeInChild(const std::string& path, long killAt, Write write) {
   int pipeFd[2];
@@ -407,13 +419,7 @@ ChildResult writeInChild(const std::string& path, long killAt, Write write) {
     if (::write(pipeFd[1], &seen, sizeof seen) != sizeof seen) _exit(3);
     _exit(0);
   }
-  close(pipeFd[1]);
-  long writes = -1;
-  if (read(pipeFd[0], &writes, sizeof writes) != sizeof writes) writes = -1;
-  close(pipeFd[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  return {WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL, writes};
+  return awaitChild(child, pipeFd);
 }
 
 class GameSceneCrashTest : public ::testing::Test {
@@ -585,13 +591,7 @@ class GameSceneStatsCrashTest : public scoretest::ScoreTableTest {
       if (::write(pipeFd[1], &seen, sizeof seen) != sizeof seen) _exit(3);
       _exit(0);
     }
-    close(pipeFd[1]);
-    long writes = -1;
-    if (read(pipeFd[0], &writes, sizeof writes) != sizeof writes) writes = -1;
-    close(pipeFd[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    return {WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL, writes};
+    return awaitChild(child, pipeFd);
   }
 
   std::string freshDir(const std::string& name, const savedtable::Position& p, bool collect) {
