@@ -125,6 +125,8 @@ class GlRenderer : public Renderer {
   void setReleasePixelsAfterUpload(bool on) { releasePixels_ = on; }
 
  private:
+  // The quad buffers and the vertex layout every draw uses.
+  void bindQuadBuffers();
   GlRenderer() = default;
   bool init();
 
