@@ -619,7 +619,7 @@ class GameSceneStatsCrashTest : public scoretest::ScoreTableTest {
   // The tap that makes the event: the top card of `column`, if the table is
   // still in play.
   void tapTop(GameScene* table, int column) {
-    if (table->gameState != 3 || table->moveCells[static_cast<size_t>(column - 1)].empty()) return;
+    if (table->gameState != GameScene::STATE_PLAYING || table->moveCells[static_cast<size_t>(column - 1)].empty()) return;
     app().tap(harness::TestApp::centreOf(table->moveCells[static_cast<size_t>(column - 1)].back()->cardImage));
     app().advance(0.5f);
   }
