@@ -244,7 +244,14 @@ TEST_F(AutomationHostTest, FullAdvFunClosesTheOptionsAndWinDialogsAndDealsOnlyFo
   auto move = [&] {
     const json before = session_->state();
     session_->tapBox(before["move"][0]["cards"].back()["box"]);
-    session_->advance(2);
+    // Until the automatic collection it may set off has run its course.
+    json last = before;
+    for (int i = 0; i < 40; ++i) {
+      session_->advance(0.5);
+      const json now = session_->state();
+      if (!now["busy"].get<bool>() && now["steps"] == last["steps"]) break;
+      last = now;
+    }
     ASSERT_GT(session_->state()["steps"].get<int>(), before["steps"].get<int>());
   };
 
