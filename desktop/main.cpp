@@ -173,6 +173,15 @@ int main(int argc, char** argv) {
     config.frameInterval = 0;
     config.vsync = false;
   }
+  if (!options->automation) {
+    // Making the window and its GL context is most of the time to the first
+    // frame; the splash's pictures decode meanwhile, for the size the
+    // window will come back at.
+    desktop::WindowState stored;
+    const bool restored = desktop::readWindowState(engine::SettingsStore::getInstance(), stored);
+    GameApp::prefetchFirstFrame(static_cast<float>(restored ? stored.width : config.width),
+                                static_cast<float>(restored ? stored.height : config.height));
+  }
   std::unique_ptr<engine::SdlBackend> sdl = engine::SdlBackend::create(config);
   if (sdl && !sdl->isOffscreen()) {
     desktop::setWindowIcon(sdl->getWindow(), files.fullPathForFilename(desktop::kWindowIconFile));

@@ -184,6 +184,7 @@ Texture2D* TextureCache::addImage(const std::string& path, std::string* error) {
     return nullptr;
   }
   if (auto it = textures_.find(resolved); it != textures_.end()) return it->second.get();
+  if (Texture2D* adopted = adoptAsync(resolved)) return adopted;
   std::string why;
   auto image = loadImageFile(resolved, getTextureKey(), &why, texelsPerPixelFor(resolved));
   if (!image) {
@@ -231,6 +232,30 @@ void TextureCache::addImageAsync(const std::string& path, std::function<void(Tex
   asyncWake_.notify_one();
 }
 
+Texture2D* TextureCache::adoptAsync(const std::string& resolved) {
+  std::unique_lock lock(asyncMutex_);
+  std::shared_ptr<AsyncRequest> request;
+  for (size_t i = 0; i < asyncQueue_.size(); ++i) {
+    if (asyncQueue_[i]->resolvedPath != resolved) continue;
+    // Waiting is worth it only for the decode under way or done; one still
+    // queued behind others is decoded here, now.
+    const bool started = asyncQueue_[i]->decoded || (decoding_ && i == nextToDecode_);
+    if (started) request = asyncQueue_[i];
+    break;
+  }
+  if (!request) return nullptr;
+  asyncDecoded_.wait(lock, [&] { return request->decoded; });
+  if (!request->image) return nullptr;  // failed: the caller's own attempt reports why
+  // Decoded for another display scale (the window changed meanwhile): it
+  // may be held at another resolution than wanted now.
+  if (request->texelsPerPixel != texelsPerPixelFor(resolved)) return nullptr;
+  Image taken = std::move(*request->image);
+  request->image.reset();
+  lock.unlock();
+  // Its completions find the texture cached when pumpAsync delivers them.
+  return insert(resolved, std::move(taken));
+}
+
 void TextureCache::startLoader() {
   if (loader_.joinable()) return;
   loader_ = std::thread([this] { loaderMain(); });
@@ -273,6 +298,7 @@ void TextureCache::loaderMain() {
     request->decoded = true;
     decoding_ = false;
     decodedSinceTrim = true;
+    asyncDecoded_.notify_all();
   }
 }
 

@@ -56,7 +56,9 @@ class TextureCache {
   static float getDisplayScale();
 
   // Synchronous load: PNG/JPEG, or the texture container for ".pvr.ccz"
-  // names. Returns the cached texture when there is one. Null plus one log
+  // names. Returns the cached texture when there is one, and takes over an
+  // asynchronous decode of the file already under way or done (so pictures
+  // queued before they are needed are decoded once). Null plus one log
   // line for a missing or undecodable file.
   Texture2D* addImage(const std::string& path);
   // Same, but a failure fills `error` instead of logging, for callers that
@@ -108,6 +110,9 @@ class TextureCache {
   float texelsPerPixelFor(const std::string& resolvedPath) const;
   void reloadReduced();
   std::string findKey(const std::string& key) const;
+  // The picture an asynchronous request decoded (waiting for it if under
+  // way), now cached; null when there is none to take.
+  Texture2D* adoptAsync(const std::string& resolved);
   void startLoader();
   void loaderMain();
 
@@ -127,6 +132,7 @@ class TextureCache {
   mutable std::mutex asyncMutex_;
   std::condition_variable asyncWake_;
   std::condition_variable asyncIdle_;
+  std::condition_variable asyncDecoded_;  // after each request decoded
   std::deque<std::shared_ptr<AsyncRequest>> asyncQueue_;
   size_t nextToDecode_ = 0;  // index into asyncQueue_
   bool decoding_ = false;

@@ -64,6 +64,13 @@ bool GameApp::applyTextureKey() {
   return true;
 }
 
+void GameApp::prefetchFirstFrame(float frameWidth, float frameHeight) {
+  if (frameWidth <= 0 || frameHeight <= 0) return;
+  engine::SceneManager::getInstance().setFrameSize(frameWidth, frameHeight);
+  applyDesignResolution(frameWidth, frameHeight);
+  LoadingScene::prefetchPictures();
+}
+
 bool GameApp::applicationDidFinishLaunching() {
   auto& sm = engine::SceneManager::getInstance();
   if (sm.getFrameSize().width <= 0 || sm.getFrameSize().height <= 0) sm.setFrameSize(360, 640);

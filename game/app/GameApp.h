@@ -21,6 +21,12 @@ class GameApp : public engine::Application {
   static constexpr float DESIGN_WIDTH = 1280;
   static constexpr float DESIGN_HEIGHT = 720;
 
+  // Before the window exists: sets the scene manager up for a window of
+  // this size (pixels) and starts decoding what the first frame shows, so
+  // the decoding overlaps the making of the window and its GL context.
+  // applicationDidFinishLaunching sets everything again from the real window.
+  static void prefetchFirstFrame(float frameWidth, float frameHeight);
+
   // Reads the texture key from the asset set's "config.json" and gives it to
   // the texture cache; false (and one log line) when it is missing or bad.
   static bool applyTextureKey();

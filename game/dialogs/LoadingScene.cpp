@@ -22,6 +22,22 @@
 
 using engine::Vec2;
 
+namespace {
+
+// The splash's own pictures, which nothing after it shows.
+constexpr const char* kSplashPictures[] = {"set_background.jpg", "pile_of_gold.png", "gold_animation.png",
+                                           "logo_solitaire.png"};
+// The logo's moving highlight; the table's tips frame too.
+constexpr const char* kHighlightPicture = "card_yellow_box.png";
+
+}  // namespace
+
+void LoadingScene::prefetchPictures() {
+  auto& cache = engine::TextureCache::getInstance();
+  for (const char* picture : kSplashPictures) cache.addImageAsync(picture, nullptr);
+  cache.addImageAsync(kHighlightPicture, nullptr);
+}
+
 LoadingScene::LoadingScene() {
   soundList_ = {"sound/Arrangement.mp3", "sound/Licensing.mp3", "sound/Recycling.mp3",
                 "sound/Right.mp3",       "sound/Win.mp3",       "sound/Wrong.mp3",
@@ -90,7 +106,7 @@ bool LoadingScene::init(ScreenOrientation o) {
   placeSplash();
 
   const float lw = logo_->getContentSize().width;
-  auto* highlight = engine::Sprite::create("card_yellow_box.png");
+  auto* highlight = engine::Sprite::create(kHighlightPicture);
   if (highlight != nullptr) {
     highlight->setPosition(-lw, 0);
     logoClip_->addChild(highlight, 2);
@@ -204,7 +220,7 @@ void LoadingScene::animationCloseFun(engine::Node* node) {
   if (node != nullptr) node->removeFromParent();
   // The splash's own pictures are not shown again; the cache lets them go
   // with the scene (the tips frame stays: the table uses it).
-  for (const char* picture : {"set_background.jpg", "pile_of_gold.png", "gold_animation.png", "logo_solitaire.png"}) {
+  for (const char* picture : kSplashPictures) {
     engine::TextureCache::getInstance().removeTextureForKey(picture);
   }
 }

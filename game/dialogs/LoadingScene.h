@@ -37,6 +37,12 @@ class LoadingScene : public engine::ui::Widget {
   // Minimum time on screen, so the splash is seen even on fast machines.
   static constexpr float MIN_SHOW_TIME = 3.5f;
 
+  // Queues the splash's pictures on the texture cache's loader, so they are
+  // decoded while the window and its GL context are still being made (the
+  // splash then takes them over instead of decoding them on its first frame).
+  // The display scale must already be the one the window will have.
+  static void prefetchPictures();
+
  private:
   LoadingScene();
   void placeSplash();

@@ -528,7 +528,11 @@ class GameScene : public engine::Layer {
   void openDealDialog();
   static constexpr float SOLVE_DEBOUNCE_TIME = 0.25f;
   static constexpr float SOLVE_PLAY_INTERVAL = 0.4f;
-  static constexpr int64_t SOLVE_MAX_ITERATIONS = 1'000'000;
+  // The library holds about 600 bytes a position it has seen: 150 000 keep
+  // a search near 90 MB and 0.3 s. About nine deals in ten are answered
+  // within it (the classic lost deal, 11982, takes 83 000); a million took
+  // 600 MB and 2 s on the deals that need that many.
+  static constexpr int64_t SOLVE_MAX_ITERATIONS = 150'000;
   static constexpr double SOLVE_MAX_SECONDS = 2.0;
   static constexpr float SOLVE_LOST_TIP_TIME = 2.5f;
   static constexpr float SOLVER_MARK_GAP = 14.0f;

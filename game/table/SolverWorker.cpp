@@ -2,6 +2,10 @@
 
 #include <utility>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace {
 
 std::atomic<uint64_t> gStarted{0};
@@ -61,6 +65,11 @@ void SolverWorker::run() {
 
     ++gStarted;
     solver::Result result = solver::solve(job.position, job.budget, &cancelRunning_);
+#ifdef __GLIBC__
+    // A long search freed tens of megabytes in this thread's arena; the
+    // allocator would otherwise keep them for a search that may never come.
+    malloc_trim(0);
+#endif
 
     lock.lock();
     running_ = 0;

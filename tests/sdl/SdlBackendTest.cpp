@@ -4,6 +4,7 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -224,6 +225,43 @@ TEST(SdlBackendLifetimeTest, OneBackendAtATime) {
   SDL_GetWindowSize(again->getWindow(), &w, &h);
   EXPECT_GE(w, config.minWidth);
   EXPECT_GE(h, config.minHeight);
+}
+
+// The software renderer's threads: the backend's choice unless the player
+// (or whoever started the program) made one.
+TEST(SdlBackendLifetimeTest, SoftwareRasterThreadsAreCappedUnlessAlreadyChosen) {
+  const char* before = std::getenv("LP_NUM_THREADS");
+  const std::string saved = before != nullptr ? before : "";
+  engine::SdlBackendConfig config;
+  config.offscreen = true;
+  config.audio = false;
+  struct Case {
+    const char* set;  // null: unset
+    int threads;
+    const char* expected;  // null: still unset
+  } cases[] = {{nullptr, 2, "2"}, {"7", 2, "7"}, {nullptr, 0, nullptr}};
+  for (const Case& c : cases) {
+    if (c.set != nullptr) {
+      setenv("LP_NUM_THREADS", c.set, 1);
+    } else {
+      unsetenv("LP_NUM_THREADS");
+    }
+    config.softwareRasterThreads = c.threads;
+    auto backend = engine::SdlBackend::create(config);
+    ASSERT_NE(backend, nullptr);
+    const char* now = std::getenv("LP_NUM_THREADS");
+    if (c.expected == nullptr) {
+      EXPECT_EQ(now, nullptr);
+    } else {
+      ASSERT_NE(now, nullptr);
+      EXPECT_STREQ(now, c.expected);
+    }
+  }
+  if (before != nullptr) {
+    setenv("LP_NUM_THREADS", saved.c_str(), 1);
+  } else {
+    unsetenv("LP_NUM_THREADS");
+  }
 }
 
 }  // namespace

@@ -835,7 +835,15 @@ void GlRenderer::drawRegions(const DrawList& list, const std::vector<Item>& item
         }
       }
     }
-    glClear((covered ? 0 : GL_COLOR_BUFFER_BIT) | GL_STENCIL_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // A scissored clear is a drawn pass on a software rasteriser: the
+    // colour only where nothing opaque covers the rectangle, the stencil
+    // only where a clip needs it (beginStencil), the depth never (no draw
+    // tests it).
+    if (!covered) {
+      glClear(GL_COLOR_BUFFER_BIT);
+      stats_.shadedPixels += r.area();
+    }
+    regionStencilCleared_ = false;
     if (!drawable) continue;
     const float rx0 = static_cast<float>(r.x), ry0 = static_cast<float>(r.y);
     const float rx1 = static_cast<float>(r.x + r.w), ry1 = static_cast<float>(r.y + r.h);
@@ -843,6 +851,10 @@ void GlRenderer::drawRegions(const DrawList& list, const std::vector<Item>& item
       const Item& it = items[i];
       if (it.kind != Item::Control && (it.texture == 0 || it.x1 <= rx0 || it.x0 >= rx1 || it.y1 <= ry0 || it.y0 >= ry1))
         continue;
+      if (it.kind != Item::Control) {
+        const float w = std::min(it.x1, rx1) - std::max(it.x0, rx0), h = std::min(it.y1, ry1) - std::max(it.y0, ry0);
+        stats_.shadedPixels += static_cast<long long>(w * h);
+      }
       drawItem(list.commands[i], it);
     }
     flush();
@@ -1109,6 +1121,13 @@ void GlRenderer::setAlphaThreshold(float t) {
 void GlRenderer::beginStencil(const StencilBegin& s) {
   flush();
   assert(stencilDepth_ < 255 && "stencil clips nested deeper than the stencil buffer");
+  if (!regionStencilCleared_) {
+    // The whole damaged rectangle, whatever scissor is open inside it.
+    glScissor(region_.x, region_.y, region_.w, region_.h);
+    glClear(GL_STENCIL_BUFFER_BIT);
+    applyScissor();
+    regionStencilCleared_ = true;
+  }
   const int d = ++stencilDepth_;
   stencilInverted_.push_back(s.inverted);
   glEnable(GL_STENCIL_TEST);

@@ -28,6 +28,7 @@ struct RenderStats {
   bool fullFrame = false;  // the whole target was drawn, not only what changed
   int damageRects = 0;
   long long damagedPixels = 0;
+  long long shadedPixels = 0;  // pixels drawn over all pictures and clears (overdraw counted)
   int drawCalls = 0;
   int quads = 0;
   int textureUploads = 0;  // picture uploads and re-uploads
@@ -228,6 +229,7 @@ class GlRenderer : public Renderer {
   std::vector<bool> stencilInverted_;
   std::vector<PixelRect> scissors_;
   PixelRect region_;  // the damaged rectangle being drawn
+  bool regionStencilCleared_ = false;
 
   std::unordered_map<uint64_t, GpuTexture> textures_;
   std::unordered_map<std::string, TextTexture> texts_;

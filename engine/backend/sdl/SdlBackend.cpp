@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -55,6 +56,10 @@ std::unique_ptr<SdlBackend> SdlBackend::create(const SdlBackendConfig& config) {
 }
 
 bool SdlBackend::init(const SdlBackendConfig& config) {
+  // Read by the driver when it creates its first screen, inside video init.
+  if (config.softwareRasterThreads > 0) {
+    setenv("LP_NUM_THREADS", std::to_string(config.softwareRasterThreads).c_str(), 0);
+  }
   if (config.offscreen) {
     SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
     forcedOffscreen_ = true;

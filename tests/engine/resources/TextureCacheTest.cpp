@@ -272,17 +272,6 @@ TEST_F(TextureCacheTest, SyncLoadWhileAsyncPendingKeepsOneTexture) {
   EXPECT_EQ(cache().getTextureCount(), 1u);
 }
 
-TEST_F(TextureCacheTest, DestroyWithPendingLoadsDropsThem) {
-  bool called = false;
-  for (int i = 0; i < 5; ++i) cache().addImageAsync("poker/card.png", [&](Texture2D*) { called = true; });
-  TextureCache::destroyInstance();
-  EXPECT_FALSE(called);
-  // A new instance starts clean.
-  EXPECT_EQ(cache().getPendingAsyncCount(), 0u);
-  cache().pumpAsync();
-  EXPECT_FALSE(called);
-}
-
 // A background of 2048 x 2048 with 2 x 2 blocks of one colour, so a reduced
 // copy can be checked block by block (JPEG smears edges, not flat blocks much).
 std::vector<uint8_t> blockyRgba(int size) {
@@ -297,6 +286,49 @@ std::vector<uint8_t> blockyRgba(int size) {
     }
   }
   return px;
+}
+
+// The splash queues its pictures before the window exists; the scene that
+// shows them takes the decoded pictures over instead of decoding them again.
+TEST_F(TextureCacheTest, SyncLoadTakesOverADecodeTheLoaderHasDone) {
+  Texture2D* delivered = nullptr;
+  cache().addImageAsync("poker/card.png", [&](Texture2D* t) { delivered = t; });
+  cache().waitForAsyncLoads();
+  // A new picture on disk: what the call returns tells whether it read it.
+  restest::writeFile(assets / "poker/card.png", *Image::encodePng(5, 5, restest::patternRgba(5, 5)));
+  Texture2D* sync = cache().addImage("poker/card.png");
+  ASSERT_TRUE(sync);
+  EXPECT_EQ(sync->getPixelsWide(), 20);
+  EXPECT_EQ(sync->getPixels(), restest::patternRgba(20, 28));
+  cache().pumpAsync();
+  EXPECT_EQ(delivered, sync);
+  EXPECT_EQ(cache().getTextureCount(), 1u);
+}
+
+TEST_F(TextureCacheTest, ADecodeForAnotherDisplayScaleIsNotTakenOver) {
+  constexpr int kSide = 2048;
+  restest::writeFile(assets / "desk/desk_1.jpg", *Image::encodeJpeg(kSide, kSide, blockyRgba(kSide), 95));
+  TextureCache::setDisplayScale(1.0f);
+  cache().addImageAsync("desk/desk_1.jpg", nullptr);
+  cache().waitForAsyncLoads();
+  TextureCache::setDisplayScale(2.0f);  // the window came up twice as large
+  Texture2D* t = cache().addImage("desk/desk_1.jpg");
+  ASSERT_TRUE(t);
+  EXPECT_FALSE(t->isReduced()) << "decoded again at the resolution the window shows";
+  cache().pumpAsync();
+  EXPECT_EQ(cache().getTextureForKey("desk/desk_1.jpg"), t);
+  TextureCache::setDisplayScale(0);
+}
+
+TEST_F(TextureCacheTest, DestroyWithPendingLoadsDropsThem) {
+  bool called = false;
+  for (int i = 0; i < 5; ++i) cache().addImageAsync("poker/card.png", [&](Texture2D*) { called = true; });
+  TextureCache::destroyInstance();
+  EXPECT_FALSE(called);
+  // A new instance starts clean.
+  EXPECT_EQ(cache().getPendingAsyncCount(), 0u);
+  cache().pumpAsync();
+  EXPECT_FALSE(called);
 }
 
 TEST_F(TextureCacheTest, LargePicturesAreHeldAtTheResolutionTheScreenShowsAndReloadedSharperOnALargerOne) {

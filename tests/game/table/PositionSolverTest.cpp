@@ -7,6 +7,7 @@
 #include <chrono>
 #include <thread>
 
+#include "game/table/GameScene.h"
 #include "game/table/NumberedDeal.h"
 #include "game/table/PositionSolver.h"
 #include "game/table/SolverWorker.h"
@@ -47,10 +48,11 @@ TEST(PositionSolverTest, a_winnable_deal_comes_with_moves_that_win_it) {
   EXPECT_TRUE(solver::isWon(p));
 }
 
-TEST(PositionSolverTest, the_classic_lost_deal_is_proved_lost_within_the_budget) {
-  const solver::Result r = solver::solve(dealt(11982), {1'000'000, 10.0});
+TEST(PositionSolverTest, the_classic_lost_deal_is_proved_lost_within_the_tables_budget) {
+  // The table's iterations; time enough for a sanitised build.
+  const solver::Result r = solver::solve(dealt(11982), {GameScene::SOLVE_MAX_ITERATIONS, 10.0});
   EXPECT_EQ(r.verdict, Verdict::NotWinnable);
-  EXPECT_LT(r.iterations, 1'000'000);
+  EXPECT_LT(r.iterations, GameScene::SOLVE_MAX_ITERATIONS);
 }
 
 TEST(PositionSolverTest, a_search_beyond_its_budget_is_unknown) {
