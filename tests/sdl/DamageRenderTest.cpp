@@ -356,12 +356,46 @@ TEST_F(DamageRenderTest, WhatAnOpaqueBackgroundCoversIsNotDrawn) {
   covered.commands.insert(covered.commands.begin() + 3, quad({0, 0, kDesignW, kDesignH}, Color4B(255, 255, 255, 255), opaque_));
   renderer().invalidate();
   renderer().render(covered, {kDesignW, kDesignH});
-  // The background, the stencil shape and the pass that ends the clip are
-  // drawn; the squares under the background are skipped.
-  EXPECT_EQ(renderer().getLastStats().quads, 3);
+  // Only the background: the squares under it are skipped, and the clip,
+  // which holds nothing, runs none of its stencil passes.
+  EXPECT_EQ(renderer().getLastStats().quads, 1);
   renderer().invalidate();
   renderer().render(list, {kDesignW, kDesignH});
-  EXPECT_EQ(renderer().getLastStats().quads, 5) << "uncovered, the squares are drawn";
+  EXPECT_EQ(renderer().getLastStats().quads, 3) << "uncovered, the squares are drawn";
+}
+
+// The splash's logo is a stencil clip; a turning coin beside it must not pay
+// for the clip's passes in every frame.
+TEST_F(DamageRenderTest, AClipDrawsOnlyInTheRectanglesItsContentMeets) {
+  Scene scene;
+  scene.background = false;
+  Element outside;  // beside the clip
+  outside.rect = Rect(180, 140, 20, 20);
+  outside.color = Color4B(200, 0, 0, 255);
+  Element inside;
+  inside.group = 1;
+  inside.rect = Rect(50, 50, 30, 30);
+  inside.color = Color4B(0, 200, 0, 255);
+  scene.elements = {outside, inside};
+  renderer().invalidate();
+  renderer().render(build(scene), {kDesignW, kDesignH});
+  EXPECT_EQ(renderer().getLastStats().quads, 4) << "the square, the shape, the content, the end of the clip";
+
+  scene.elements[0].color = Color4B(0, 0, 200, 255);
+  renderer().render(build(scene), {kDesignW, kDesignH});
+  ASSERT_FALSE(renderer().getLastStats().fullFrame);
+  EXPECT_EQ(renderer().getLastStats().quads, 1) << "only the square beside the clip";
+
+  scene.elements[1].color = Color4B(200, 200, 0, 255);
+  renderer().render(build(scene), {kDesignW, kDesignH});
+  EXPECT_EQ(renderer().getLastStats().quads, 3) << "the clip's own passes where its content changed";
+  Frame damaged;
+  ASSERT_TRUE(renderer().readPixels(damaged.width, damaged.height, damaged.rgba));
+  renderer().invalidate();
+  renderer().render(build(scene), {kDesignW, kDesignH});
+  Frame whole;
+  ASSERT_TRUE(renderer().readPixels(whole.width, whole.height, whole.rgba));
+  EXPECT_EQ(damaged.rgba, whole.rgba);
 }
 
 // A window that does not keep its pixels shows a canvas: the frame is drawn

@@ -614,6 +614,7 @@ void GlRenderer::describe(const DrawList& list, std::vector<Item>& items, bool r
   std::vector<Hasher> shapes;
   std::vector<bool> inShape{false};
   std::vector<PixelRect> clips;
+  std::vector<size_t> openClips;  // indices of the stencil begins not yet ended
   const float ppx = pixelsPerUnitX_, ppy = pixelsPerUnitY_;
   auto bound = [&](Item& item, const Vec2 corners[4]) {
     float x0 = corners[0].x, x1 = x0, y0 = corners[0].y, y1 = y0;
@@ -646,6 +647,15 @@ void GlRenderer::describe(const DrawList& list, std::vector<Item>& items, bool r
       shapes.back().add(item.hash);
     } else {
       item.kind = Item::Colour;
+      if (!openClips.empty() && item.x1 > item.x0 && item.y1 > item.y0) {
+        Item& clip = items[openClips.back()];
+        if (clip.cx1 <= clip.cx0) {
+          clip.cx0 = item.x0, clip.cy0 = item.y0, clip.cx1 = item.x1, clip.cy1 = item.y1;
+        } else {
+          clip.cx0 = std::min(clip.cx0, item.x0), clip.cy0 = std::min(clip.cy0, item.y0);
+          clip.cx1 = std::max(clip.cx1, item.x1), clip.cy1 = std::max(clip.cy1, item.y1);
+        }
+      }
     }
   };
   for (size_t i = 0; i < list.commands.size(); ++i) {
@@ -693,6 +703,7 @@ void GlRenderer::describe(const DrawList& list, std::vector<Item>& items, bool r
       shape.add(sb->inverted);
       shapes.push_back(shape);
       inShape.push_back(true);
+      openClips.push_back(i);
       item.context = context.back();
     } else if (std::holds_alternative<StencilContent>(cmd)) {
       if (!shapes.empty()) {
@@ -705,6 +716,21 @@ void GlRenderer::describe(const DrawList& list, std::vector<Item>& items, bool r
         shapes.pop_back();
         inShape.pop_back();
         if (context.size() > 1) context.pop_back();
+      }
+      if (!openClips.empty()) {
+        Item& clip = items[openClips.back()];
+        clip.clipEnd = i;
+        openClips.pop_back();
+        // What a nested clip draws, its parent draws.
+        if (!openClips.empty() && clip.cx1 > clip.cx0) {
+          Item& parent = items[openClips.back()];
+          if (parent.cx1 <= parent.cx0) {
+            parent.cx0 = clip.cx0, parent.cy0 = clip.cy0, parent.cx1 = clip.cx1, parent.cy1 = clip.cy1;
+          } else {
+            parent.cx0 = std::min(parent.cx0, clip.cx0), parent.cy0 = std::min(parent.cy0, clip.cy0);
+            parent.cx1 = std::max(parent.cx1, clip.cx1), parent.cy1 = std::max(parent.cy1, clip.cy1);
+          }
+        }
       }
       item.context = context.back();
     } else if (const auto* sc = std::get_if<ScissorBegin>(&cmd)) {
@@ -849,6 +875,10 @@ void GlRenderer::drawRegions(const DrawList& list, const std::vector<Item>& item
     const float rx1 = static_cast<float>(r.x + r.w), ry1 = static_cast<float>(r.y + r.h);
     for (size_t i = start; i < items.size(); ++i) {
       const Item& it = items[i];
+      if (it.clipEnd > i && (it.cx1 <= rx0 || it.cx0 >= rx1 || it.cy1 <= ry0 || it.cy0 >= ry1)) {
+        i = it.clipEnd;  // the clip draws no colour here
+        continue;
+      }
       if (it.kind != Item::Control && (it.texture == 0 || it.x1 <= rx0 || it.x0 >= rx1 || it.y1 <= ry0 || it.y0 >= ry1))
         continue;
       if (it.kind != Item::Control) {

@@ -161,6 +161,11 @@ class GlRenderer : public Renderer {
     unsigned texture = 0;
     float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
     const TextTexture* text = nullptr;
+    // A stencil clip's begin: the index of its end and the bounds of all the
+    // colour it draws (its content, nested clips included). A rectangle
+    // that meets none of it skips the whole clip and its stencil passes.
+    size_t clipEnd = 0;  // 0: not known (never skipped)
+    float cx0 = 0, cy0 = 0, cx1 = 0, cy1 = 0;
   };
   struct Vertex {
     float x, y, u, v;
