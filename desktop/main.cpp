@@ -2,6 +2,10 @@
 // through the automation protocol (see README).
 #include <SDL.h>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +37,8 @@ namespace {
 
 // Exit status of a program that found its data directory in use.
 constexpr int kExitDataDirInUse = 3;
+// Allocations from this size up get pages of their own (see main).
+constexpr int kLargeBlockBytes = 1 << 20;
 
 // A start-up refusal: always on standard error; in a window session also in
 // a message box, since a game started from a menu has no terminal to read.
@@ -87,6 +93,14 @@ int runAutomation(engine::Backend& backend, GameApp& app, desktop::AutomationRun
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef __GLIBC__
+  // Large blocks (decoded pictures, decoder surfaces, upload copies) are
+  // mapped for themselves and unmapped when freed. Left to itself glibc
+  // raises this threshold after the first large free, and later blocks of
+  // that size stay in its arenas once freed: 15 MB of a dealt table's
+  // resident memory.
+  mallopt(M_MMAP_THRESHOLD, kLargeBlockBytes);
+#endif
   std::string error;
   auto options = desktop::parseArguments(argc, argv, error);
   if (!options) {
