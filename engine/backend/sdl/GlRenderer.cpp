@@ -861,15 +861,12 @@ void GlRenderer::drawRegions(const DrawList& list, const std::vector<Item>& item
         }
       }
     }
-    // A scissored clear is a drawn pass on a software rasteriser: the
-    // colour only where nothing opaque covers the rectangle, the stencil
-    // only where a clip needs it (beginStencil), the depth never (no draw
-    // tests it).
-    if (!covered) {
-      glClear(GL_COLOR_BUFFER_BIT);
-      stats_.shadedPixels += r.area();
-    }
-    regionStencilCleared_ = false;
+    // Depth and stencil are cleared in every rectangle, though only clips
+    // use the stencil and nothing tests depth: without those clears, the
+    // whole frame drawn after a window resize under Mesa's software driver
+    // (GLX, copied rectangles) kept parts of the frame before it.
+    glClear((covered ? 0 : GL_COLOR_BUFFER_BIT) | GL_STENCIL_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (!covered) stats_.shadedPixels += r.area();
     if (!drawable) continue;
     const float rx0 = static_cast<float>(r.x), ry0 = static_cast<float>(r.y);
     const float rx1 = static_cast<float>(r.x + r.w), ry1 = static_cast<float>(r.y + r.h);
@@ -1151,13 +1148,6 @@ void GlRenderer::setAlphaThreshold(float t) {
 void GlRenderer::beginStencil(const StencilBegin& s) {
   flush();
   assert(stencilDepth_ < 255 && "stencil clips nested deeper than the stencil buffer");
-  if (!regionStencilCleared_) {
-    // The whole damaged rectangle, whatever scissor is open inside it.
-    glScissor(region_.x, region_.y, region_.w, region_.h);
-    glClear(GL_STENCIL_BUFFER_BIT);
-    applyScissor();
-    regionStencilCleared_ = true;
-  }
   const int d = ++stencilDepth_;
   stencilInverted_.push_back(s.inverted);
   glEnable(GL_STENCIL_TEST);

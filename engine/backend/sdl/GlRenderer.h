@@ -234,7 +234,6 @@ class GlRenderer : public Renderer {
   std::vector<bool> stencilInverted_;
   std::vector<PixelRect> scissors_;
   PixelRect region_;  // the damaged rectangle being drawn
-  bool regionStencilCleared_ = false;
 
   std::unordered_map<uint64_t, GpuTexture> textures_;
   std::unordered_map<std::string, TextTexture> texts_;
