@@ -615,6 +615,14 @@ void GlRenderer::describe(const DrawList& list, std::vector<Item>& items, bool r
   std::vector<bool> inShape{false};
   std::vector<PixelRect> clips;
   std::vector<size_t> openClips;  // indices of the stencil begins not yet ended
+  // Grows a clip's colour bounds by a rectangle.
+  auto reach = [](Item& clip, float x0, float y0, float x1, float y1) {
+    const bool empty = clip.cx1 <= clip.cx0;
+    clip.cx0 = empty ? x0 : std::min(clip.cx0, x0);
+    clip.cy0 = empty ? y0 : std::min(clip.cy0, y0);
+    clip.cx1 = empty ? x1 : std::max(clip.cx1, x1);
+    clip.cy1 = empty ? y1 : std::max(clip.cy1, y1);
+  };
   const float ppx = pixelsPerUnitX_, ppy = pixelsPerUnitY_;
   auto bound = [&](Item& item, const Vec2 corners[4]) {
     float x0 = corners[0].x, x1 = x0, y0 = corners[0].y, y1 = y0;
@@ -648,13 +656,7 @@ void GlRenderer::describe(const DrawList& list, std::vector<Item>& items, bool r
     } else {
       item.kind = Item::Colour;
       if (!openClips.empty() && item.x1 > item.x0 && item.y1 > item.y0) {
-        Item& clip = items[openClips.back()];
-        if (clip.cx1 <= clip.cx0) {
-          clip.cx0 = item.x0, clip.cy0 = item.y0, clip.cx1 = item.x1, clip.cy1 = item.y1;
-        } else {
-          clip.cx0 = std::min(clip.cx0, item.x0), clip.cy0 = std::min(clip.cy0, item.y0);
-          clip.cx1 = std::max(clip.cx1, item.x1), clip.cy1 = std::max(clip.cy1, item.y1);
-        }
+        reach(items[openClips.back()], item.x0, item.y0, item.x1, item.y1);
       }
     }
   };
@@ -723,13 +725,7 @@ void GlRenderer::describe(const DrawList& list, std::vector<Item>& items, bool r
         openClips.pop_back();
         // What a nested clip draws, its parent draws.
         if (!openClips.empty() && clip.cx1 > clip.cx0) {
-          Item& parent = items[openClips.back()];
-          if (parent.cx1 <= parent.cx0) {
-            parent.cx0 = clip.cx0, parent.cy0 = clip.cy0, parent.cx1 = clip.cx1, parent.cy1 = clip.cy1;
-          } else {
-            parent.cx0 = std::min(parent.cx0, clip.cx0), parent.cy0 = std::min(parent.cy0, clip.cy0);
-            parent.cx1 = std::max(parent.cx1, clip.cx1), parent.cy1 = std::max(parent.cy1, clip.cy1);
-          }
+          reach(items[openClips.back()], clip.cx0, clip.cy0, clip.cx1, clip.cy1);
         }
       }
       item.context = context.back();
@@ -866,7 +862,6 @@ void GlRenderer::drawRegions(const DrawList& list, const std::vector<Item>& item
     // whole frame drawn after a window resize under Mesa's software driver
     // (GLX, copied rectangles) kept parts of the frame before it.
     glClear((covered ? 0 : GL_COLOR_BUFFER_BIT) | GL_STENCIL_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (!covered) stats_.shadedPixels += r.area();
     if (!drawable) continue;
     const float rx0 = static_cast<float>(r.x), ry0 = static_cast<float>(r.y);
     const float rx1 = static_cast<float>(r.x + r.w), ry1 = static_cast<float>(r.y + r.h);
@@ -878,10 +873,6 @@ void GlRenderer::drawRegions(const DrawList& list, const std::vector<Item>& item
       }
       if (it.kind != Item::Control && (it.texture == 0 || it.x1 <= rx0 || it.x0 >= rx1 || it.y1 <= ry0 || it.y0 >= ry1))
         continue;
-      if (it.kind != Item::Control) {
-        const float w = std::min(it.x1, rx1) - std::max(it.x0, rx0), h = std::min(it.y1, ry1) - std::max(it.y0, ry0);
-        stats_.shadedPixels += static_cast<long long>(w * h);
-      }
       drawItem(list.commands[i], it);
     }
     flush();

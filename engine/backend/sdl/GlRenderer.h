@@ -28,7 +28,6 @@ struct RenderStats {
   bool fullFrame = false;  // the whole target was drawn, not only what changed
   int damageRects = 0;
   long long damagedPixels = 0;
-  long long shadedPixels = 0;  // pixels drawn over all pictures and clears (overdraw counted)
   int drawCalls = 0;
   int quads = 0;
   int textureUploads = 0;  // picture uploads and re-uploads
