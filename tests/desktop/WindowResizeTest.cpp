@@ -79,8 +79,12 @@ Picture frameAfter(const std::string& display, const std::vector<std::pair<int, 
   launch.args = {"--automation", "--data-dir", dir / name, "--deal", "1", "--lang", "en"};
   launch.env = {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11"};
   Program program(launch);
-  // The splash, the deal and the solver's mark (real time: this is a window).
-  EXPECT_EQ(program.call({{"cmd", "advance"}, {"seconds", 6.5}})["ok"], true);
+  // The splash and the deal, then the solver's mark, which comes in real
+  // time (a loaded machine may take longer).
+  EXPECT_EQ(program.call({{"cmd", "advance"}, {"seconds", 6.0}})["ok"], true);
+  for (int wait = 0; wait < 40 && program.call({{"cmd", "state"}})["solvable"] != true; ++wait) {
+    program.call({{"cmd", "advance"}, {"seconds", 0.25}});
+  }
   for (const auto& [w, h] : sizes) {
     EXPECT_EQ(program.call({{"cmd", "resize"}, {"width", w}, {"height", h}})["ok"], true);
     program.call({{"cmd", "advance"}, {"seconds", 0.5}});
