@@ -6,8 +6,9 @@ set -euo pipefail
 
 # Build and test toolchain, the libraries the engine links, the font the
 # text measurer and renderer share, Mesa's EGL/GLES for offscreen frames,
-# xdg-open, which opens the app wall's web page, and what packs and checks
-# the Debian package (dpkg-shlibdeps, the menu-entry and AppStream validators).
+# xdg-open, which opens the app wall's web page, what packs and checks the
+# Debian package (dpkg-shlibdeps, the menu-entry and AppStream validators),
+# and the X server a test opens a real window on.
 PACKAGES=(
   build-essential cmake pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
@@ -20,11 +21,12 @@ PACKAGES=(
   libdbus-1-dev
   xdg-utils
   dpkg-dev desktop-file-utils appstream
+  xvfb
 )
 # Only the asset generator needs these; ask for them with --generator.
 GENERATOR_PACKAGES=(python3 python3-pil python3-numpy python3-cairo sox lame libsox-fmt-mp3 fonts-dejavu-core sqlite3)
 # Only bench/ProgramFigures.sh and bench/IdleCpu.sh --x11 need these; --bench.
-BENCH_PACKAGES=(xvfb xdotool)
+BENCH_PACKAGES=(xdotool)
 
 want=("${PACKAGES[@]}")
 for option in "$@"; do
