@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <string>
 
 #include "engine/app/SceneManager.h"
 #include "engine/scene/Scene.h"
@@ -46,10 +47,25 @@ std::unique_ptr<harness::TestApp> boot() {
   return std::make_unique<harness::TestApp>([] { return std::make_unique<GameApp>(); }, options);
 }
 
-void BM_GameShowOnTheFirstFrame(benchmark::State& state) {
+// One hand-over frame a boot: the mean and the worst against the budget.
+struct HandOverFrames {
   double total = 0;
   double worst = 0;
   int runs = 0;
+  void add(double s) {
+    total += s;
+    worst = std::max(worst, s);
+    ++runs;
+  }
+  void report(benchmark::State& state, const std::string& name) const {
+    if (runs == 0) return;
+    state.counters[name + "_ms"] = total / runs * 1e3;
+    state.counters[name + "_per_frame"] = worst / kFrameBudget;
+  }
+};
+
+void BM_GameShowOnTheFirstFrame(benchmark::State& state) {
+  HandOverFrames frames;
   for (auto _ : state) {
     auto app = boot();
     app->step(harness::TestApp::kFrame);
@@ -61,22 +77,16 @@ void BM_GameShowOnTheFirstFrame(benchmark::State& state) {
       state.SkipWithError("GameShow brought no table");
       break;
     }
-    total += s;
-    worst = std::max(worst, s);
-    ++runs;
+    frames.add(s);
     app.reset();
     resetGameSingletons();
   }
-  if (runs == 0) return;
-  state.counters["game_show_ms"] = total / runs * 1e3;
-  state.counters["game_show_per_frame"] = worst / kFrameBudget;
+  frames.report(state, "game_show");
 }
 BENCHMARK(BM_GameShowOnTheFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_OrdinaryHandOverFrame(benchmark::State& state) {
-  double total = 0;
-  double worst = 0;
-  int runs = 0;
+  HandOverFrames frames;
   for (auto _ : state) {
     auto app = boot();
     double s = -1;
@@ -90,15 +100,11 @@ void BM_OrdinaryHandOverFrame(benchmark::State& state) {
       state.SkipWithError("the splash brought no table");
       break;
     }
-    total += s;
-    worst = std::max(worst, s);
-    ++runs;
+    frames.add(s);
     app.reset();
     resetGameSingletons();
   }
-  if (runs == 0) return;
-  state.counters["handover_ms"] = total / runs * 1e3;
-  state.counters["handover_per_frame"] = worst / kFrameBudget;
+  frames.report(state, "handover");
 }
 BENCHMARK(BM_OrdinaryHandOverFrame)->Unit(benchmark::kMillisecond)->Iterations(10);
 

@@ -90,11 +90,15 @@ class Program {
   ~Program() {
     closeInput();
     closeOutput();
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      int status = 0;
-      waitpid(pid_, &status, 0);
-    }
+    kill();
+  }
+  // SIGKILL, and the wait for it to take.
+  void kill() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
   }
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;

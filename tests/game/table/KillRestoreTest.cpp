@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "desktop/ProgramSupport.h"
 #include "engine/storage/SettingsStore.h"
 #include "game/table/GameScene.h"
 #include "game/table/SavedTableSupport.h"
@@ -29,88 +30,17 @@
 namespace {
 
 using nlohmann::json;
+using programtest::Launch;
+using programtest::Program;
 
-std::string programPath() {
-  std::error_code ec;
-  const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return "";
-  const auto path = self.parent_path() / "freecell";
-  return std::filesystem::exists(path) ? path.string() : "";
+// The program in automation mode on a virtual clock, its standard error
+// kept in the data directory under `log`.
+Launch headlessIn(const std::string& dataDir, const std::string& log) {
+  Launch launch;
+  launch.args = {"--automation", "--headless", "--data-dir", dataDir};
+  launch.stderrPath = dataDir + "/" + log;
+  return launch;
 }
-
-// The automation mode of the program on a pipe pair.
-class Program {
- public:
-  Program(const std::string& binary, const std::string& dataDir) {
-    int toChild[2];
-    int fromChild[2];
-    if (pipe(toChild) != 0 || pipe(fromChild) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(toChild[0], STDIN_FILENO);
-      dup2(fromChild[1], STDOUT_FILENO);
-      const int err = open((dataDir + "/stderr.log").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-      if (err >= 0) dup2(err, STDERR_FILENO);
-      for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]}) close(fd);
-      setenv("SDL_AUDIODRIVER", "dummy", 1);
-      execl(binary.c_str(), binary.c_str(), "--automation", "--headless", "--data-dir", dataDir.c_str(),
-            static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(toChild[0]);
-    close(fromChild[1]);
-    in_ = toChild[1];
-    out_ = fromChild[0];
-  }
-  ~Program() {
-    if (in_ >= 0) close(in_);
-    if (out_ >= 0) close(out_);
-    kill();
-  }
-  Program(const Program&) = delete;
-  Program& operator=(const Program&) = delete;
-
-  bool running() const { return pid_ > 0; }
-
-  bool send(const json& cmd) {
-    const std::string line = cmd.dump() + "\n";
-    return in_ >= 0 && write(in_, line.data(), line.size()) == static_cast<ssize_t>(line.size());
-  }
-  // The next answer line, or nothing after 60 s or at the end of the output.
-  std::optional<json> answer() {
-    while (true) {
-      const size_t newline = buffer_.find('\n');
-      if (newline != std::string::npos) {
-        const std::string line = buffer_.substr(0, newline);
-        buffer_.erase(0, newline + 1);
-        return json::parse(line, nullptr, false);
-      }
-      pollfd p{out_, POLLIN, 0};
-      if (poll(&p, 1, 60000) <= 0) return std::nullopt;
-      char chunk[65536];
-      const ssize_t n = read(out_, chunk, sizeof chunk);
-      if (n <= 0) return std::nullopt;
-      buffer_.append(chunk, static_cast<size_t>(n));
-    }
-  }
-  json call(const json& cmd) {
-    if (!send(cmd)) return json();
-    return answer().value_or(json());
-  }
-  void kill() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGKILL);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-  int in_ = -1;
-  int out_ = -1;
-  std::string buffer_;
-};
 
 // What must survive: every cell's cards, the counters but the clock, the
 // undo list. (The clock goes on between saves, so it is compared apart.)
@@ -173,7 +103,7 @@ constexpr double kLoading = 5.0;  // the splash lasts at least 3.5 s
 constexpr int kScriptTaps = 24;
 
 bool boot(Program& program) {
-  return program.running() && program.call({{"cmd", "advance"}, {"seconds", kLoading}}).value("ok", false);
+  return program.started() && program.call({{"cmd", "advance"}, {"seconds", kLoading}}).value("ok", false);
 }
 
 json tapCommand(const std::array<double, 2>& at) { return {{"cmd", "tap"}, {"x", at[0]}, {"y", at[1]}}; }
@@ -198,8 +128,7 @@ std::optional<std::array<double, 2>> topCardCentre(const json& state, size_t fro
 class KillRestoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    binary_ = programPath();
-    ASSERT_FALSE(binary_.empty()) << "the freecell program is not next to the test binary";
+    ASSERT_FALSE(programtest::programPath().empty()) << "the freecell program is not next to the test binary";
     root_ = tabletest::makeDir();
   }
   void TearDown() override {
@@ -213,7 +142,6 @@ class KillRestoreTest : public ::testing::Test {
     return dir;
   }
 
-  std::string binary_;
   std::string root_;
 };
 
@@ -222,7 +150,7 @@ TEST_F(KillRestoreTest, KilledGameComesBackAtItsLastMoveOrTheOneBefore) {
   std::vector<std::array<double, 2>> taps;
   std::vector<Table> positions;
   {
-    Program program(binary_, freshDir("reference"));
+    Program program(headlessIn(freshDir("reference"), "stderr.log"));
     ASSERT_TRUE(boot(program));
     json state = program.call({{"cmd", "state"}});
     auto start = tableOf(state);
@@ -259,7 +187,7 @@ TEST_F(KillRestoreTest, KilledGameComesBackAtItsLastMoveOrTheOneBefore) {
                                     << k);
     const std::string dir = freshDir("run" + std::to_string(run));
     {
-      Program program(binary_, dir);
+      Program program(headlessIn(dir, "stderr.log"));
       ASSERT_TRUE(boot(program));
       for (int i = 0; i < k; ++i) {
         ASSERT_TRUE(program.call(tapCommand(taps[static_cast<size_t>(i)])).value("ok", false));
@@ -271,7 +199,7 @@ TEST_F(KillRestoreTest, KilledGameComesBackAtItsLastMoveOrTheOneBefore) {
       std::this_thread::sleep_for(std::chrono::microseconds(delayUs));
       program.kill();
     }
-    Program again(binary_, dir);
+    Program again(headlessIn(dir, "stderr-restarted.log"));
     ASSERT_TRUE(boot(again));
     const json state = again.call({{"cmd", "state"}});
     const auto restored = tableOf(state);
