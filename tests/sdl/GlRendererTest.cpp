@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <random>
 
 #include "OffscreenFrame.h"
 #include "engine/resources/FontCache.h"
@@ -435,6 +437,75 @@ TEST_F(GlRendererTest, ReducedPictureTakesRectanglesInTheWholePicturesPixels) {
   EXPECT_COLOR(f, Vec2(50, 50), kGreen);
   EXPECT_COLOR(f, Vec2(120, 180), kRed);
   EXPECT_COLOR(f, Vec2(180, 120), kWhite);
+}
+
+// Where texels lie one to a pixel, centre on centre, the picture is drawn
+// texel for texel (the renderer then samples the nearest texel, which is
+// cheaper); anywhere else it is filtered as before.
+TEST_F(GlRendererTest, APictureLaidTexelForPixelShowsEachTexelAndOnlyThere) {
+  constexpr int kSide = 48;
+  std::vector<uint8_t> texels(static_cast<size_t>(kSide * kSide) * 4);
+  std::mt19937 rng(7);
+  for (size_t i = 0; i < texels.size(); ++i) texels[i] = (i % 4 == 3) ? 255 : static_cast<uint8_t>(rng() & 255);
+  Texture2D* noise = keep(Texture2D::create(kSide, kSide, std::vector<uint8_t>(texels)));
+  auto texel = [&](int x, int row) {
+    const uint8_t* p = &texels[static_cast<size_t>(row * kSide + x) * 4];
+    return Color4B{p[0], p[1], p[2], p[3]};
+  };
+  struct Case {
+    const char* name;
+    Rect where;    // design units = pixels here
+    Rect texRect;  // empty: the whole picture
+    bool mirrored;
+    bool exact;  // every pixel its own texel
+  } cases[] = {
+      {"whole picture", {30, 50, kSide, kSide}, {}, false, true},
+      {"frame of a sheet", {101, 7, 20, 30}, {11, 5, 20, 30}, false, true},
+      {"mirrored", {100, 100, kSide, kSide}, {}, true, true},
+      {"half a pixel to the right", {30.5f, 50, kSide, kSide}, {}, false, false},
+      {"half a pixel up", {30, 50.5f, kSide, kSide}, {}, false, false},
+      {"stretched by one pixel", {30, 50, kSide + 1, kSide}, {}, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DrawList list = listOn(kBlack);
+    engine::QuadCommand q = quad(c.where, kWhite, noise, c.texRect);
+    if (c.mirrored) {
+      std::swap(q.corners[0], q.corners[1]);
+      std::swap(q.corners[2], q.corners[3]);
+    }
+    list.commands.push_back(q);
+    const Frame f = draw(list);
+    const int sx = static_cast<int>(c.texRect.origin.x), sy = static_cast<int>(c.texRect.origin.y);
+    const int tw = c.texRect.size.width > 0 ? static_cast<int>(c.texRect.size.width) : kSide;
+    const int th = c.texRect.size.height > 0 ? static_cast<int>(c.texRect.size.height) : kSide;
+    // Pixels well inside the quad: does each show its own texel exactly, or
+    // only ever a mix of the four texels around where it samples?
+    int own = 0, unmixed = 0, inside = 0;
+    for (int py = static_cast<int>(c.where.getMinY()) + 2; py < static_cast<int>(c.where.getMaxY()) - 2; ++py) {
+      for (int px = static_cast<int>(c.where.getMinX()) + 2; px < static_cast<int>(c.where.getMaxX()) - 2; ++px) {
+        float u = (static_cast<float>(px) + 0.5f - c.where.getMinX()) * static_cast<float>(tw) / c.where.size.width;
+        if (c.mirrored) u = static_cast<float>(tw) - u;
+        const float row = (c.where.getMaxY() - static_cast<float>(py) - 0.5f) * static_cast<float>(th) /
+                          c.where.size.height;
+        const Color4B got = f.at(px, py);
+        auto is = [&](int x, int r) {
+          const Color4B t = texel(sx + std::clamp(x, 0, tw - 1), sy + std::clamp(r, 0, th - 1));
+          return got.r == t.r && got.g == t.g && got.b == t.b;
+        };
+        const int cx = static_cast<int>(std::floor(u - 0.5f)), cr = static_cast<int>(std::floor(row - 0.5f));
+        ++inside;
+        if (is(static_cast<int>(u), static_cast<int>(row))) ++own;
+        if (is(cx, cr) || is(cx + 1, cr) || is(cx, cr + 1) || is(cx + 1, cr + 1)) ++unmixed;
+      }
+    }
+    ASSERT_GT(inside, 100);
+    if (c.exact) {
+      EXPECT_EQ(own, inside);
+    } else {
+      EXPECT_LT(unmixed, inside / 4) << "a picture that must be filtered showed its texels unmixed";
+    }
+  }
 }
 
 // Pictures the cache holds go up a band of rows at a time before any frame

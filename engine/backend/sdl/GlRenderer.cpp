@@ -174,6 +174,22 @@ constexpr long long kMergeSlack = 64 * 64;
 // Past this many rectangles one bounding box is cheaper than the passes.
 constexpr size_t kMaxRegions = 12;
 
+// Does the quad lay its texels one to a pixel, each texel centre on a pixel
+// centre? Corners in design units (bottom-left, bottom-right, top-left,
+// top-right); the texel rectangle starts at column tx and, at the quad's
+// bottom edge, at row ty counted from the picture's top (rows run down as
+// the quad's y runs up).
+bool texelPerPixel(const Vec2 c[4], float ppx, float ppy, float tx, float ty, float tw, float th) {
+  constexpr float kTolerance = 1.0f / 1024;
+  if (!(c[0].y == c[1].y && c[2].y == c[3].y && c[0].x == c[2].x && c[1].x == c[3].x)) return false;
+  const float x0 = c[0].x * ppx, x1 = c[1].x * ppx;
+  const float y0 = c[0].y * ppy, y1 = c[2].y * ppy;
+  if (!(x1 > x0 && y1 > y0)) return false;  // mirrored or empty
+  auto whole = [](float v) { return std::fabs(v - std::round(v)) <= kTolerance; };
+  return std::fabs((x1 - x0) - tw) <= kTolerance && std::fabs((y1 - y0) - th) <= kTolerance && whole(tx - x0) &&
+         whole(ty + y0);
+}
+
 PixelRect unite(const PixelRect& a, const PixelRect& b) {
   const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
   const int x1 = std::max(a.x + a.w, b.x + b.w), y1 = std::max(a.y + a.h, b.y + b.h);
@@ -685,6 +701,10 @@ void GlRenderer::describe(const DrawList& list, std::vector<Item>& items, bool r
         item.u1 = (x + w) / tw;
         item.v1 = (y + h) / th;
         item.opaque = t->opaque && q->color.a == 255 && q->blend == BlendMode::Normal;
+        item.texelPerPixel = texelPerPixel(q->corners, ppx, ppy, item.u0 * static_cast<float>(t->width),
+                                           item.v1 * static_cast<float>(t->height),
+                                           (item.u1 - item.u0) * static_cast<float>(t->width),
+                                           (item.v1 - item.v0) * static_cast<float>(t->height));
       }
       if (item.texture != 0) bound(item, q->corners);
       finish(item);
@@ -843,11 +863,11 @@ void GlRenderer::drawRegions(const DrawList& list, const std::vector<Item>& item
     applyScissor();
     // The last opaque picture outside any clip that covers the whole
     // rectangle hides everything drawn before it there, the clear included.
+    const float rx0 = static_cast<float>(r.x), ry0 = static_cast<float>(r.y);
+    const float rx1 = static_cast<float>(r.x + r.w), ry1 = static_cast<float>(r.y + r.h);
     size_t start = 0;
     bool covered = false;
     if (drawable) {
-      const float rx0 = static_cast<float>(r.x), ry0 = static_cast<float>(r.y);
-      const float rx1 = static_cast<float>(r.x + r.w), ry1 = static_cast<float>(r.y + r.h);
       for (size_t i = items.size(); i-- > 0;) {
         const Item& it = items[i];
         if (it.cover && it.x0 <= rx0 && it.y0 <= ry0 && it.x1 >= rx1 && it.y1 >= ry1) {
@@ -857,14 +877,17 @@ void GlRenderer::drawRegions(const DrawList& list, const std::vector<Item>& item
         }
       }
     }
-    // Depth and stencil are cleared in every rectangle, though only clips
-    // use the stencil and nothing tests depth: without those clears, the
-    // whole frame drawn after a window resize under Mesa's software driver
-    // (GLX, copied rectangles) kept parts of the frame before it.
-    glClear((covered ? 0 : GL_COLOR_BUFFER_BIT) | GL_STENCIL_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // A whole target has depth and stencil cleared too, though nothing tests
+    // depth: without that, the first frame after a window resize under
+    // Mesa's software driver (GLX, copied rectangles) kept parts of the
+    // frame before it. A smaller rectangle clears neither: each clip lowers
+    // the stencil it raised, inside the same scissor, so between rectangles
+    // the stencil is clear everywhere, and a scissored clear would cost the
+    // software driver a pass over every pixel of the rectangle.
+    GLbitfield clear = covered ? 0 : GL_COLOR_BUFFER_BIT;
+    if (r.w == targetWidth_ && r.h == targetHeight_) clear |= GL_STENCIL_BUFFER_BIT | GL_DEPTH_BUFFER_BIT;
+    if (clear != 0) glClear(clear);
     if (!drawable) continue;
-    const float rx0 = static_cast<float>(r.x), ry0 = static_cast<float>(r.y);
-    const float rx1 = static_cast<float>(r.x + r.w), ry1 = static_cast<float>(r.y + r.h);
     for (size_t i = start; i < items.size(); ++i) {
       const Item& it = items[i];
       if (it.clipEnd > i && (it.cx1 <= rx0 || it.cx0 >= rx1 || it.cy1 <= ry0 || it.cy0 >= ry1)) {
@@ -887,7 +910,7 @@ void GlRenderer::drawRegions(const DrawList& list, const std::vector<Item>& item
 void GlRenderer::drawItem(const DrawCommand& cmd, const Item& item) {
   if (const auto* q = std::get_if<QuadCommand>(&cmd)) {
     const Blend blend = item.opaque ? Blend::Off : q->blend == BlendMode::Additive ? Blend::Additive : Blend::Normal;
-    pushQuad(item.texture, blend, q->corners, item.u0, item.v0, item.u1, item.v1, q->color);
+    pushQuad(item.texture, blend, q->corners, item.u0, item.v0, item.u1, item.v1, q->color, item.texelPerPixel);
   } else if (const auto* t = std::get_if<TextCommand>(&cmd)) {
     if (item.text == nullptr) return;
     Vec2 corners[4];
@@ -1070,13 +1093,14 @@ void GlRenderer::textCorners(const TextCommand& t, const TextTexture& e, Vec2 co
 }
 
 void GlRenderer::pushQuad(unsigned texture, Blend blend, const Vec2 corners[4], float u0, float v0, float u1,
-                          float v1, Color4B color) {
-  if (!vertices_.empty() && (texture != batchTexture_ || blend != batchBlend_ ||
+                          float v1, Color4B color, bool nearest) {
+  if (!vertices_.empty() && (texture != batchTexture_ || blend != batchBlend_ || nearest != batchNearest_ ||
                              vertices_.size() >= kMaxQuadsPerBatch * 4)) {
     flush();
   }
   batchTexture_ = texture;
   batchBlend_ = blend;
+  batchNearest_ = nearest;
   // v0 is the top of the picture (rows are uploaded top-down).
   const float uv[4][2] = {{u0, v1}, {u1, v1}, {u0, v0}, {u1, v0}};
   for (int i = 0; i < 4; ++i) {
@@ -1103,7 +1127,18 @@ void GlRenderer::flush() {
   }
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices_.size() * sizeof(Vertex)), vertices_.data(),
                GL_STREAM_DRAW);
+  // Where each pixel centre falls on a texel centre, the nearest texel is
+  // what linear filtering gives too, for about half the software driver's
+  // cost a pixel (the table's background, drawn under every damaged pixel).
+  if (batchNearest_) {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  }
   glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(vertices_.size() / 4 * 6), GL_UNSIGNED_SHORT, nullptr);
+  if (batchNearest_) {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  }
   ++stats_.drawCalls;
   vertices_.clear();
 }

@@ -157,6 +157,7 @@ class GlRenderer : public Renderer {
     Kind kind = Control;
     bool opaque = false;  // alpha 1 wherever it draws: no blending needed
     bool cover = false;   // opaque, axis-aligned and outside any clip
+    bool texelPerPixel = false;  // axis-aligned, one texel to a pixel, texel centres on pixel centres
     unsigned texture = 0;
     float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
     const TextTexture* text = nullptr;
@@ -196,7 +197,7 @@ class GlRenderer : public Renderer {
   // Blend modes plus one: opaque quads draw with blending off.
   enum class Blend : uint8_t { Normal, Additive, Off };
   void pushQuad(unsigned texture, Blend blend, const Vec2 corners[4], float u0, float v0, float u1, float v1,
-                Color4B color);
+                Color4B color, bool nearest = false);
   void flush();
   void drawFullTarget();
   void applyScissor();
@@ -226,6 +227,7 @@ class GlRenderer : public Renderer {
   std::vector<Vertex> vertices_;
   unsigned batchTexture_ = 0;
   Blend batchBlend_ = Blend::Normal;
+  bool batchNearest_ = false;
   Blend glBlend_ = Blend::Normal;
   float alphaThreshold_ = -1;
 
