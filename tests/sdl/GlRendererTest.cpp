@@ -165,6 +165,61 @@ TEST_F(GlRendererTest, LaterQuadsDrawOverEarlierOnes) {
   EXPECT_COLOR(f, Vec2(160, 160), Color4B(0, 0, 128, 255));
 }
 
+// Of a pile of cards (opaque, with soft rounded corners), each is drawn
+// only where the cards dealt over it leave it showing; the frame is the one
+// drawing every card whole gives (texture coordinates of the cut strips may
+// round a last bit differently).
+TEST_F(GlRendererTest, WhatLaterOpaquePicturesHideIsLeftOutWithoutChangingTheFrame) {
+  constexpr int kW = 40, kH = 56, kRadius = 6;
+  std::mt19937 rng(11);
+  std::vector<uint8_t> texels(static_cast<size_t>(kW * kH) * 4);
+  for (int y = 0; y < kH; ++y) {
+    for (int x = 0; x < kW; ++x) {
+      // Distance past the corner's circle, for texels in a corner square.
+      const float cx = static_cast<float>(std::clamp(x, kRadius, kW - 1 - kRadius)) + 0.5f;
+      const float cy = static_cast<float>(std::clamp(y, kRadius, kH - 1 - kRadius)) + 0.5f;
+      const float d = std::hypot(static_cast<float>(x) + 0.5f - cx, static_cast<float>(y) + 0.5f - cy);
+      uint8_t* p = &texels[static_cast<size_t>(y * kW + x) * 4];
+      p[0] = static_cast<uint8_t>(rng() & 255);
+      p[1] = static_cast<uint8_t>(rng() & 255);
+      p[2] = static_cast<uint8_t>(rng() & 255);
+      p[3] = d <= kRadius - 1 ? 255 : d <= kRadius ? 128 : 0;
+    }
+  }
+  Texture2D* card = keep(Texture2D::create(kW, kH, std::move(texels)));
+  Texture2D* pip = solidTexture(8, 8, {250, 240, 20, 255});
+  std::uniform_real_distribution<float> pos(-20, 180), size(0.6f, 1.9f), unit(0, 1);
+  DrawList list = listOn({20, 90, 40, 255});
+  for (int n = 0; n < 60; ++n) {
+    const float s = size(rng), x = pos(rng), y = pos(rng);
+    const bool slanted = n % 3 == 0;  // a pile: the next card a hair up and right
+    engine::QuadCommand q = quad({x, y, kW * s, kH * s}, kWhite, card);
+    if (unit(rng) < 0.25f) {
+      std::swap(q.corners[0], q.corners[1]);
+      std::swap(q.corners[2], q.corners[3]);
+    }
+    if (unit(rng) < 0.15f) q.color.a = 200;  // see-through: hides nothing
+    list.commands.push_back(q);
+    list.commands.push_back(quad({x + 4 * s, y + 4 * s, 8 * s, 8 * s}, kWhite, pip));
+    if (slanted) list.commands.push_back(quad({x + 0.5f, y + 0.5f, kW * s, kH * s}, kWhite, card));
+  }
+  renderer().setSkipHidden(false);
+  const Frame whole = draw(list);
+  renderer().setSkipHidden(true);
+  renderer().invalidate();
+  const Frame cut = draw(list);
+  EXPECT_GT(renderer().getLastStats().cutQuads, 20);
+  ASSERT_EQ(whole.rgba.size(), cut.rgba.size());
+  int worst = 0, differing = 0;
+  for (size_t i = 0; i < whole.rgba.size(); ++i) {
+    const int d = std::abs(whole.rgba[i] - cut.rgba[i]);
+    worst = std::max(worst, d);
+    if (d != 0) ++differing;
+  }
+  EXPECT_LE(worst, 1);
+  EXPECT_LT(differing, static_cast<int>(whole.rgba.size() / 200));
+}
+
 struct StencilCase {
   const char* name;
   float threshold;

@@ -104,6 +104,32 @@ bool premultiply(const uint8_t* in, uint8_t* out, size_t bytes) {
   return allAlpha == 255;
 }
 
+// Interiors: pictures smaller than this (texels, either side) are not worth
+// one, and insets beyond the largest are not looked for.
+constexpr int kSmallestInterior = 8;
+constexpr int kLargestInset = 24;
+// How many commands after a picture are searched for one that hides part
+// of it (a card's own pips and the card above it come within a few).
+constexpr size_t kCoverLookAhead = 8;
+
+bool rowAllSet(const uint64_t* row, int a, int b) {
+  while (a < b && (a & 63) != 0) {
+    if ((row[a >> 6] >> (a & 63) & 1u) == 0) return false;
+    ++a;
+  }
+  while (a + 64 <= b) {
+    if (row[a >> 6] != ~uint64_t{0}) return false;
+    a += 64;
+  }
+  for (; a < b; ++a) {
+    if ((row[a >> 6] >> (a & 63) & 1u) == 0) return false;
+  }
+  return true;
+}
+
+// a + (b - a) f, exactly a at 0 and exactly b at 1.
+float lerp(float a, float b, float f) { return f >= 1.0f ? b : a + (b - a) * f; }
+
 // FNV-1a over plain values; collisions only cost a comparison, never a
 // wrong picture (equal hashes are confirmed by comparing the commands).
 struct Hasher {
@@ -170,7 +196,7 @@ uint64_t mix(uint64_t a, uint64_t b) {
 
 // Rectangles are merged while the union costs no more than the two apart
 // (plus this much, the price of one more pass over the list).
-constexpr long long kMergeSlack = 64 * 64;
+static const long long kMergeSlack = std::getenv("SLACK") ? std::atoll(std::getenv("SLACK")) : 64 * 64;
 // Past this many rectangles one bounding box is cheaper than the passes.
 constexpr size_t kMaxRegions = 12;
 
@@ -389,6 +415,18 @@ void GlRenderer::uploadRows(const Texture2D& texture, GpuTexture& t, int from, i
   const size_t row = static_cast<size_t>(t.width) * 4;
   const uint8_t* src = texture.getPixels().data() + row * static_cast<size_t>(from);
   const size_t bytes = row * static_cast<size_t>(to - from);
+  if (from == 0) {
+    t.bitsPerRow = (static_cast<size_t>(t.width) + 63) / 64;
+    t.opaqueBits.assign(t.bitsPerRow * static_cast<size_t>(t.height), 0);
+    t.insets.clear();
+  }
+  for (int y = from; y < to; ++y) {
+    const uint8_t* p = src + row * static_cast<size_t>(y - from);
+    uint64_t* bits = t.opaqueBits.data() + t.bitsPerRow * static_cast<size_t>(y);
+    for (size_t x = 0; x < static_cast<size_t>(t.width); ++x) {
+      if (p[x * 4 + 3] == 255) bits[x >> 6] |= uint64_t{1} << (x & 63);
+    }
+  }
   const uint8_t* upload = src;
   std::vector<uint8_t> copy;
   if (releasePixels_) {
@@ -410,6 +448,11 @@ void GlRenderer::finishUpload(const Texture2D& texture, GpuTexture& t) {
   t.pictureHeight = texture.getPixelsHigh();
   t.lastUsed = frame_;
   t.pixelsReleased = releasePixels_;
+  if (t.opaque) {
+    // Opaque throughout: every rectangle of it is its own interior.
+    t.opaqueBits = {};
+    t.bitsPerRow = 0;
+  }
   if (releasePixels_) {
     trimMemory(texture.getPixels().size());
     texture.releasePixels();
@@ -661,6 +704,7 @@ void GlRenderer::describe(const DrawList& list, std::vector<Item>& items, bool r
     }
     const bool axisAligned = corners[0].y == corners[1].y && corners[2].y == corners[3].y &&
                              corners[0].x == corners[2].x && corners[1].x == corners[3].x;
+    item.axisAligned = axisAligned;
     item.cover = item.opaque && axisAligned && context.size() == 1;
   };
   auto finish = [&](Item& item) {
@@ -681,10 +725,11 @@ void GlRenderer::describe(const DrawList& list, std::vector<Item>& items, bool r
     Item& item = items[i];
     if (const auto* q = std::get_if<QuadCommand>(&cmd)) {
       item.hash = hashOf(*q);
+      GpuTexture* gpu = nullptr;
       if (q->texture == nullptr && q->textureId == 0) {
         item.texture = white_;
         item.opaque = q->color.a == 255 && q->blend == BlendMode::Normal;
-      } else if (const GpuTexture* t = textureFor(*q, replay); t != nullptr && t->name != 0) {
+      } else if (GpuTexture* t = textureFor(*q, replay); t != nullptr && t->name != 0) {
         float x = q->texRect.origin.x, y = q->texRect.origin.y;
         float w = q->texRect.size.width, h = q->texRect.size.height;
         // Texture rectangles count the whole picture's pixels, whatever
@@ -695,6 +740,7 @@ void GlRenderer::describe(const DrawList& list, std::vector<Item>& items, bool r
           w = tw;
           h = th;
         }
+        gpu = t;
         item.texture = t->name;
         item.u0 = x / tw;
         item.v0 = y / th;
@@ -708,6 +754,10 @@ void GlRenderer::describe(const DrawList& list, std::vector<Item>& items, bool r
       }
       if (item.texture != 0) bound(item, q->corners);
       finish(item);
+      if (gpu != nullptr && item.kind == Item::Colour && item.axisAligned && context.size() == 1 &&
+          q->color.a == 255 && q->blend == BlendMode::Normal) {
+        findInterior(*gpu, *q, item);
+      }
     } else if (const auto* t = std::get_if<TextCommand>(&cmd)) {
       item.hash = hashOf(*t);
       if (const TextTexture* e = textFor(*t, replay); e != nullptr && e->gpu.name != 0) {
@@ -896,6 +946,12 @@ void GlRenderer::drawRegions(const DrawList& list, const std::vector<Item>& item
       }
       if (it.kind != Item::Control && (it.texture == 0 || it.x1 <= rx0 || it.x0 >= rx1 || it.y1 <= ry0 || it.y0 >= ry1))
         continue;
+      if (skipHidden_ && it.kind == Item::Colour && it.axisAligned && it.texture != 0) {
+        if (const auto* q = std::get_if<QuadCommand>(&list.commands[i])) {
+          drawUncovered(*q, it, coverOf(items, list, i));
+          continue;
+        }
+      }
       drawItem(list.commands[i], it);
     }
     flush();
@@ -905,6 +961,133 @@ void GlRenderer::drawRegions(const DrawList& list, const std::vector<Item>& item
   glDisable(GL_SCISSOR_TEST);
   glDisable(GL_STENCIL_TEST);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+}
+
+// The rectangle of a picture quad where every pixel comes out opaque: its
+// opaque texels less one (linear filtering reads a texel's neighbours),
+// less a hair, so that what it stands for is always drawn over.
+void GlRenderer::findInterior(GpuTexture& t, const QuadCommand& q, Item& item) {
+  float s0 = 0, s1 = 1, t0 = 0, t1 = 1;  // fractions across from u0 and down from v0
+  if (!t.opaque) {
+    if (t.opaqueBits.empty() || item.u1 <= item.u0 || item.v1 <= item.v0) return;
+    const float fx0 = item.u0 * static_cast<float>(t.width), fx1 = item.u1 * static_cast<float>(t.width);
+    const float fy0 = item.v0 * static_cast<float>(t.height), fy1 = item.v1 * static_cast<float>(t.height);
+    const int x0 = static_cast<int>(std::ceil(fx0)), x1 = static_cast<int>(std::floor(fx1));
+    const int y0 = static_cast<int>(std::ceil(fy0)), y1 = static_cast<int>(std::floor(fy1));
+    if (x1 - x0 < kSmallestInterior || y1 - y0 < kSmallestInterior || x0 < 0 || y0 < 0 || x1 > t.width ||
+        y1 > t.height) {
+      return;
+    }
+    const int k = opaqueInset(t, x0, y0, x1, y1);
+    if (k < 0) return;
+    const float m = static_cast<float>(k + 1);
+    s0 = (static_cast<float>(x0) + m - fx0) / (fx1 - fx0);
+    s1 = (static_cast<float>(x1) - m - fx0) / (fx1 - fx0);
+    t0 = (static_cast<float>(y0) + m - fy0) / (fy1 - fy0);
+    t1 = (static_cast<float>(y1) - m - fy0) / (fy1 - fy0);
+    if (s1 <= s0 || t1 <= t0) return;
+  }
+  // corners[2] is the top left (u0, v0), [3] the top right, [0] the bottom left.
+  const Vec2* c = q.corners;
+  float xa = lerp(c[2].x, c[3].x, s0), xb = lerp(c[2].x, c[3].x, s1);
+  float ya = lerp(c[2].y, c[0].y, t0), yb = lerp(c[2].y, c[0].y, t1);
+  if (xa > xb) std::swap(xa, xb);
+  if (ya > yb) std::swap(ya, yb);
+  const float hairX = 1.0f / 64 / pixelsPerUnitX_, hairY = 1.0f / 64 / pixelsPerUnitY_;
+  item.ix0 = xa + hairX;
+  item.ix1 = xb - hairX;
+  item.iy0 = ya + hairY;
+  item.iy1 = yb - hairY;
+  item.hasInterior = item.ix1 > item.ix0 && item.iy1 > item.iy0;
+}
+
+// The smallest inset (texels, the same on every side) at which the
+// rectangle's texels are all opaque; -1 when there is none worth having.
+int GlRenderer::opaqueInset(GpuTexture& t, int x0, int y0, int x1, int y1) {
+  const uint64_t key = static_cast<uint64_t>(x0 & 0xffff) | static_cast<uint64_t>(y0 & 0xffff) << 16 |
+                       static_cast<uint64_t>(x1 & 0xffff) << 32 | static_cast<uint64_t>(y1 & 0xffff) << 48;
+  if (auto it = t.insets.find(key); it != t.insets.end()) return it->second;
+  int found = -1;
+  for (int k = 0; k <= kLargestInset && x1 - x0 - 2 * k >= kSmallestInterior && y1 - y0 - 2 * k >= kSmallestInterior;
+       ++k) {
+    bool all = true;
+    for (int y = y0 + k; y < y1 - k && all; ++y) {
+      all = rowAllSet(t.opaqueBits.data() + t.bitsPerRow * static_cast<size_t>(y), x0 + k, x1 - k);
+    }
+    if (all) {
+      found = k;
+      break;
+    }
+  }
+  t.insets.emplace(key, found);
+  return found;
+}
+
+namespace {
+
+struct DesignRect {
+  float x0, y0, x1, y1;
+  float area() const { return x1 > x0 && y1 > y0 ? (x1 - x0) * (y1 - y0) : 0; }
+};
+
+DesignRect boundsOf(const Vec2 c[4]) {
+  return {std::min(c[0].x, c[1].x), std::min(c[0].y, c[2].y), std::max(c[0].x, c[1].x), std::max(c[0].y, c[2].y)};
+}
+
+DesignRect overlap(const DesignRect& a, float x0, float y0, float x1, float y1) {
+  return {std::max(a.x0, x0), std::max(a.y0, y0), std::min(a.x1, x1), std::min(a.y1, y1)};
+}
+
+}  // namespace
+
+// Of the next few commands, the one whose interior hides most of command i
+// (a picture, axis-aligned); null when none hides any of it.
+const GlRenderer::Item* GlRenderer::coverOf(const std::vector<Item>& items, const DrawList& list,
+                                            size_t i) const {
+  const auto* q = std::get_if<QuadCommand>(&list.commands[i]);
+  if (q == nullptr) return nullptr;
+  const DesignRect b = boundsOf(q->corners);
+  const Item* best = nullptr;
+  float most = 0;
+  for (size_t j = i + 1; j < items.size() && j <= i + kCoverLookAhead; ++j) {
+    const Item& c = items[j];
+    if (!c.hasInterior) continue;
+    const float a = overlap(b, c.ix0, c.iy0, c.ix1, c.iy1).area();
+    if (a > most) {
+      most = a;
+      best = &c;
+    }
+  }
+  return best;
+}
+
+// Only the parts of the quad outside the cover's interior are drawn: up to
+// four strips, each sampling the texels the whole quad puts there. Where
+// the interior lies the cover replaces every pixel with its own opaque
+// ones, so leaving them out changes nothing but the cost.
+void GlRenderer::drawUncovered(const QuadCommand& q, const Item& item, const Item* cover) {
+  const Blend blend = item.opaque ? Blend::Off : q.blend == BlendMode::Additive ? Blend::Additive : Blend::Normal;
+  if (cover == nullptr) {
+    pushQuad(item.texture, blend, q.corners, item.u0, item.v0, item.u1, item.v1, q.color, item.texelPerPixel);
+    return;
+  }
+  const Vec2* c = q.corners;
+  const DesignRect b = boundsOf(c);
+  const DesignRect hid = overlap(b, cover->ix0, cover->iy0, cover->ix1, cover->iy1);
+  ++stats_.cutQuads;
+  if (hid.x0 <= b.x0 && hid.y0 <= b.y0 && hid.x1 >= b.x1 && hid.y1 >= b.y1) return;  // hidden whole
+  // u runs from corner 0 (u0) to corner 1 (u1), v from corner 0 (v1) up to corner 2 (v0).
+  auto u = [&](float x) { return lerp(item.u0, item.u1, (x - c[0].x) / (c[1].x - c[0].x)); };
+  auto v = [&](float y) { return lerp(item.v1, item.v0, (y - c[0].y) / (c[2].y - c[0].y)); };
+  auto strip = [&](float x0, float y0, float x1, float y1) {
+    if (!(x1 > x0 && y1 > y0)) return;
+    const Vec2 corners[4] = {{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}};
+    pushQuad(item.texture, blend, corners, u(x0), v(y1), u(x1), v(y0), q.color, item.texelPerPixel);
+  };
+  strip(b.x0, b.y0, b.x1, hid.y0);    // below
+  strip(b.x0, hid.y1, b.x1, b.y1);    // above
+  strip(b.x0, hid.y0, hid.x0, hid.y1);  // left
+  strip(hid.x1, hid.y0, b.x1, hid.y1);  // right
 }
 
 void GlRenderer::drawItem(const DrawCommand& cmd, const Item& item) {
@@ -958,7 +1141,7 @@ void GlRenderer::copyTextureTo(unsigned texture, unsigned framebuffer, int width
   glBlend_ = Blend::Normal;
 }
 
-const GlRenderer::GpuTexture* GlRenderer::textureFor(const QuadCommand& q, bool replay) {
+GlRenderer::GpuTexture* GlRenderer::textureFor(const QuadCommand& q, bool replay) {
   auto it = textures_.find(q.textureId);
   if (it != textures_.end() && it->second.rowsUploaded < 0 && (it->second.version == q.textureVersion || replay)) {
     it->second.lastUsed = frame_;

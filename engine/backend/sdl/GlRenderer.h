@@ -31,6 +31,7 @@ struct RenderStats {
   int drawCalls = 0;
   int quads = 0;
   int textureUploads = 0;  // picture uploads and re-uploads
+  int cutQuads = 0;        // pictures drawn without what an opaque one over them hides
   int textRasterized = 0;  // labels rasterised this frame (cache misses)
 };
 
@@ -123,6 +124,9 @@ class GlRenderer : public Renderer {
   void setEvictionAge(unsigned frames) { evictionAge_ = frames; }
   // On (the default): a picture's CPU pixels are released once uploaded.
   void setReleasePixelsAfterUpload(bool on) { releasePixels_ = on; }
+  // On (the default): what an opaque picture drawn soon after hides of a
+  // picture is left out of it (see drawUncovered). Off draws every quad whole.
+  void setSkipHidden(bool on) { skipHidden_ = on; }
 
  private:
   // The quad buffers and the vertex layout every draw uses.
@@ -141,6 +145,12 @@ class GlRenderer : public Renderer {
     bool opaque = false;    // every texel has alpha 1
     bool pixelsReleased = false;
     int rowsUploaded = -1;  // >= 0 while uploaded ahead band by band
+    // One bit a texel, set where alpha is 1 (rows of bitsPerRow words), and
+    // the opaque inset found for each texel rectangle asked about. Empty for
+    // a texture that is opaque throughout.
+    std::vector<uint64_t> opaqueBits;
+    size_t bitsPerRow = 0;
+    std::unordered_map<uint64_t, int> insets;
   };
   struct TextTexture {
     GpuTexture gpu;
@@ -158,6 +168,12 @@ class GlRenderer : public Renderer {
     bool opaque = false;  // alpha 1 wherever it draws: no blending needed
     bool cover = false;   // opaque, axis-aligned and outside any clip
     bool texelPerPixel = false;  // axis-aligned, one texel to a pixel, texel centres on pixel centres
+    bool axisAligned = false;
+    // An axis-aligned picture outside any clip, drawn fully opaque: the
+    // rectangle (design units) where every pixel it covers comes out
+    // opaque, whatever lies below. What is drawn before it there never shows.
+    bool hasInterior = false;
+    float ix0 = 0, iy0 = 0, ix1 = 0, iy1 = 0;
     unsigned texture = 0;
     float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
     const TextTexture* text = nullptr;
@@ -178,6 +194,12 @@ class GlRenderer : public Renderer {
   void collectDamage(const DrawList& list, const std::vector<Item>& items, std::vector<PixelRect>& out) const;
   void drawRegions(const DrawList& list, const std::vector<Item>& items, const std::vector<PixelRect>& regions);
   void drawItem(const DrawCommand& cmd, const Item& item);
+  // Draws a picture quad without the part that a picture drawn soon after
+  // it hides (the largest such interior among the next few commands).
+  void drawUncovered(const QuadCommand& q, const Item& item, const Item* cover);
+  const Item* coverOf(const std::vector<Item>& items, const DrawList& list, size_t i) const;
+  void findInterior(GpuTexture& t, const QuadCommand& q, Item& item);
+  int opaqueInset(GpuTexture& t, int x0, int y0, int x1, int y1);
   void textCorners(const TextCommand& t, const TextTexture& e, Vec2 corners[4]) const;
   const TextTexture* textFor(const TextCommand& t, bool replay);
   void deleteReleasedTextures();
@@ -193,7 +215,7 @@ class GlRenderer : public Renderer {
   void beginScissor(const ScissorBegin& s);
   void endScissor();
 
-  const GpuTexture* textureFor(const QuadCommand& q, bool replay);
+  GpuTexture* textureFor(const QuadCommand& q, bool replay);
   // Blend modes plus one: opaque quads draw with blending off.
   enum class Blend : uint8_t { Normal, Additive, Off };
   void pushQuad(unsigned texture, Blend blend, const Vec2 corners[4], float u0, float v0, float u1, float v1,
@@ -246,6 +268,7 @@ class GlRenderer : public Renderer {
   std::vector<uint64_t> released_;
   int releaseListener_ = 0;
   bool releasePixels_ = true;
+  bool skipHidden_ = true;
   RefPtr<Texture2D> uploading_;  // the picture being uploaded ahead
   size_t freedSinceTrim_ = 0;
   bool pendingTrim_ = false;
