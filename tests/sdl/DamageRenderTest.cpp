@@ -398,6 +398,44 @@ TEST_F(DamageRenderTest, AClipDrawsOnlyInTheRectanglesItsContentMeets) {
   EXPECT_EQ(damaged.rgba, whole.rgba);
 }
 
+// What a clip holds shows only where its shape raised the stencil: beyond
+// the shape's bounds a change of it is no damage and draws nothing, unless
+// the clip is inverted (then it shows everywhere but the shape).
+TEST_F(DamageRenderTest, WhatAClipHoldsBeyondItsShapeIsNoDamageUnlessTheClipIsInverted) {
+  for (const bool inverted : {false, true}) {
+    SCOPED_TRACE(inverted ? "inverted" : "not inverted");
+    Scene scene;
+    scene.background = false;
+    scene.inverted = inverted;
+    Element beyond;  // inside the clip, right of and above its shape
+    beyond.group = 1;
+    beyond.rect = Rect(170, 130, 30, 30);
+    beyond.color = Color4B(0, 200, 0, 255);
+    scene.elements = {beyond};
+    renderer().invalidate();
+    renderer().render(build(scene), {kDesignW, kDesignH});
+    backend_->present();
+
+    scene.elements[0].rect.origin = Vec2(180, 120);
+    renderer().render(build(scene), {kDesignW, kDesignH});
+    const engine::RenderStats moved = renderer().getLastStats();
+    if (inverted) {
+      EXPECT_GT(moved.damagedPixels, 0);
+    } else {
+      EXPECT_EQ(moved.damageRects, 0);
+      EXPECT_EQ(moved.quads, 0);
+    }
+    Frame damaged;
+    ASSERT_TRUE(renderer().readPixels(damaged.width, damaged.height, damaged.rgba));
+    renderer().invalidate();
+    renderer().render(build(scene), {kDesignW, kDesignH});
+    Frame whole;
+    ASSERT_TRUE(renderer().readPixels(whole.width, whole.height, whole.rgba));
+    EXPECT_EQ(damaged.rgba, whole.rgba);
+    backend_->present();
+  }
+}
+
 // A window that does not keep its pixels shows a canvas: the frame is drawn
 // into a framebuffer object and copied whole before each swap.
 TEST_F(DamageRenderTest, TheCanvasCopiesOverAnotherFramebufferUnchanged) {

@@ -674,6 +674,10 @@ void GlRenderer::describe(const DrawList& list, std::vector<Item>& items, bool r
   std::vector<bool> inShape{false};
   std::vector<PixelRect> clips;
   std::vector<size_t> openClips;  // indices of the stencil begins not yet ended
+  // Where the content of each open stencil clip can show, innermost last
+  // (pixel bounds; a clip's entry is pushed at its content).
+  std::vector<std::array<float, 4>> visible;
+  std::vector<bool> visiblePushed;  // per open clip
   // Grows a clip's colour bounds by a rectangle.
   auto reach = [](Item& clip, float x0, float y0, float x1, float y1) {
     const bool empty = clip.cx1 <= clip.cx0;
@@ -702,6 +706,16 @@ void GlRenderer::describe(const DrawList& list, std::vector<Item>& items, bool r
       item.x1 = std::min(item.x1, static_cast<float>(c.x + c.w));
       item.y1 = std::min(item.y1, static_cast<float>(c.y + c.h));
     }
+    if (!visible.empty()) {
+      const std::array<float, 4>& v = visible.back();
+      item.x0 = std::max(item.x0, v[0]);
+      item.y0 = std::max(item.y0, v[1]);
+      item.x1 = std::min(item.x1, v[2]);
+      item.y1 = std::min(item.y1, v[3]);
+    }
+    // Clamped away: empty, and never mistaken for a reversed rectangle.
+    item.x1 = std::max(item.x1, item.x0);
+    item.y1 = std::max(item.y1, item.y0);
     const bool axisAligned = corners[0].y == corners[1].y && corners[2].y == corners[3].y &&
                              corners[0].x == corners[2].x && corners[1].x == corners[3].x;
     item.axisAligned = axisAligned;
@@ -713,6 +727,14 @@ void GlRenderer::describe(const DrawList& list, std::vector<Item>& items, bool r
       item.kind = Item::Shape;
       item.cover = false;
       shapes.back().add(item.hash);
+      if (!openClips.empty() && item.x1 > item.x0 && item.y1 > item.y0) {
+        Item& clip = items[openClips.back()];
+        const bool empty = clip.sx1 <= clip.sx0;
+        clip.sx0 = empty ? item.x0 : std::min(clip.sx0, item.x0);
+        clip.sy0 = empty ? item.y0 : std::min(clip.sy0, item.y0);
+        clip.sx1 = empty ? item.x1 : std::max(clip.sx1, item.x1);
+        clip.sy1 = empty ? item.y1 : std::max(clip.sy1, item.y1);
+      }
     } else {
       item.kind = Item::Colour;
       if (!openClips.empty() && item.x1 > item.x0 && item.y1 > item.y0) {
@@ -776,11 +798,32 @@ void GlRenderer::describe(const DrawList& list, std::vector<Item>& items, bool r
       shapes.push_back(shape);
       inShape.push_back(true);
       openClips.push_back(i);
+      visiblePushed.push_back(false);
+      if (sb->inverted) {
+        // It raises everything its parent shows.
+        const std::array<float, 4> all =
+            visible.empty() ? std::array<float, 4>{0, 0, static_cast<float>(targetWidth_), static_cast<float>(targetHeight_)}
+                            : visible.back();
+        item.sx0 = all[0];
+        item.sy0 = all[1];
+        item.sx1 = all[2];
+        item.sy1 = all[3];
+      }
       item.context = context.back();
     } else if (std::holds_alternative<StencilContent>(cmd)) {
       if (!shapes.empty()) {
         inShape.back() = false;
         context.push_back(mix(context.back(), shapes.back().h));
+      }
+      if (!openClips.empty() && !visiblePushed.back()) {
+        const Item& clip = items[openClips.back()];
+        std::array<float, 4> v{clip.sx0, clip.sy0, std::max(clip.sx0, clip.sx1), std::max(clip.sy0, clip.sy1)};
+        if (!visible.empty()) {
+          const std::array<float, 4>& p = visible.back();
+          v = {std::max(v[0], p[0]), std::max(v[1], p[1]), std::min(v[2], p[2]), std::min(v[3], p[3])};
+        }
+        visible.push_back(v);
+        visiblePushed.back() = true;
       }
       item.context = context.back();
     } else if (std::holds_alternative<StencilEnd>(cmd)) {
@@ -793,6 +836,8 @@ void GlRenderer::describe(const DrawList& list, std::vector<Item>& items, bool r
         Item& clip = items[openClips.back()];
         clip.clipEnd = i;
         openClips.pop_back();
+        if (visiblePushed.back()) visible.pop_back();
+        visiblePushed.pop_back();
         // What a nested clip draws, its parent draws.
         if (!openClips.empty() && clip.cx1 > clip.cx0) {
           reach(items[openClips.back()], clip.cx0, clip.cy0, clip.cx1, clip.cy1);
@@ -909,6 +954,7 @@ void GlRenderer::drawRegions(const DrawList& list, const std::vector<Item>& item
     vertices_.clear();
     stencilDepth_ = 0;
     stencilInverted_.clear();
+    stencilRaised_.clear();
     scissors_.clear();
     applyScissor();
     // The last opaque picture outside any clip that covers the whole
@@ -944,7 +990,8 @@ void GlRenderer::drawRegions(const DrawList& list, const std::vector<Item>& item
         i = it.clipEnd;  // the clip draws no colour here
         continue;
       }
-      if (it.kind != Item::Control && (it.texture == 0 || it.x1 <= rx0 || it.x0 >= rx1 || it.y1 <= ry0 || it.y0 >= ry1))
+      if (it.kind != Item::Control && (it.texture == 0 || it.x1 <= std::max(rx0, it.x0) ||
+                                       it.x0 >= rx1 || it.y1 <= std::max(ry0, it.y0) || it.y0 >= ry1))
         continue;
       if (skipHidden_ && it.kind == Item::Colour && it.axisAligned && it.texture != 0) {
         if (const auto* q = std::get_if<QuadCommand>(&list.commands[i])) {
@@ -1100,7 +1147,7 @@ void GlRenderer::drawItem(const DrawCommand& cmd, const Item& item) {
     textCorners(*t, *item.text, corners);
     pushQuad(item.texture, Blend::Normal, corners, 0, 0, 1, 1, t->color);
   } else if (const auto* sb = std::get_if<StencilBegin>(&cmd)) {
-    beginStencil(*sb);
+    beginStencil(*sb, item);
   } else if (std::holds_alternative<StencilContent>(cmd)) {
     contentStencil();
   } else if (std::holds_alternative<StencilEnd>(cmd)) {
@@ -1326,6 +1373,18 @@ void GlRenderer::flush() {
   vertices_.clear();
 }
 
+void GlRenderer::drawPixelBounds(float x0, float y0, float x1, float y1) {
+  flush();
+  const float saved = alphaThreshold_;
+  setAlphaThreshold(-1.0f);
+  const float ax = (x0 - 1) / pixelsPerUnitX_, bx = (x1 + 1) / pixelsPerUnitX_;
+  const float ay = (y0 - 1) / pixelsPerUnitY_, by = (y1 + 1) / pixelsPerUnitY_;
+  const Vec2 corners[4] = {{ax, ay}, {bx, ay}, {ax, by}, {bx, by}};
+  pushQuad(white_, Blend::Normal, corners, 0, 0, 1, 1, Color4B(255, 255, 255, 255));
+  flush();
+  setAlphaThreshold(saved);
+}
+
 void GlRenderer::drawFullTarget() {
   flush();
   const float saved = alphaThreshold_;
@@ -1354,11 +1413,12 @@ void GlRenderer::setAlphaThreshold(float t) {
 // inverted clip raises its whole parent region first and lowers the shape
 // back. Ending a clip lowers level d to d-1 again, so nesting never needs a
 // clear and siblings start from the parent's mask.
-void GlRenderer::beginStencil(const StencilBegin& s) {
+void GlRenderer::beginStencil(const StencilBegin& s, const Item& item) {
   flush();
   assert(stencilDepth_ < 255 && "stencil clips nested deeper than the stencil buffer");
   const int d = ++stencilDepth_;
   stencilInverted_.push_back(s.inverted);
+  stencilRaised_.push_back({item.sx0, item.sy0, item.sx1, item.sy1});
   glEnable(GL_STENCIL_TEST);
   glStencilMask(0xff);
   glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
@@ -1395,8 +1455,11 @@ void GlRenderer::endStencil() {
   glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
   glStencilFunc(GL_EQUAL, stencilDepth_, 0xff);
   glStencilOp(GL_KEEP, GL_KEEP, GL_DECR);
-  drawFullTarget();
+  // Only where the clip raised anything: elsewhere the test fails anyway.
+  const std::array<float, 4> raised = stencilRaised_.back();
+  if (raised[2] > raised[0] && raised[3] > raised[1]) drawPixelBounds(raised[0], raised[1], raised[2], raised[3]);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  stencilRaised_.pop_back();
   stencilInverted_.pop_back();
   --stencilDepth_;
   if (stencilDepth_ == 0) {

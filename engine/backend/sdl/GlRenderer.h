@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -182,6 +183,10 @@ class GlRenderer : public Renderer {
     // that meets none of it skips the whole clip and its stencil passes.
     size_t clipEnd = 0;  // 0: not known (never skipped)
     float cx0 = 0, cy0 = 0, cx1 = 0, cy1 = 0;
+    // And the pixels the clip can raise in the stencil: its shapes' bounds,
+    // or for an inverted clip everything its parent shows. What it holds
+    // shows nowhere else, and its end needs to lower nothing else.
+    float sx0 = 0, sy0 = 0, sx1 = 0, sy1 = 0;
   };
   struct Vertex {
     float x, y, u, v;
@@ -209,7 +214,7 @@ class GlRenderer : public Renderer {
   void watchReleases();
   // Gives freed memory back to the system once enough has been freed.
   void trimMemory(size_t freedBytes);
-  void beginStencil(const StencilBegin& s);
+  void beginStencil(const StencilBegin& s, const Item& item);
   void contentStencil();
   void endStencil();
   void beginScissor(const ScissorBegin& s);
@@ -222,6 +227,9 @@ class GlRenderer : public Renderer {
                 Color4B color, bool nearest = false);
   void flush();
   void drawFullTarget();
+  // A quad over pixel bounds (one pixel more each side), with the blending
+  // and program set now; stencil passes use it.
+  void drawPixelBounds(float x0, float y0, float x1, float y1);
   void applyScissor();
   void setAlphaThreshold(float t);
   void evictUnused();
@@ -255,6 +263,7 @@ class GlRenderer : public Renderer {
 
   int stencilDepth_ = 0;
   std::vector<bool> stencilInverted_;
+  std::vector<std::array<float, 4>> stencilRaised_;  // each open clip's sx0, sy0, sx1, sy1
   std::vector<PixelRect> scissors_;
   PixelRect region_;  // the damaged rectangle being drawn
 
