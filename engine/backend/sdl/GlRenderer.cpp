@@ -415,6 +415,19 @@ void GlRenderer::uploadRows(const Texture2D& texture, GpuTexture& t, int from, i
   const size_t row = static_cast<size_t>(t.width) * 4;
   const uint8_t* src = texture.getPixels().data() + row * static_cast<size_t>(from);
   const size_t bytes = row * static_cast<size_t>(to - from);
+  const uint8_t* upload = src;
+  std::vector<uint8_t> copy;
+  bool bandOpaque = false;
+  if (releasePixels_) {
+    // The pixels go once uploaded, so they are premultiplied where they lie.
+    bandOpaque = premultiply(src, const_cast<uint8_t*>(src), bytes);
+  } else {
+    copy.resize(bytes);
+    bandOpaque = premultiply(src, copy.data(), bytes);
+    upload = copy.data();
+  }
+  t.opaque = bandOpaque && t.opaque;
+  // Which texels are opaque (premultiplying keeps alpha), for interiors.
   if (from == 0) {
     t.bitsPerRow = (static_cast<size_t>(t.width) + 63) / 64;
     t.opaqueBits.assign(t.bitsPerRow * static_cast<size_t>(t.height), 0);
@@ -423,19 +436,13 @@ void GlRenderer::uploadRows(const Texture2D& texture, GpuTexture& t, int from, i
   for (int y = from; y < to; ++y) {
     const uint8_t* p = src + row * static_cast<size_t>(y - from);
     uint64_t* bits = t.opaqueBits.data() + t.bitsPerRow * static_cast<size_t>(y);
+    if (bandOpaque) {
+      std::fill(bits, bits + t.bitsPerRow, ~uint64_t{0});  // bits past the width are never read
+      continue;
+    }
     for (size_t x = 0; x < static_cast<size_t>(t.width); ++x) {
       if (p[x * 4 + 3] == 255) bits[x >> 6] |= uint64_t{1} << (x & 63);
     }
-  }
-  const uint8_t* upload = src;
-  std::vector<uint8_t> copy;
-  if (releasePixels_) {
-    // The pixels go once uploaded, so they are premultiplied where they lie.
-    t.opaque = premultiply(src, const_cast<uint8_t*>(src), bytes) && t.opaque;
-  } else {
-    copy.resize(bytes);
-    t.opaque = premultiply(src, copy.data(), bytes) && t.opaque;
-    upload = copy.data();
   }
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glTexSubImage2D(GL_TEXTURE_2D, 0, 0, from, t.width, to - from, GL_RGBA, GL_UNSIGNED_BYTE, upload);
