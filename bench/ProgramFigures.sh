@@ -67,13 +67,23 @@ hz=$(getconf CLK_TCK)
 ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
 rss_mb() { awk '/^VmRSS/ {printf "%.1f", $2 / 1024}' "/proc/$pid/status"; }
 now() { date +%s.%N; }
+# CPU time of the running threads in nanoseconds: the scheduler's own count,
+# where /proc/PID/stat counts whole clock ticks (10 ms, a quarter of a
+# per cent over a 4 s window).
+cpu_ns() {
+  local sum=0 f run rest
+  for f in /proc/"$pid"/task/*/schedstat; do
+    read -r run rest <"$f" 2>/dev/null && sum=$((sum + run))
+  done
+  echo "$sum"
+}
 # CPU share of one core (%) over `seconds` while `action` runs (or sleeps).
 cpu_over() {
   local seconds=$1 action=$2 c0 c1 t0 t1
-  t0=$(now); c0=$(ticks)
+  t0=$(now); c0=$(cpu_ns)
   $action "$seconds"
-  c1=$(ticks); t1=$(now)
-  awk -v c0="$c0" -v c1="$c1" -v t0="$t0" -v t1="$t1" -v hz="$hz" 'BEGIN {printf "%.2f", 100 * (c1 - c0) / hz / (t1 - t0)}'
+  c1=$(cpu_ns); t1=$(now)
+  awk -v c0="$c0" -v c1="$c1" -v t0="$t0" -v t1="$t1" 'BEGIN {printf "%.2f", 100 * (c1 - c0) / 1e9 / (t1 - t0)}'
 }
 rest() { sleep "$1"; }
 # Window pixels to screen pixels.
