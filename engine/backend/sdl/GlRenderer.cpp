@@ -196,7 +196,7 @@ uint64_t mix(uint64_t a, uint64_t b) {
 
 // Rectangles are merged while the union costs no more than the two apart
 // (plus this much, the price of one more pass over the list).
-static const long long kMergeSlack = std::getenv("SLACK") ? std::atoll(std::getenv("SLACK")) : 64 * 64;
+constexpr long long kMergeSlack = 64 * 64;
 // Past this many rectangles one bounding box is cheaper than the passes.
 constexpr size_t kMaxRegions = 12;
 
@@ -1365,7 +1365,7 @@ void GlRenderer::flush() {
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices_.size() * sizeof(Vertex)), vertices_.data(),
                GL_STREAM_DRAW);
   // Where each pixel centre falls on a texel centre, the nearest texel is
-  // what linear filtering gives too, for about half the software driver's
+  // what linear filtering gives too, for about 60 % of the software driver's
   // cost a pixel (the table's background, drawn under every damaged pixel).
   if (batchNearest_) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
