@@ -175,7 +175,7 @@ TEST_F(GlRendererTest, WhatLaterOpaquePicturesHideIsLeftOutWithoutChangingTheFra
   std::vector<uint8_t> texels(static_cast<size_t>(kW * kH) * 4);
   for (int y = 0; y < kH; ++y) {
     for (int x = 0; x < kW; ++x) {
-      // Distance past the corner's circle, for texels in a corner square.
+      // Distance from the rectangle the corners round off (0 inside it).
       const float cx = static_cast<float>(std::clamp(x, kRadius, kW - 1 - kRadius)) + 0.5f;
       const float cy = static_cast<float>(std::clamp(y, kRadius, kH - 1 - kRadius)) + 0.5f;
       const float d = std::hypot(static_cast<float>(x) + 0.5f - cx, static_cast<float>(y) + 0.5f - cy);
