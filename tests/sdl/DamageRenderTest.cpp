@@ -138,6 +138,17 @@ class DamageRenderTest : public sdltest::OffscreenTest {
     return t;
   }
 
+  // The frame drawn last, from its damage, equals the scene drawn whole.
+  void expectFrameIsAWholeRedrawOf(const Scene& scene) {
+    Frame damaged;
+    ASSERT_TRUE(renderer().readPixels(damaged.width, damaged.height, damaged.rgba));
+    renderer().invalidate();
+    renderer().render(build(scene), {kDesignW, kDesignH});
+    Frame whole;
+    ASSERT_TRUE(renderer().readPixels(whole.width, whole.height, whole.rgba));
+    EXPECT_EQ(damaged.rgba, whole.rgba);
+  }
+
   DrawList build(const Scene& s) const {
     DrawList list;
     list.clearColor = Color4B(20, 30, 40, 255);
@@ -389,13 +400,7 @@ TEST_F(DamageRenderTest, AClipDrawsOnlyInTheRectanglesItsContentMeets) {
   scene.elements[1].color = Color4B(200, 200, 0, 255);
   renderer().render(build(scene), {kDesignW, kDesignH});
   EXPECT_EQ(renderer().getLastStats().quads, 3) << "the clip's own passes where its content changed";
-  Frame damaged;
-  ASSERT_TRUE(renderer().readPixels(damaged.width, damaged.height, damaged.rgba));
-  renderer().invalidate();
-  renderer().render(build(scene), {kDesignW, kDesignH});
-  Frame whole;
-  ASSERT_TRUE(renderer().readPixels(whole.width, whole.height, whole.rgba));
-  EXPECT_EQ(damaged.rgba, whole.rgba);
+  expectFrameIsAWholeRedrawOf(scene);
 }
 
 // What a clip holds shows only where its shape raised the stencil: beyond
@@ -425,13 +430,7 @@ TEST_F(DamageRenderTest, WhatAClipHoldsBeyondItsShapeIsNoDamageUnlessTheClipIsIn
       EXPECT_EQ(moved.damageRects, 0);
       EXPECT_EQ(moved.quads, 0);
     }
-    Frame damaged;
-    ASSERT_TRUE(renderer().readPixels(damaged.width, damaged.height, damaged.rgba));
-    renderer().invalidate();
-    renderer().render(build(scene), {kDesignW, kDesignH});
-    Frame whole;
-    ASSERT_TRUE(renderer().readPixels(whole.width, whole.height, whole.rgba));
-    EXPECT_EQ(damaged.rgba, whole.rgba);
+    expectFrameIsAWholeRedrawOf(scene);
     backend_->present();
   }
 }

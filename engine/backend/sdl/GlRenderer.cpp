@@ -685,13 +685,22 @@ void GlRenderer::describe(const DrawList& list, std::vector<Item>& items, bool r
   // (pixel bounds; a clip's entry is pushed at its content).
   std::vector<std::array<float, 4>> visible;
   std::vector<bool> visiblePushed;  // per open clip
-  // Grows a clip's colour bounds by a rectangle.
-  auto reach = [](Item& clip, float x0, float y0, float x1, float y1) {
-    const bool empty = clip.cx1 <= clip.cx0;
-    clip.cx0 = empty ? x0 : std::min(clip.cx0, x0);
-    clip.cy0 = empty ? y0 : std::min(clip.cy0, y0);
-    clip.cx1 = empty ? x1 : std::max(clip.cx1, x1);
-    clip.cy1 = empty ? y1 : std::max(clip.cy1, y1);
+  // Grows bounds (empty while b[2] <= b[0]) by a rectangle.
+  auto grow = [](float* const b[4], float x0, float y0, float x1, float y1) {
+    const bool empty = *b[2] <= *b[0];
+    *b[0] = empty ? x0 : std::min(*b[0], x0);
+    *b[1] = empty ? y0 : std::min(*b[1], y0);
+    *b[2] = empty ? x1 : std::max(*b[2], x1);
+    *b[3] = empty ? y1 : std::max(*b[3], y1);
+  };
+  // A clip's colour bounds, and the bounds its shapes raise.
+  auto reach = [&](Item& clip, float x0, float y0, float x1, float y1) {
+    float* const b[4] = {&clip.cx0, &clip.cy0, &clip.cx1, &clip.cy1};
+    grow(b, x0, y0, x1, y1);
+  };
+  auto reachShape = [&](Item& clip, float x0, float y0, float x1, float y1) {
+    float* const b[4] = {&clip.sx0, &clip.sy0, &clip.sx1, &clip.sy1};
+    grow(b, x0, y0, x1, y1);
   };
   const float ppx = pixelsPerUnitX_, ppy = pixelsPerUnitY_;
   auto bound = [&](Item& item, const Vec2 corners[4]) {
@@ -735,12 +744,7 @@ void GlRenderer::describe(const DrawList& list, std::vector<Item>& items, bool r
       item.cover = false;
       shapes.back().add(item.hash);
       if (!openClips.empty() && item.x1 > item.x0 && item.y1 > item.y0) {
-        Item& clip = items[openClips.back()];
-        const bool empty = clip.sx1 <= clip.sx0;
-        clip.sx0 = empty ? item.x0 : std::min(clip.sx0, item.x0);
-        clip.sy0 = empty ? item.y0 : std::min(clip.sy0, item.y0);
-        clip.sx1 = empty ? item.x1 : std::max(clip.sx1, item.x1);
-        clip.sy1 = empty ? item.y1 : std::max(clip.sy1, item.y1);
+        reachShape(items[openClips.back()], item.x0, item.y0, item.x1, item.y1);
       }
     } else {
       item.kind = Item::Colour;
@@ -1393,14 +1397,7 @@ void GlRenderer::drawPixelBounds(float x0, float y0, float x1, float y1) {
 }
 
 void GlRenderer::drawFullTarget() {
-  flush();
-  const float saved = alphaThreshold_;
-  setAlphaThreshold(-1.0f);
-  const float w = designSize_.width, h = designSize_.height;
-  const Vec2 corners[4] = {{0, 0}, {w, 0}, {0, h}, {w, h}};
-  pushQuad(white_, Blend::Normal, corners, 0, 0, 1, 1, Color4B(255, 255, 255, 255));
-  flush();
-  setAlphaThreshold(saved);
+  drawPixelBounds(0, 0, static_cast<float>(targetWidth_), static_cast<float>(targetHeight_));
 }
 
 void GlRenderer::setAlphaThreshold(float t) {
