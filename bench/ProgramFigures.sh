@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # What the real program costs in a real window, beside the least an SDL2 +
 # OpenGL ES 2 window costs (floor_window: clears and presents once, then waits).
-# Both run under Xvfb at 1280 x 720 on whatever GL the machine has (Mesa's
+# A second reference, "one quad" (floor_window --draw, with the game's two
+# rasteriser threads), also draws one blended, textured picture: what a
+# software GL costs before any of the game's own pictures, sounds or code.
+# All run under Xvfb at 1280 x 720 on whatever GL the machine has (Mesa's
 # llvmpipe on a machine with no GPU), one after the other, each from a fresh
-# data directory, the same script of input driving both:
+# data directory, the same script of input driving each:
 #
 #   launch ........ CPU from exec to the settled, dealt table (--settle s);
 #                   RSS then; the first frame's time after exec; the longest
@@ -18,8 +21,8 @@
 #
 #   bench/ProgramFigures.sh [--build DIR] [--runs N] [--display :N] [--settle S]
 #
-# Every figure is the median of the runs and is shown as a ratio to the floor
-# program's. Needs Xvfb and xdotool. The frame times come from the program's
+# Every figure is the median of the runs; the ratio is the game's to the
+# floor program's. Needs Xvfb and xdotool. The frame times come from the program's
 # own frame log (FREECELL_FRAME_LOG).
 set -euo pipefail
 
@@ -112,6 +115,8 @@ one_run() {
   t0=$(now)
   if [[ "$prog" == floor ]]; then
     FREECELL_FRAME_LOG=$log "$floor" 1280 720 >/dev/null 2>&1 &
+  elif [[ "$prog" == drawn ]]; then
+    FREECELL_FRAME_LOG=$log LP_NUM_THREADS=2 "$floor" --draw 1280 720 >/dev/null 2>&1 &
   else
     FREECELL_FRAME_LOG=$log "$game" --data-dir "$data" >/dev/null 2>&1 &
   fi
@@ -153,7 +158,7 @@ one_run() {
   echo "$launch_cpu $rss $first $gap $idle $drag $clock $hints" >>"$out"
 }
 
-for prog in floor game; do
+for prog in floor drawn game; do
   for ((r = 1; r <= runs; r++)); do one_run "$prog" "$work/$prog.txt"; done
 done
 
@@ -166,10 +171,10 @@ FNR == 1 {file++}
 { for (k = 1; k <= 8; k++) v[file, k, FNR] = $k; n[file] = FNR }
 END {
   split("CPU from launch to a settled, dealt table (s)|RSS after start (MB)|first frame after exec (ms)|longest frame gap after the first frame (ms)|CPU of the fresh table left alone (%)|CPU while dragging a card for 5 s (%)|CPU of a started game, clock only (%)|CPU of a started game with automatic hints (%)", name, "|")
-  printf "%-50s %10s %10s %10s\n", "figure (median of " runs ")", "floor", "freecell", "ratio"
+  printf "%-50s %10s %10s %10s %10s\n", "figure (median of " runs ")", "floor", "one quad", "freecell", "ratio"
   for (k = 1; k <= 8; k++) {
-    for (f = 1; f <= 2; f++) { for (i = 1; i <= n[f]; i++) a[i] = v[f, k, i]; m[f] = median(a, n[f]) }
-    ratio = m[1] > 0 ? sprintf("%.1f", m[2] / m[1]) : "-"
-    printf "%-50s %10s %10s %10s\n", name[k], m[1], m[2], ratio
+    for (f = 1; f <= 3; f++) { for (i = 1; i <= n[f]; i++) a[i] = v[f, k, i]; m[f] = median(a, n[f]) }
+    ratio = m[1] > 0 ? sprintf("%.1f", m[3] / m[1]) : "-"
+    printf "%-50s %10s %10s %10s %10s\n", name[k], m[1], m[2], m[3], ratio
   }
-}' "$work/floor.txt" "$work/game.txt"
+}' "$work/floor.txt" "$work/drawn.txt" "$work/game.txt"
