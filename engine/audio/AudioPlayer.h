@@ -5,7 +5,7 @@
 namespace engine {
 
 // Background music and sound effects. Paths are asset paths (resolved through
-// FileUtils). Implementations: the SDL2_mixer one, a silent one for machines
+// FileUtils). Implementations: the SDL audio one, a silent one for machines
 // without a sound device, and the recording one of the headless backend.
 class AudioPlayer {
  public:

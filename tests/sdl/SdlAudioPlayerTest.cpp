@@ -1,10 +1,15 @@
 #include "engine/backend/sdl/SdlAudioPlayer.h"
+#include "engine/backend/sdl/SoundFile.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
+#include <memory>
+#include <optional>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -172,6 +177,75 @@ TEST_F(SdlAudioPlayerTest, NoSoundDeviceRunsSilentlyWithOneLogLine) {
   player.setEffectsVolume(0.3f);
   EXPECT_FLOAT_EQ(player.getEffectsVolume(), 0.3f);
   EXPECT_EQ(faults(log).size(), 1u);
+}
+
+TEST_F(SdlAudioPlayerTest, SoundsDecodeAtTheMixRateInTheirOwnChannels) {
+  auto bytesOf = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+  };
+  const struct {
+    std::string path;
+    double seconds;  // as recorded
+  } cases[] = {
+      {file("click.wav"), 0.5},  // 22050 Hz: converted up
+      {FREECELL_SOURCE_DIR "/assets/sound/Button.mp3", -1},
+      {FREECELL_SOURCE_DIR "/assets/sound/Win.mp3", -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const std::vector<uint8_t> bytes = bytesOf(c.path);
+    std::string error;
+    const std::optional<engine::Pcm> pcm = engine::decodeSound(bytes.data(), bytes.size(), 44100, error);
+    ASSERT_TRUE(pcm.has_value()) << error;
+    EXPECT_EQ(pcm->channels, 1) << "mono stays mono";
+    if (c.seconds > 0) {
+      EXPECT_NEAR(static_cast<double>(pcm->frames()) / 44100.0, c.seconds, 0.01);
+    }
+    int16_t peak = 0;
+    for (int16_t s : pcm->samples) peak = std::max<int16_t>(peak, static_cast<int16_t>(std::abs(s)));
+    EXPECT_GT(peak, 1000) << "not silence";
+  }
+  std::string error;
+  const std::string text = "not a sound";
+  EXPECT_FALSE(engine::decodeSound(reinterpret_cast<const uint8_t*>(text.data()), text.size(), 44100, error));
+  EXPECT_FALSE(error.empty());
+}
+
+TEST_F(SdlAudioPlayerTest, MusicFilesReadAsStereoToTheirEndAndFromTheStartAgain) {
+  for (const std::string& path : {file("music.wav"), std::string(FREECELL_SOURCE_DIR "/assets/sound/Win.mp3")}) {
+    SCOPED_TRACE(path);
+    std::string error;
+    std::unique_ptr<engine::MusicSource> music = engine::openMusicFile(path, 44100, error);
+    ASSERT_NE(music, nullptr) << error;
+    std::vector<float> block(2048 * 2);
+    auto readAll = [&](std::vector<float>* first) {
+      size_t total = 0;
+      for (size_t n; (n = music->read(block.data(), 2048)) > 0;) {
+        if (total == 0 && first != nullptr) first->assign(block.begin(), block.begin() + static_cast<ptrdiff_t>(n * 2));
+        total += n;
+      }
+      return total;
+    };
+    std::vector<float> first, again;
+    const size_t frames = readAll(&first);
+    EXPECT_GT(frames, 44100u / 2);
+    bool sides = true;
+    for (size_t f = 0; f < first.size() / 2; ++f) sides = sides && first[f * 2] == first[f * 2 + 1];
+    EXPECT_TRUE(sides) << "a mono file in both ears";
+    ASSERT_TRUE(music->rewind());
+    EXPECT_EQ(readAll(&again), frames);
+    // The same sound again; the decoder's float synthesis may round a last
+    // bit differently after seeking.
+    ASSERT_EQ(again.size(), first.size());
+    float worst = 0;
+    for (size_t i = 0; i < first.size(); ++i) worst = std::max(worst, std::abs(again[i] - first[i]));
+    EXPECT_LT(worst, 1e-6f);
+  }
+  std::string error;
+  EXPECT_EQ(engine::openMusicFile(file("broken.wav"), 44100, error), nullptr);
+  EXPECT_EQ(engine::openMusicFile(file("absent.wav"), 44100, error), nullptr);
+  EXPECT_FALSE(error.empty());
 }
 
 }  // namespace

@@ -1,101 +1,78 @@
 #include "engine/backend/sdl/SdlAudioPlayer.h"
 
 #include <SDL.h>
-#include <SDL_mixer.h>
 
 #include <algorithm>
-#include <cmath>
-#include <cstring>
 
+#include "engine/backend/sdl/SoundFile.h"
 #include "engine/base/Log.h"
 #include "engine/resources/FileUtils.h"
 
 namespace engine {
 namespace {
 
-constexpr int kChannels = 32;
-
-int mixVolume(float v) { return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * MIX_MAX_VOLUME)); }
-
-// A chunk SDL_mixer frees itself (allocated = 1 means it SDL_free()s abuf).
-Mix_Chunk* newChunk(size_t bytes) {
-  auto* c = static_cast<Mix_Chunk*>(SDL_malloc(sizeof(Mix_Chunk)));
-  auto* buf = static_cast<Uint8*>(SDL_malloc(bytes > 0 ? bytes : 1));
-  if (c == nullptr || buf == nullptr) {
-    SDL_free(c);
-    SDL_free(buf);
-    return nullptr;
-  }
-  c->allocated = 1;
-  c->abuf = buf;
-  c->alen = static_cast<Uint32>(bytes);
-  c->volume = MIX_MAX_VOLUME;
-  return c;
-}
-
-template <typename Sample>
-void resample(const Sample* in, size_t inFrames, Sample* out, size_t outFrames, int channels, double step) {
-  for (size_t f = 0; f < outFrames; ++f) {
-    const double pos = static_cast<double>(f) * step;
-    const auto i = static_cast<size_t>(pos);
-    const double frac = pos - static_cast<double>(i);
-    const size_t j = std::min(i + 1, inFrames - 1);
-    for (int c = 0; c < channels; ++c) {
-      const double a = in[i * static_cast<size_t>(channels) + static_cast<size_t>(c)];
-      const double b = in[j * static_cast<size_t>(channels) + static_cast<size_t>(c)];
-      out[f * static_cast<size_t>(channels) + static_cast<size_t>(c)] = static_cast<Sample>(a + (b - a) * frac);
-    }
-  }
-}
+constexpr int kVoices = 32;
+constexpr int kRate = 44100;
+// A device block of 2048 frames (46 ms) halves the idle cost of 1024-frame
+// blocks (the wake-up and the decoder's set-up per block dominate) and keeps
+// an effect's delay short.
+constexpr Uint16 kBlockFrames = 2048;
 
 }  // namespace
 
-SdlAudioPlayer::SdlAudioPlayer(bool openDevice) {
+class SdlAudioPlayer::Locked {
+ public:
+  explicit Locked(const SdlAudioPlayer& player) : device_(player.device_) { SDL_LockAudioDevice(device_); }
+  ~Locked() { SDL_UnlockAudioDevice(device_); }
+  Locked(const Locked&) = delete;
+  Locked& operator=(const Locked&) = delete;
+
+ private:
+  SDL_AudioDeviceID device_;
+};
+
+SdlAudioPlayer::SdlAudioPlayer(bool openDevice) : mixer_(kVoices) {
   if (!openDevice) return;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     logWarning("SdlAudioPlayer: no audio subsystem (%s); running silently", SDL_GetError());
     return;
   }
-  Mix_Init(MIX_INIT_MP3 | MIX_INIT_OGG);  // WAV needs no decoder library
-  // The music is decoded a device block at a time; 2048 frames (46 ms) halve
-  // the idle cost of 1024-frame blocks (the wake-up and decoder set-up per
-  // block dominate) and keep an effect's delay short.
-  if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 2048) != 0) {
-    logWarning("SdlAudioPlayer: no sound device opens (%s); running silently", Mix_GetError());
-    Mix_Quit();
+  SDL_AudioSpec want{};
+  want.freq = kRate;
+  want.format = AUDIO_F32SYS;
+  want.channels = 2;
+  want.samples = kBlockFrames;
+  want.callback = &SdlAudioPlayer::fill;
+  want.userdata = this;
+  SDL_AudioSpec have{};
+  // No changes allowed: SDL converts to whatever the hardware takes.
+  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (device_ == 0) {
+    logWarning("SdlAudioPlayer: no sound device opens (%s); running silently", SDL_GetError());
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return;
   }
   open_ = true;
-  Mix_QuerySpec(&deviceRate_, &deviceFormat_, &deviceChannels_);
-  Mix_AllocateChannels(kChannels);
-  channels_.resize(kChannels);
+  rate_ = kRate;
+  SDL_PauseAudioDevice(device_, 0);
 }
 
 SdlAudioPlayer::~SdlAudioPlayer() {
-  if (open_) {
-    Mix_HaltChannel(-1);
-    Mix_HaltMusic();
-  }
-  freeMusic();
-  for (auto& [path, e] : effects_) {
-    for (auto& [p, c] : e.pitched) {
-      if (c != e.chunk) Mix_FreeChunk(c);
-    }
-    Mix_FreeChunk(e.chunk);
-  }
-  effects_.clear();
-  if (open_) {
-    Mix_CloseAudio();
-    Mix_Quit();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  }
+  if (!open_) return;
+  // Closing waits for the device's thread: the mixer is ours alone after.
+  SDL_CloseAudioDevice(device_);
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void SdlAudioPlayer::fill(void* self, uint8_t* stream, int bytes) {
+  auto* player = static_cast<SdlAudioPlayer*>(self);
+  player->mixer_.mix(reinterpret_cast<float*>(stream), static_cast<size_t>(bytes) / (2 * sizeof(float)));
 }
 
 bool SdlAudioPlayer::loadMusic(const std::string& path) {
-  if (music_ && musicPath_ == path) return true;
-  auto data = FileUtils::getInstance().getDataFromFile(path);
-  if (!data) {
+  if (musicPath_ == path && (!open_ || mixer_.hasMusic())) return true;
+  const std::string file = FileUtils::getInstance().fullPathForFilename(path);
+  if (file.empty() || !FileUtils::getInstance().isFileExist(file)) {
     logWarning("SdlAudioPlayer: music %s not found", path.c_str());
     return false;
   }
@@ -103,27 +80,18 @@ bool SdlAudioPlayer::loadMusic(const std::string& path) {
     musicPath_ = path;
     return true;
   }
-  auto m = std::make_unique<Music>();
-  m->data = std::move(*data);
-  // We keep the stream ourselves: SDL_mixer 2.6 leaks it when a load fails.
-  m->stream = SDL_RWFromConstMem(m->data.data(), static_cast<int>(m->data.size()));
-  m->music = m->stream ? Mix_LoadMUS_RW(m->stream, 0) : nullptr;
-  if (m->music == nullptr) {
-    logWarning("SdlAudioPlayer: music %s does not decode: %s", path.c_str(), Mix_GetError());
-    if (m->stream) SDL_RWclose(m->stream);
+  std::string error;
+  std::unique_ptr<MusicSource> source = openMusicFile(file, rate_, error);
+  if (!source) {
+    logWarning("SdlAudioPlayer: music %s does not decode: %s", path.c_str(), error.c_str());
     return false;
   }
-  if (music_) Mix_HaltMusic();
-  freeMusic();
-  music_ = std::move(m);
+  {
+    Locked lock(*this);
+    mixer_.setMusic(std::move(source));
+  }
   musicPath_ = path;
   return true;
-}
-
-void SdlAudioPlayer::freeMusic() {
-  if (music_ && music_->music) Mix_FreeMusic(music_->music);
-  if (music_ && music_->stream) SDL_RWclose(music_->stream);
-  music_.reset();
 }
 
 void SdlAudioPlayer::preloadBackgroundMusic(const std::string& path) { loadMusic(path); }
@@ -133,182 +101,113 @@ void SdlAudioPlayer::playBackgroundMusic(const std::string& path, bool loop) {
   musicPlaying_ = true;
   musicPaused_ = false;
   if (!open_) return;
-  Mix_VolumeMusic(mixVolume(musicVolume_));
-  // Mixer counts plays: -1 forever, 1 once.
-  if (Mix_PlayMusic(music_->music, loop ? -1 : 1) != 0) {
-    logWarning("SdlAudioPlayer: music %s does not play: %s", path.c_str(), Mix_GetError());
-    musicPlaying_ = false;
-  }
+  Locked lock(*this);
+  mixer_.setMusicVolume(musicVolume_);
+  mixer_.playMusic(loop);
 }
 
 void SdlAudioPlayer::pauseBackgroundMusic() {
   if (!musicPlaying_) return;
   musicPaused_ = true;
-  if (open_) Mix_PauseMusic();
+  if (!open_) return;
+  Locked lock(*this);
+  mixer_.pauseMusic(true);
 }
 
 void SdlAudioPlayer::resumeBackgroundMusic() {
   if (!musicPlaying_) return;
   musicPaused_ = false;
-  if (open_) Mix_ResumeMusic();
+  if (!open_) return;
+  Locked lock(*this);
+  mixer_.pauseMusic(false);
 }
 
 void SdlAudioPlayer::stopBackgroundMusic() {
   musicPlaying_ = false;
   musicPaused_ = false;
-  if (open_) Mix_HaltMusic();
+  if (!open_) return;
+  Locked lock(*this);
+  mixer_.stopMusic();
 }
 
 bool SdlAudioPlayer::isBackgroundMusicPlaying() const {
   if (!musicPlaying_ || musicPaused_) return false;
+  if (!open_) return true;
   // A tune played once ends by itself.
-  return open_ ? Mix_PlayingMusic() != 0 : true;
+  Locked lock(*this);
+  return mixer_.isMusicActive();
 }
 
 void SdlAudioPlayer::setBackgroundMusicVolume(float volume) {
   musicVolume_ = std::clamp(volume, 0.0f, 1.0f);
-  if (open_) Mix_VolumeMusic(mixVolume(musicVolume_));
+  if (!open_) return;
+  Locked lock(*this);
+  mixer_.setMusicVolume(musicVolume_);
 }
 
 float SdlAudioPlayer::getBackgroundMusicVolume() const { return musicVolume_; }
 
-SdlAudioPlayer::Effect* SdlAudioPlayer::loadEffect(const std::string& path) {
+const Pcm* SdlAudioPlayer::loadEffect(const std::string& path) {
   auto it = effects_.find(path);
-  if (it != effects_.end()) return &it->second;
+  if (it != effects_.end()) return it->second.get();
   if (!open_) return nullptr;
   auto data = FileUtils::getInstance().getDataFromFile(path);
   if (!data) {
     logWarning("SdlAudioPlayer: effect %s not found", path.c_str());
     return nullptr;
   }
-  SDL_RWops* rw = SDL_RWFromConstMem(data->data(), static_cast<int>(data->size()));
-  // Effects are decoded whole, so the bytes may go once this returns.
-  Mix_Chunk* chunk = rw ? Mix_LoadWAV_RW(rw, 0) : nullptr;
-  if (rw) SDL_RWclose(rw);
-  if (chunk == nullptr) {
-    logWarning("SdlAudioPlayer: effect %s does not decode: %s", path.c_str(), Mix_GetError());
+  std::string error;
+  std::optional<Pcm> pcm = decodeSound(data->data(), data->size(), rate_, error);
+  if (!pcm) {
+    logWarning("SdlAudioPlayer: effect %s does not decode: %s", path.c_str(), error.c_str());
     return nullptr;
   }
-  Effect& e = effects_[path];
-  e.chunk = chunk;
-  return &e;
+  auto& held = effects_[path];
+  held = std::make_shared<const Pcm>(std::move(*pcm));
+  return held.get();
 }
 
 void SdlAudioPlayer::preloadEffect(const std::string& path) { loadEffect(path); }
 
-Mix_Chunk* SdlAudioPlayer::pitchedChunk(Effect& e, float pitch) {
-  pitch = std::clamp(pitch, 0.25f, 4.0f);
-  const int key = static_cast<int>(std::lround(pitch * 100));
-  if (key == 100) return e.chunk;
-  auto it = e.pitched.find(key);
-  if (it != e.pitched.end()) return it->second;
-
-  size_t sampleBytes = 0;
-  if (deviceFormat_ == AUDIO_S16SYS) sampleBytes = 2;
-  if (deviceFormat_ == AUDIO_F32SYS) sampleBytes = 4;
-  const size_t frameBytes = sampleBytes * static_cast<size_t>(deviceChannels_);
-  if (frameBytes == 0) {
-    logWarning("SdlAudioPlayer: cannot change pitch for device format 0x%x; playing as recorded", deviceFormat_);
-    e.pitched[key] = e.chunk;
-    return e.chunk;
-  }
-  const size_t inFrames = e.chunk->alen / frameBytes;
-  const double step = key / 100.0;
-  const auto outFrames = inFrames == 0 ? 0 : static_cast<size_t>(static_cast<double>(inFrames) / step);
-  Mix_Chunk* c = newChunk(outFrames * frameBytes);
-  if (c == nullptr) return e.chunk;
-  if (outFrames > 0) {
-    if (sampleBytes == 2) {
-      resample(reinterpret_cast<const int16_t*>(e.chunk->abuf), inFrames, reinterpret_cast<int16_t*>(c->abuf),
-               outFrames, deviceChannels_, step);
-    } else {
-      resample(reinterpret_cast<const float*>(e.chunk->abuf), inFrames, reinterpret_cast<float*>(c->abuf),
-               outFrames, deviceChannels_, step);
-    }
-  }
-  e.pitched[key] = c;
-  return c;
-}
-
 unsigned SdlAudioPlayer::playEffect(const std::string& path, bool loop, float pitch, float pan, float gain) {
-  if (!open_) return 0;
-  Effect* e = loadEffect(path);
-  if (e == nullptr) return 0;
-  Mix_Chunk* chunk = pitchedChunk(*e, pitch);
-  const int ch = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
-  if (ch < 0 || ch >= static_cast<int>(channels_.size())) {
-    // Every channel busy: the effect is dropped, as a phone would.
-    if (ch >= 0) Mix_HaltChannel(ch);
-    return 0;
-  }
-  gain = std::clamp(gain, 0.0f, 1.0f);
-  Mix_Volume(ch, mixVolume(gain * effectsVolume_));
-  pan = std::clamp(pan, -1.0f, 1.0f);
-  const auto left = static_cast<Uint8>(std::lround(255.0f * std::min(1.0f, 1.0f - pan)));
-  const auto right = static_cast<Uint8>(std::lround(255.0f * std::min(1.0f, 1.0f + pan)));
-  Mix_SetPanning(ch, left, right);
-  Channel& c = channels_[static_cast<size_t>(ch)];
-  c.id = nextEffectId_++;
-  if (nextEffectId_ == 0) nextEffectId_ = 1;
-  c.chunk = chunk;
-  c.gain = gain;
-  return c.id;
+  if (!open_ || loadEffect(path) == nullptr) return 0;
+  Locked lock(*this);
+  return mixer_.play(effects_[path], loop, pitch, gain, pan);
 }
 
-int SdlAudioPlayer::channelOf(unsigned id) const {
-  if (id == 0) return -1;
-  for (size_t i = 0; i < channels_.size(); ++i) {
-    const Channel& c = channels_[i];
-    const int ch = static_cast<int>(i);
-    // The channel may since have finished and been reused by another effect.
-    if (c.id == id && Mix_Playing(ch) && Mix_GetChunk(ch) == c.chunk) return ch;
-  }
-  return -1;
+bool SdlAudioPlayer::isEffectPlaying(unsigned id) const {
+  if (!open_) return false;
+  Locked lock(*this);
+  return mixer_.isPlaying(id);
 }
-
-bool SdlAudioPlayer::isEffectPlaying(unsigned id) const { return open_ && channelOf(id) >= 0; }
 
 void SdlAudioPlayer::stopEffect(unsigned id) {
   if (!open_) return;
-  const int ch = channelOf(id);
-  if (ch >= 0) Mix_HaltChannel(ch);
+  Locked lock(*this);
+  mixer_.stop(id);
 }
 
 void SdlAudioPlayer::stopAllEffects() {
-  if (open_) Mix_HaltChannel(-1);
-}
-
-void SdlAudioPlayer::haltChunk(const Mix_Chunk* chunk) {
-  for (size_t i = 0; i < channels_.size(); ++i) {
-    const int ch = static_cast<int>(i);
-    if (Mix_Playing(ch) && Mix_GetChunk(ch) == chunk) Mix_HaltChannel(ch);
-    if (channels_[i].chunk == chunk) channels_[i] = {};
-  }
+  if (!open_) return;
+  Locked lock(*this);
+  mixer_.stopAll();
 }
 
 void SdlAudioPlayer::unloadEffect(const std::string& path) {
   auto it = effects_.find(path);
   if (it == effects_.end()) return;
-  Effect& e = it->second;
-  // Free nothing the mixer is still reading.
-  for (auto& [p, c] : e.pitched) {
-    if (c != e.chunk) {
-      haltChunk(c);
-      Mix_FreeChunk(c);
-    }
+  if (open_) {
+    Locked lock(*this);
+    mixer_.stopUsing(it->second.get());
   }
-  haltChunk(e.chunk);
-  Mix_FreeChunk(e.chunk);
   effects_.erase(it);
 }
 
 void SdlAudioPlayer::setEffectsVolume(float volume) {
   effectsVolume_ = std::clamp(volume, 0.0f, 1.0f);
   if (!open_) return;
-  for (size_t i = 0; i < channels_.size(); ++i) {
-    const int ch = static_cast<int>(i);
-    if (channels_[i].id != 0 && Mix_Playing(ch)) Mix_Volume(ch, mixVolume(channels_[i].gain * effectsVolume_));
-  }
+  Locked lock(*this);
+  mixer_.setEffectsVolume(effectsVolume_);
 }
 
 float SdlAudioPlayer::getEffectsVolume() const { return effectsVolume_; }

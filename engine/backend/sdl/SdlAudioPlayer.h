@@ -1,27 +1,21 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
-#include <vector>
 
 #include "engine/audio/AudioPlayer.h"
-
-struct Mix_Chunk;
-struct SDL_RWops;
-typedef struct _Mix_Music Mix_Music;
+#include "engine/audio/Mixer.h"
 
 namespace engine {
 
-// Music and effects through SDL2_mixer. When no sound device opens (a
-// machine without one, CI), the player logs one line and runs silently: every
-// call still keeps its state (what is playing, the volumes), nothing sounds.
-//
-// SDL2_mixer cannot change pitch, so an effect played at pitch p uses a copy
-// of its samples resampled by 1/p (shorter and higher for p > 1), made once
-// per (effect, pitch) and kept with the effect.
+// Music and effects on an SDL audio device, mixed by our own Mixer: MP3
+// through libmpg123, WAV through SDL. The music is decoded a device block at
+// a time; effects are decoded whole on first use and held in their own
+// channel count. When no sound device opens (a machine without one, CI), the
+// player logs one line and runs silently: every call still keeps its state
+// (what is playing, the volumes), nothing sounds.
 class SdlAudioPlayer : public AudioPlayer {
  public:
   // Opens the default device (or none when `openDevice` is false).
@@ -55,45 +49,25 @@ class SdlAudioPlayer : public AudioPlayer {
   size_t getLoadedEffectCount() const { return effects_.size(); }
 
  private:
-  struct Effect {
-    Mix_Chunk* chunk = nullptr;
-    // Resampled copies keyed by pitch in hundredths.
-    std::map<int, Mix_Chunk*> pitched;
-  };
-  struct Music {
-    std::vector<uint8_t> data;  // the decoder streams from it
-    SDL_RWops* stream = nullptr;
-    Mix_Music* music = nullptr;
-  };
-  struct Channel {
-    unsigned id = 0;
-    Mix_Chunk* chunk = nullptr;
-    float gain = 1.0f;
-  };
-
-  Effect* loadEffect(const std::string& path);
+  // Holds the device's lock: the mixer is shared with its thread.
+  class Locked;
+  static void fill(void* self, uint8_t* stream, int bytes);
+  const Pcm* loadEffect(const std::string& path);
   bool loadMusic(const std::string& path);
-  void freeMusic();
-  Mix_Chunk* pitchedChunk(Effect& e, float pitch);
-  void haltChunk(const Mix_Chunk* chunk);
-  int channelOf(unsigned id) const;
 
   bool open_ = false;
-  int deviceRate_ = 0;
-  uint16_t deviceFormat_ = 0;
-  int deviceChannels_ = 0;
+  uint32_t device_ = 0;
+  int rate_ = 0;
+  Mixer mixer_;
 
   std::string musicPath_;
-  std::unique_ptr<Music> music_;
   // The state the game sees, kept in silence too.
   bool musicPlaying_ = false;
   bool musicPaused_ = false;
   float musicVolume_ = 1.0f;
   float effectsVolume_ = 1.0f;
 
-  std::unordered_map<std::string, Effect> effects_;
-  std::vector<Channel> channels_;
-  unsigned nextEffectId_ = 1;
+  std::unordered_map<std::string, std::shared_ptr<const Pcm>> effects_;
 };
 
 }  // namespace engine

@@ -52,8 +52,8 @@ struct SurfaceInfo {
 };
 
 // The desktop platform: one SDL2 window with an OpenGL ES 2 context, the GL
-// renderer, SDL input, SDL2_mixer audio (silent where no device opens) and
-// SDL's performance counter as the clock.
+// renderer, SDL input, SDL audio through our own mixer (silent where no
+// device opens) and SDL's performance counter as the clock.
 //
 // Offscreen (no display), frames are drawn into a framebuffer object of the
 // frame size, which follows setFrameSize(); the window's pbuffer only hosts
