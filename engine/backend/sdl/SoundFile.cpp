@@ -192,9 +192,29 @@ std::unique_ptr<MusicSource> openMusicFile(const std::string& path, int rate, st
   if (!mh) return nullptr;
   long r = 0;
   int channels = 0, encoding = 0;
-  // The format is known once the first frame has been found: a file that
-  // has none is no music.
-  if (mpg123_open(mh.get(), path.c_str()) != MPG123_OK ||
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) {
+    error = std::strerror(errno);
+    return nullptr;
+  }
+  // The decoder reads a frame (a few hundred bytes) at a time; through a
+  // large buffer that is one system call every few seconds of music.
+  std::setvbuf(f, nullptr, _IOFBF, 64 * 1024);
+  mpg123_replace_reader_handle(
+      mh.get(),
+      [](void* file, void* into, size_t bytes) -> mpg123_ssize_t {
+        const size_t n = std::fread(into, 1, bytes, static_cast<FILE*>(file));
+        return n == 0 && std::ferror(static_cast<FILE*>(file)) ? -1 : static_cast<mpg123_ssize_t>(n);
+      },
+      [](void* file, off_t offset, int whence) -> off_t {
+        FILE* stream = static_cast<FILE*>(file);
+        return fseeko(stream, offset, whence) == 0 ? ftello(stream) : -1;
+      },
+      [](void* file) { std::fclose(static_cast<FILE*>(file)); });
+  // The decoder owns the file once given it (mpg123_close() closes it). The
+  // format is known once the first frame has been found: a file that has
+  // none is no music.
+  if (mpg123_open_handle(mh.get(), f) != MPG123_OK ||
       mpg123_getformat(mh.get(), &r, &channels, &encoding) != MPG123_OK) {
     error = mpg123_strerror(mh.get());
     return nullptr;
