@@ -9,9 +9,9 @@ Mixer::Mixer(size_t voices) : voices_(voices) {}
 
 unsigned Mixer::play(std::shared_ptr<const Pcm> pcm, bool loop, float pitch, float gain, float pan) {
   if (!pcm || pcm->frames() == 0) return 0;
-  auto free = std::find_if(voices_.begin(), voices_.end(), [](const Voice& v) { return v.id == 0; });
-  if (free == voices_.end()) return 0;
-  Voice& v = *free;
+  auto spare = std::find_if(voices_.begin(), voices_.end(), [](const Voice& v) { return v.id == 0; });
+  if (spare == voices_.end()) return 0;
+  Voice& v = *spare;
   v.id = nextId_++;
   if (nextId_ == 0) nextId_ = 1;
   v.pcm = std::move(pcm);
@@ -89,7 +89,7 @@ void Mixer::mixMusic(float* out, size_t frames) {
   for (size_t i = 0; i < done * 2; ++i) out[i] += musicFrames_[i] * musicVolume_;
 }
 
-void Mixer::mixVoice(Voice& v, float* out, size_t frames) const {
+void Mixer::mixVoice(Voice& v, float* out, size_t frames) {
   const Pcm& pcm = *v.pcm;
   const size_t n = pcm.frames();
   const auto channels = static_cast<size_t>(pcm.channels);

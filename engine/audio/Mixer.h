@@ -69,7 +69,7 @@ class Mixer {
     bool loop = false;
     float gain = 1, left = 1, right = 1;
   };
-  void mixVoice(Voice& v, float* out, size_t frames) const;
+  void mixVoice(Voice& v, float* out, size_t frames);
   void mixMusic(float* out, size_t frames);
 
   std::vector<Voice> voices_;

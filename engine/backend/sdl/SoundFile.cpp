@@ -169,29 +169,6 @@ std::optional<Pcm> decodeSound(const uint8_t* bytes, size_t size, int rate, std:
 }
 
 std::unique_ptr<MusicSource> openMusicFile(const std::string& path, int rate, std::string& error) {
-  std::vector<uint8_t> head(12);
-  if (FILE* f = std::fopen(path.c_str(), "rb")) {
-    head.resize(std::fread(head.data(), 1, head.size(), f));
-    std::fclose(f);
-  } else {
-    error = std::strerror(errno);
-    return nullptr;
-  }
-  if (isWav(head.data(), head.size())) {
-    std::vector<uint8_t> bytes;
-    if (FILE* f = std::fopen(path.c_str(), "rb")) {
-      uint8_t block[65536];
-      for (size_t n; (n = std::fread(block, 1, sizeof block, f)) > 0;) bytes.insert(bytes.end(), block, block + n);
-      std::fclose(f);
-    }
-    std::optional<Pcm> pcm = decodeWav(bytes.data(), bytes.size(), rate, error);
-    if (!pcm) return nullptr;
-    return std::make_unique<PcmMusic>(std::move(*pcm));
-  }
-  Decoder mh = newDecoder(rate, MPG123_STEREO, MPG123_ENC_FLOAT_32, error);
-  if (!mh) return nullptr;
-  long r = 0;
-  int channels = 0, encoding = 0;
   FILE* f = std::fopen(path.c_str(), "rb");
   if (f == nullptr) {
     error = std::strerror(errno);
@@ -200,6 +177,23 @@ std::unique_ptr<MusicSource> openMusicFile(const std::string& path, int rate, st
   // The decoder reads a frame (a few hundred bytes) at a time; through a
   // large buffer that is one system call every few seconds of music.
   std::setvbuf(f, nullptr, _IOFBF, 64 * 1024);
+  uint8_t head[12];
+  const size_t got = std::fread(head, 1, sizeof head, f);
+  std::rewind(f);
+  if (isWav(head, got)) {
+    std::vector<uint8_t> bytes;
+    uint8_t block[65536];
+    for (size_t n; (n = std::fread(block, 1, sizeof block, f)) > 0;) bytes.insert(bytes.end(), block, block + n);
+    std::fclose(f);
+    std::optional<Pcm> pcm = decodeWav(bytes.data(), bytes.size(), rate, error);
+    if (!pcm) return nullptr;
+    return std::make_unique<PcmMusic>(std::move(*pcm));
+  }
+  Decoder mh = newDecoder(rate, MPG123_STEREO, MPG123_ENC_FLOAT_32, error);
+  if (!mh) {
+    std::fclose(f);
+    return nullptr;
+  }
   mpg123_replace_reader_handle(
       mh.get(),
       [](void* file, void* into, size_t bytes) -> mpg123_ssize_t {
@@ -211,6 +205,8 @@ std::unique_ptr<MusicSource> openMusicFile(const std::string& path, int rate, st
         return fseeko(stream, offset, whence) == 0 ? ftello(stream) : -1;
       },
       [](void* file) { std::fclose(static_cast<FILE*>(file)); });
+  long r = 0;
+  int channels = 0, encoding = 0;
   // The decoder owns the file once given it (mpg123_close() closes it). The
   // format is known once the first frame has been found: a file that has
   // none is no music.
