@@ -685,22 +685,20 @@ void GlRenderer::describe(const DrawList& list, std::vector<Item>& items, bool r
   // (pixel bounds; a clip's entry is pushed at its content).
   std::vector<std::array<float, 4>> visible;
   std::vector<bool> visiblePushed;  // per open clip
-  // Grows bounds (empty while b[2] <= b[0]) by a rectangle.
-  auto grow = [](float* const b[4], float x0, float y0, float x1, float y1) {
-    const bool empty = *b[2] <= *b[0];
-    *b[0] = empty ? x0 : std::min(*b[0], x0);
-    *b[1] = empty ? y0 : std::min(*b[1], y0);
-    *b[2] = empty ? x1 : std::max(*b[2], x1);
-    *b[3] = empty ? y1 : std::max(*b[3], y1);
+  // Grows bounds (empty while bx1 <= bx0) by a rectangle.
+  auto grow = [](float& bx0, float& by0, float& bx1, float& by1, float x0, float y0, float x1, float y1) {
+    const bool empty = bx1 <= bx0;
+    bx0 = empty ? x0 : std::min(bx0, x0);
+    by0 = empty ? y0 : std::min(by0, y0);
+    bx1 = empty ? x1 : std::max(bx1, x1);
+    by1 = empty ? y1 : std::max(by1, y1);
   };
   // A clip's colour bounds, and the bounds its shapes raise.
   auto reach = [&](Item& clip, float x0, float y0, float x1, float y1) {
-    float* const b[4] = {&clip.cx0, &clip.cy0, &clip.cx1, &clip.cy1};
-    grow(b, x0, y0, x1, y1);
+    grow(clip.cx0, clip.cy0, clip.cx1, clip.cy1, x0, y0, x1, y1);
   };
   auto reachShape = [&](Item& clip, float x0, float y0, float x1, float y1) {
-    float* const b[4] = {&clip.sx0, &clip.sy0, &clip.sx1, &clip.sy1};
-    grow(b, x0, y0, x1, y1);
+    grow(clip.sx0, clip.sy0, clip.sx1, clip.sy1, x0, y0, x1, y1);
   };
   const float ppx = pixelsPerUnitX_, ppy = pixelsPerUnitY_;
   auto bound = [&](Item& item, const Vec2 corners[4]) {
@@ -1150,8 +1148,7 @@ void GlRenderer::drawUncovered(const QuadCommand& q, const Item& item, const Ite
 
 void GlRenderer::drawItem(const DrawCommand& cmd, const Item& item) {
   if (const auto* q = std::get_if<QuadCommand>(&cmd)) {
-    const Blend blend = item.opaque ? Blend::Off : q->blend == BlendMode::Additive ? Blend::Additive : Blend::Normal;
-    pushQuad(item.texture, blend, q->corners, item.u0, item.v0, item.u1, item.v1, q->color, item.texelPerPixel);
+    drawUncovered(*q, item, nullptr);
   } else if (const auto* t = std::get_if<TextCommand>(&cmd)) {
     if (item.text == nullptr) return;
     Vec2 corners[4];

@@ -199,8 +199,8 @@ class GlRenderer : public Renderer {
   void collectDamage(const DrawList& list, const std::vector<Item>& items, std::vector<PixelRect>& out) const;
   void drawRegions(const DrawList& list, const std::vector<Item>& items, const std::vector<PixelRect>& regions);
   void drawItem(const DrawCommand& cmd, const Item& item);
-  // Draws a picture quad without the part that a picture drawn soon after
-  // it hides (the largest such interior among the next few commands).
+  // Draws a picture quad without the part that `cover`, a picture drawn
+  // soon after it, hides (whole when `cover` is null).
   void drawUncovered(const QuadCommand& q, const Item& item, const Item* cover);
   const Item* coverOf(const std::vector<Item>& items, const DrawList& list, size_t i) const;
   void findInterior(GpuTexture& t, const QuadCommand& q, Item& item);

@@ -147,9 +147,9 @@ void SdlAudioPlayer::setBackgroundMusicVolume(float volume) {
 
 float SdlAudioPlayer::getBackgroundMusicVolume() const { return musicVolume_; }
 
-const Pcm* SdlAudioPlayer::loadEffect(const std::string& path) {
+std::shared_ptr<const Pcm> SdlAudioPlayer::loadEffect(const std::string& path) {
   auto it = effects_.find(path);
-  if (it != effects_.end()) return it->second.get();
+  if (it != effects_.end()) return it->second;
   if (!open_) return nullptr;
   auto data = FileUtils::getInstance().getDataFromFile(path);
   if (!data) {
@@ -162,17 +162,16 @@ const Pcm* SdlAudioPlayer::loadEffect(const std::string& path) {
     logWarning("SdlAudioPlayer: effect %s does not decode: %s", path.c_str(), error.c_str());
     return nullptr;
   }
-  auto& held = effects_[path];
-  held = std::make_shared<const Pcm>(std::move(*pcm));
-  return held.get();
+  return effects_[path] = std::make_shared<const Pcm>(std::move(*pcm));
 }
 
 void SdlAudioPlayer::preloadEffect(const std::string& path) { loadEffect(path); }
 
 unsigned SdlAudioPlayer::playEffect(const std::string& path, bool loop, float pitch, float pan, float gain) {
-  if (!open_ || loadEffect(path) == nullptr) return 0;
+  std::shared_ptr<const Pcm> pcm = open_ ? loadEffect(path) : nullptr;
+  if (!pcm) return 0;
   Locked lock(*this);
-  return mixer_.play(effects_[path], loop, pitch, gain, pan);
+  return mixer_.play(std::move(pcm), loop, pitch, gain, pan);
 }
 
 bool SdlAudioPlayer::isEffectPlaying(unsigned id) const {

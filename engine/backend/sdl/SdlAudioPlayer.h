@@ -52,7 +52,7 @@ class SdlAudioPlayer : public AudioPlayer {
   // Holds the device's lock: the mixer is shared with its thread.
   class Locked;
   static void fill(void* self, uint8_t* stream, int bytes);
-  const Pcm* loadEffect(const std::string& path);
+  std::shared_ptr<const Pcm> loadEffect(const std::string& path);
   bool loadMusic(const std::string& path);
 
   bool open_ = false;

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/resources/FileUtils.h"
+
 namespace engine {
 namespace {
 
@@ -82,17 +84,17 @@ std::optional<Pcm> decodeMp3(const uint8_t* bytes, size_t size, int rate, std::s
 
 std::optional<Pcm> decodeWav(const uint8_t* bytes, size_t size, int rate, std::string& error) {
   SDL_RWops* rw = SDL_RWFromConstMem(bytes, static_cast<int>(size));
-  SDL_AudioSpec spec{};
+  SDL_AudioSpec recorded{};
   Uint8* buffer = nullptr;
   Uint32 length = 0;
-  if (rw == nullptr || SDL_LoadWAV_RW(rw, 1, &spec, &buffer, &length) == nullptr) {
+  if (rw == nullptr || SDL_LoadWAV_RW(rw, 1, &recorded, &buffer, &length) == nullptr) {
     error = SDL_GetError();
     return std::nullopt;
   }
   Pcm pcm;
-  pcm.channels = std::min<int>(spec.channels, 2);
+  pcm.channels = std::min<int>(recorded.channels, 2);
   SDL_AudioCVT cvt{};
-  if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16SYS, static_cast<Uint8>(pcm.channels),
+  if (SDL_BuildAudioCVT(&cvt, recorded.format, recorded.channels, recorded.freq, AUDIO_S16SYS, static_cast<Uint8>(pcm.channels),
                         rate) < 0) {
     error = SDL_GetError();
     SDL_FreeWAV(buffer);
@@ -179,16 +181,18 @@ std::unique_ptr<MusicSource> openMusicFile(const std::string& path, int rate, st
   std::setvbuf(f, nullptr, _IOFBF, 64 * 1024);
   uint8_t head[12];
   const size_t got = std::fread(head, 1, sizeof head, f);
-  std::rewind(f);
   if (isWav(head, got)) {
-    std::vector<uint8_t> bytes;
-    uint8_t block[65536];
-    for (size_t n; (n = std::fread(block, 1, sizeof block, f)) > 0;) bytes.insert(bytes.end(), block, block + n);
     std::fclose(f);
-    std::optional<Pcm> pcm = decodeWav(bytes.data(), bytes.size(), rate, error);
+    const std::optional<std::vector<uint8_t>> bytes = FileUtils::getInstance().getDataFromFile(path);
+    if (!bytes) {
+      error = "unreadable";
+      return nullptr;
+    }
+    std::optional<Pcm> pcm = decodeWav(bytes->data(), bytes->size(), rate, error);
     if (!pcm) return nullptr;
     return std::make_unique<PcmMusic>(std::move(*pcm));
   }
+  std::rewind(f);
   Decoder mh = newDecoder(rate, MPG123_STEREO, MPG123_ENC_FLOAT_32, error);
   if (!mh) {
     std::fclose(f);
