@@ -210,7 +210,7 @@ nlohmann::json AutomationSession::handle(const nlohmann::json& cmd) {
         {"left", engine::KeyCode::Left},   {"right", engine::KeyCode::Right}, {"up", engine::KeyCode::Up},
         {"down", engine::KeyCode::Down},   {"enter", engine::KeyCode::Enter}, {"space", engine::KeyCode::Space},
         {"tab", engine::KeyCode::Tab},     {"n", engine::KeyCode::N},         {"r", engine::KeyCode::R},
-        {"z", engine::KeyCode::Z},         {"h", engine::KeyCode::H},
+        {"z", engine::KeyCode::Z},         {"y", engine::KeyCode::Y},         {"h", engine::KeyCode::H},
     };
     auto k = cmd.find("key");
     if (k == cmd.end() || !k->is_string()) throw BadCommand("\"key\" must name a key");

@@ -119,6 +119,7 @@ nlohmann::json describeTable() {
   s["time"] = table->gameTime;
   s["combo"] = table->combo;
   s["undo"] = table->operationStr;
+  s["redo"] = table->redoStr;
   s["deal"] = table->dealNumber != 0 ? nlohmann::json(table->dealNumber) : nlohmann::json(nullptr);
   switch (table->solveState) {
     case GameScene::SOLVE_WINNABLE: s["solvable"] = true; break;

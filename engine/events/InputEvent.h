@@ -32,7 +32,7 @@ struct FileDropInput {
 
 // The keys the game and its dialogs know; every other key is Other.
 // Letters are named by what they print on a US layout.
-enum class KeyCode { Back, Menu, Other, Left, Right, Up, Down, Enter, Space, Tab, N, R, Z, H, G, S, Digit };
+enum class KeyCode { Back, Menu, Other, Left, Right, Up, Down, Enter, Space, Tab, N, R, Z, Y, H, G, S, Digit };
 
 // Modifier bits held with a key.
 enum KeyModifier : unsigned { KEYMOD_NONE = 0, KEYMOD_SHIFT = 1, KEYMOD_CTRL = 2, KEYMOD_ALT = 4 };

@@ -145,6 +145,9 @@ class GameScene : public engine::Layer {
   void movePoke(Poker* card, unsigned long n, bool undo);
   void helpPoke(Poker* card, unsigned long n, bool undo);
   void downPoke(Poker* card, unsigned long n, bool undo);
+  // A completion that ends a redo's flight gives back the combo the undo
+  // took; every other completion leaves it as the move set it.
+  void landRedo();
   static constexpr float MOVE_FLIGHT_TIME = 0.3f;
   static constexpr int DOWN_EFFECT_Z = 10;
 
@@ -180,6 +183,8 @@ class GameScene : public engine::Layer {
     int32_t score = 0;
   };
 
+  // Records a new move: the record, its text, a step and the undo button;
+  // a new move also empties the redo list.
   void addOperation(int type, int fromMoveCell, int fromMoveRow, int toMoveCell, int toMoveRow, int fromDownCell,
                     int toDownCell, int fromHelpCell, int toHelpCell, int score);
   // Takes the last record off the list and its text (the all-zero record and
@@ -187,9 +192,33 @@ class GameScene : public engine::Layer {
   Operation_Info popOperation();
   // The undo button's handler.
   void returnTouch(engine::Ref* sender, engine::ui::TouchEventType type);
+  // Refreshes the undo button, and the redo button with it.
   void updataBtnBackStatu();
   // "%d,...,%d" of the ten fields.
   static std::string operationText(const Operation_Info& op);
+
+  // One undone move that redo makes again: the record the undo took off the
+  // list, and the combo count the undo reset.
+  struct Redo_Info {
+    Operation_Info op;
+    int32_t combo = 0;
+  };
+  // The redo button's handler: the last undone move is made again, the
+  // card flying as the move's did, its points and combo given back, and for
+  // the prop the prop spent again. A redo counts one step, as an undo does;
+  // like undo it works only in play and waits while a card flies.
+  void redoTouch(engine::Ref* sender, engine::ui::TouchEventType type);
+  // Enabled exactly while the redo list holds an entry and the game is in play.
+  void updataBtnRedoStatu();
+  // The redo list, oldest undo first (the back is the next to redo), kept
+  // with its text as the undo list is.
+  void pushRedo(const Operation_Info& op, int comboBefore);
+  // The last entry off the list and its text; the all-zero entry when empty.
+  Redo_Info popRedo();
+  void clearRedo();
+  // The record's ten fields and the combo, joined by ",".
+  static std::string redoText(const Redo_Info& entry);
+  static constexpr int REDO_TEXT = 220;
 
   // --- hints.cpp ---------------------------------------------------------------
   // One hinted move.
@@ -261,6 +290,10 @@ class GameScene : public engine::Layer {
   static constexpr const char* kSavedCardListKey = "card_list";
   static constexpr const char* kSavedCloneListKey = "clone_list";
   static constexpr const char* kSavedOperationKey = "oprate_step";
+  // The redo list: entries of eleven numbers, the record and the combo.
+  static constexpr const char* kSavedRedoKey = "redo_step";
+  // Solve-from-here played a move of the game, so its win is not counted.
+  static constexpr const char* kSavedSolverPlayedKey = "solver_played";
   // The classic number of the deal in "clone_list", 0 for a shuffled one;
   // written with it.
   static constexpr const char* kSavedDealNumberKey = "deal_number";
@@ -278,6 +311,8 @@ class GameScene : public engine::Layer {
     std::vector<std::string> helpStr;  // 4
     std::string cardListStr;
     std::string operationStr;
+    std::string redoStr;
+    bool solverPlayed = false;
   };
 
   void updataMoveStrAtCell(int n);
@@ -299,6 +334,8 @@ class GameScene : public engine::Layer {
   static void saveHelp(engine::SettingsBatch& batch, const SaveSnapshot& snapshot);
   static void saveCardList(engine::SettingsBatch& batch, const SaveSnapshot& snapshot);
   static void saveOperation(engine::SettingsBatch& batch, const SaveSnapshot& snapshot);
+  static void saveRedo(engine::SettingsBatch& batch, const SaveSnapshot& snapshot);
+  static void saveSolverPlayed(engine::SettingsBatch& batch, const SaveSnapshot& snapshot);
 
   // One card of a saved move cell: face, suit and the card type it had.
   struct SavedCard {
@@ -324,7 +361,15 @@ class GameScene : public engine::Layer {
     // 0 unless the key names the very deck in cloneList.
     int32_t dealNumber = 0;
     std::vector<Operation_Info> operations;
+    // Empty when the saved redo list was unusable (the game is restored
+    // without it); redoFault says why.
+    std::vector<Redo_Info> redo;
+    std::string redoFault;
+    bool solverPlayed = false;
   };
+  // Whether the saved cells are exactly what the deal lays from the saved
+  // deck (without a usable deck: the dealt shape, nothing parked or home).
+  static bool laidAsDealt(const SavedGame& saved);
   // The clock's share of the saved game, written at every tick so a restart
   // does not lose the time since the last move.
   void saveTime();
@@ -447,7 +492,8 @@ class GameScene : public engine::Layer {
   // The table's key listener: the back key (on release), the shortcuts and
   // keyboard play (on press). True when the key was the table's.
   bool onKeyEvent(const engine::KeyInput& key);
-  // Ctrl+N, Ctrl+R, Ctrl+Z and H, each as its button; false for other keys.
+  // Ctrl+N, Ctrl+R, Ctrl+Z, Ctrl+Y (and Ctrl+Shift+Z) and H, each as its
+  // button; false for other keys.
   bool shortcutKey(const engine::KeyInput& key);
   // Arrows, Shift+Up/Down, Enter and Space on the board.
   void playKey(const engine::KeyInput& key);
@@ -644,6 +690,12 @@ class GameScene : public engine::Layer {
   std::vector<Tips_info> tipsList;
   int tipsIndex = 0;
   std::vector<Operation_Info> operationList;
+  std::vector<Redo_Info> redoList;
+  std::string redoStr;
+  // A redo's flight is under way: its landing gives back redoCombo, the
+  // combo the undo took, and starts no automatic collection.
+  bool redoFlight = false;
+  int redoCombo = 0;
   bool menuShown = true;
   float bannerHeight = 0.0f;
   std::vector<engine::Node*> tipsNodes;
@@ -699,11 +751,18 @@ class GameScene : public engine::Layer {
   // the middle of its column; false, with nothing moved, when the record
   // names no such card or row.
   bool returnPropCard(const Operation_Info& op);
+  // The record, its text, the step it counts and the undo button.
+  void recordOperation(const Operation_Info& op);
+  // A redo's move under way; false, with nothing changed, when the entry
+  // names no move the table can make now.
+  bool startRedo(const Redo_Info& entry);
+  bool redoProp(const Redo_Info& entry);
 
   // --- prop.cpp ----------------------------------------------------------------
   // The data, the scene graph, score and record of a prop use that found its
-  // card at row r of move cell m, with the flight to down cell d.
-  void liftPropCard(int m, int r, int d);
+  // card at row r of move cell m, with the flight to down cell d. A redo
+  // gives the entry: its points, combo and record instead of new ones.
+  void liftPropCard(int m, int r, int d, const Redo_Info* redo = nullptr);
 
   // --- score.cpp ---------------------------------------------------------------
   // The language table's text by id; every text the table shows goes through it.

@@ -68,6 +68,7 @@ void GameScene::sucess() {
     autoSolving = false;
     operationList.clear();
     operationStr.clear();
+    clearRedo();
     updataBtnBackStatu();
     return;
   }
@@ -106,10 +107,11 @@ void GameScene::sucess() {
     }
   }
 
-  // A won game cannot be undone; the text goes with the records so the two
-  // never disagree.
+  // A won game cannot be undone or redone; the text goes with the records
+  // so the two never disagree.
   operationList.clear();
   operationStr.clear();
+  clearRedo();
   updataBtnBackStatu();
 
   engine::Scene* scene = engine::SceneManager::getInstance().getRunningScene();

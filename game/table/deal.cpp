@@ -157,6 +157,7 @@ void GameScene::over() {
   user->setTotalScore(total);
   if (user->bestScore < gameScore) user->setBestScore(gameScore);
   operationList.clear();
+  clearRedo();
 }
 
 void GameScene::clear() {
@@ -182,6 +183,8 @@ void GameScene::clear() {
 
   tipsList.clear();
   operationList.clear();
+  clearRedo();
+  redoFlight = false;
   unschedule(kRollInKey);
   forgetSolve();
 }

@@ -229,7 +229,9 @@ void GameScene::tipsTouch(engine::Ref* /*sender*/, engine::ui::TouchEventType ty
 }
 
 void GameScene::startAutoTips(float /*dt*/) {
-  if (gameState != STATE_PLAYING || busy) return;
+  // A dialog covers the table: a hint gliding under it would show nothing
+  // the player can act on.
+  if (gameState != STATE_PLAYING || busy || dialogOpen()) return;
   if (tipsList.empty()) {
     blinkFreeHelpCell();
   } else {

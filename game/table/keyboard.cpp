@@ -112,10 +112,18 @@ bool GameScene::shortcutKey(const engine::KeyInput& key) {
     if (engine::Node* dialog = DialogFrame::findDialog("StartOpitionDialog")) dialog->removeFromParent();
     return true;
   }
-  if (withCtrl(key) && key.key == KeyCode::Z) {
+  // Ctrl+Y and Ctrl+Shift+Z are redo, as in the desktop's other programs.
+  const bool redo = withCtrl(key) && (key.key == KeyCode::Y || (key.key == KeyCode::Z && key.hasModifier(engine::KEYMOD_SHIFT)));
+  if (withCtrl(key) && key.key == KeyCode::Z && !redo) {
     if (!free) return false;
     cancelHold();
     returnTouch(nullptr, engine::ui::TouchEventType::ENDED);
+    return true;
+  }
+  if (redo) {
+    if (!free) return false;
+    cancelHold();
+    redoTouch(nullptr, engine::ui::TouchEventType::ENDED);
     return true;
   }
   if (plain(key) && key.key == KeyCode::H) {

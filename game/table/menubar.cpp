@@ -24,7 +24,7 @@ struct MenuButton {
 };
 
 constexpr MenuButton kMenuButtons[] = {
-    {"back", 4}, {"tip", 5}, {"prop", 6}, {"start", 7}, {"theme", 8}, {"seting", 9},
+    {"back", 4}, {"redo", GameScene::REDO_TEXT}, {"tip", 5}, {"prop", 6}, {"start", 7}, {"theme", 8}, {"seting", 9},
 };
 
 constexpr const char* kButtonSound = "sound/Button.mp3";
@@ -43,6 +43,15 @@ constexpr BackKeyRow kBackKeyOrder[] = {
 };
 
 bool released(engine::ui::TouchEventType type) { return type == engine::ui::TouchEventType::ENDED; }
+
+// Whether a world point lies on one of the bar's buttons, enabled or not.
+bool onMenuButton(engine::Node* menu, engine::Vec2 point) {
+  for (engine::Node* child : menu->getChildren()) {
+    auto* button = dynamic_cast<engine::ui::Button*>(child);
+    if (button != nullptr && button->isVisible() && button->hitTest(point)) return true;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -91,6 +100,9 @@ void GameScene::wireMenu() {
     if (name == "back") {
       button->addTouchEventListener(
           [this](engine::Ref* sender, engine::ui::TouchEventType type) { returnTouch(sender, type); });
+    } else if (name == "redo") {
+      button->addTouchEventListener(
+          [this](engine::Ref* sender, engine::ui::TouchEventType type) { redoTouch(sender, type); });
     } else if (name == "prop") {
       button->addTouchEventListener(
           [this](engine::Ref* sender, engine::ui::TouchEventType type) { propTouch(sender, type); });
@@ -109,11 +121,15 @@ void GameScene::wireMenu() {
   wireTipButton();
 }
 
-void GameScene::backTouch(engine::Ref*, engine::ui::TouchEventType type) {
+void GameScene::backTouch(engine::Ref* sender, engine::ui::TouchEventType type) {
   resetIdelTime();
   if (!released(type)) return;
   engine::Node* menu = menuRoot != nullptr ? menuRoot->getChildByName("menu") : nullptr;
   if (menu == nullptr) return;
+  // A greyed button takes no touches, so its tap reaches the table behind
+  // it; the tap was still the button's, and a greyed button does nothing.
+  auto* back = dynamic_cast<engine::ui::Widget*>(sender);
+  if (back != nullptr && onMenuButton(menu, back->getTouchBeganPosition())) return;
   menu->stopAllActions();
   const float w = winSize().width;
   engine::Vec2 target;

@@ -234,28 +234,37 @@ void GameScene::clickDownPoke(Poker* card, unsigned long n, bool undo) {
 void GameScene::clickMovePokeCallFun(engine::Node* node, unsigned long n, bool undo) {
   busy = false;
   auto* card = dynamic_cast<Poker*>(node);
-  if (card == nullptr) return;
-  engine::RefPtr<Poker> keep(card);
-  movePoke(card, n, undo);
-  card->setCustomTouchEnabled(true);
+  if (card != nullptr) {
+    engine::RefPtr<Poker> keep(card);
+    movePoke(card, n, undo);
+    card->setCustomTouchEnabled(true);
+  }
+  // A landing the completion refused ends the redo's flight all the same.
+  redoFlight = false;
 }
 
 void GameScene::clickHelpPokeCallFun(engine::Node* node, unsigned long n, bool undo) {
   busy = false;
   auto* card = dynamic_cast<Poker*>(node);
-  if (card == nullptr) return;
-  engine::RefPtr<Poker> keep(card);
-  helpPoke(card, n, undo);
-  card->setCustomTouchEnabled(true);
+  if (card != nullptr) {
+    engine::RefPtr<Poker> keep(card);
+    helpPoke(card, n, undo);
+    card->setCustomTouchEnabled(true);
+  }
+  // A landing the completion refused ends the redo's flight all the same.
+  redoFlight = false;
 }
 
 void GameScene::clickDownPokeCallFun(engine::Node* node, unsigned long n, bool undo) {
   busy = false;
   auto* card = dynamic_cast<Poker*>(node);
-  if (card == nullptr) return;
-  engine::RefPtr<Poker> keep(card);
-  downPoke(card, n, undo);
-  card->setCustomTouchEnabled(true);
+  if (card != nullptr) {
+    engine::RefPtr<Poker> keep(card);
+    downPoke(card, n, undo);
+    card->setCustomTouchEnabled(true);
+  }
+  // A landing the completion refused ends the redo's flight all the same.
+  redoFlight = false;
 }
 
 namespace {
@@ -377,6 +386,7 @@ void GameScene::movePoke(Poker* card, unsigned long n, bool undo) {
     UserData::getInstance()->playEffectSound(kRightSound, 1);
   }
   updataMoveStrAtCell(static_cast<int>(n));
+  landRedo();
   save();
   updataTipList();
   updataCellSpace(static_cast<int>(n));
@@ -413,6 +423,7 @@ void GameScene::helpPoke(Poker* card, unsigned long n, bool undo) {
   updataHelpStrAtCell(static_cast<int>(n));
   updataCellSpace(static_cast<int>(oc));
   updataTipList();
+  landRedo();
   save();
   if (!undo) autoCollect(this);
 }
@@ -461,7 +472,15 @@ void GameScene::downPoke(Poker* card, unsigned long n, bool undo) {
   updataDownStrAtCell(static_cast<int>(n));
   updataCellSpace(static_cast<int>(oc));
   updataTipList();
+  landRedo();
   save();
   if (!undo) autoCollect(this);
+  // A redo that lays the last card wins as the move itself would have.
   if (canWin()) sucess();
+}
+
+void GameScene::landRedo() {
+  if (!redoFlight) return;
+  redoFlight = false;
+  combo = redoCombo;
 }

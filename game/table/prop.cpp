@@ -131,7 +131,7 @@ void GameScene::useProp() {
   engine::logWarning("GameScene: the arrange prop found no card %d,%d for down cell %d", needed.face, needed.suit, d);
 }
 
-void GameScene::liftPropCard(int m, int r, int d) {
+void GameScene::liftPropCard(int m, int r, int d, const Redo_Info* redo) {
   engine::Node* target = cellNode(downNode, d);
   if (target == nullptr) return;
   auto& column = moveCells[static_cast<size_t>(m - 1)];
@@ -163,10 +163,19 @@ void GameScene::liftPropCard(int m, int r, int d) {
   downCells[static_cast<size_t>(d - 1)].push_back(card);
   for (size_t i = 0; i < column.size(); ++i) column[i]->row = i + 1;
 
-  combo += 1;
-  const int points = comboPoints(combo);
-  addScore(points);
-  addOperation(PROP_TO_DOWN, m, r, 0, 0, 0, d, 0, 0, points);
+  if (redo == nullptr) {
+    combo += 1;
+    const int points = comboPoints(combo);
+    addScore(points);
+    addOperation(PROP_TO_DOWN, m, r, 0, 0, 0, d, 0, 0, points);
+  } else {
+    // What the undo took back, exactly: the points, the combo, the record.
+    combo = redo->combo;
+    addScore(redo->op.score);
+    recordOperation(redo->op);
+    redoFlight = true;
+    redoCombo = redo->combo;
+  }
 
   updataMoveStrAtCell(m);
   updataDownStrAtCell(d);
@@ -180,14 +189,20 @@ void GameScene::usePropCallFun(engine::Node* node, engine::Node* downCell, int n
   }
   busy = false;
   updataCellSpace(n);
-  if (combo > 1) addComboEffect(combo - 1);
-  if (UserData::getInstance()->autoCompeleteSwitch) {
-    if (Poker* next = getCanDownPoke()) {
-      clickDownPoke(next, static_cast<unsigned long>(getDownIndex(next->suit)), false);
+  // A redone prop lands as an undo does: the collections that followed it
+  // are on the redo list to be made again one by one.
+  const bool redo = redoFlight;
+  redoFlight = false;
+  if (!redo) {
+    if (combo > 1) addComboEffect(combo - 1);
+    if (UserData::getInstance()->autoCompeleteSwitch) {
+      if (Poker* next = getCanDownPoke()) {
+        clickDownPoke(next, static_cast<unsigned long>(getDownIndex(next->suit)), false);
+      }
     }
   }
   if (canWin()) sucess();
-  UserData::getInstance()->playEffectSound(kArrangeSound, 1);
+  if (!redo) UserData::getInstance()->playEffectSound(kArrangeSound, 1);
 }
 
 void GameScene::userPropReturnCallFun(engine::Node* node, engine::Node* target, int n, int row, int down) {

@@ -56,6 +56,8 @@ GameScene::SaveSnapshot GameScene::takeSnapshot() const {
   snap.helpStr.resize(HELP_CELL_COUNT);
   snap.cardListStr = cardListStr;
   snap.operationStr = operationStr;
+  snap.redoStr = redoStr;
+  snap.solverPlayed = solverPlayed;
   return snap;
 }
 
@@ -93,6 +95,14 @@ void GameScene::saveOperation(engine::SettingsBatch& batch, const SaveSnapshot& 
   batch.setStringForKey(kSavedOperationKey, snap.operationStr);
 }
 
+void GameScene::saveRedo(engine::SettingsBatch& batch, const SaveSnapshot& snap) {
+  batch.setStringForKey(kSavedRedoKey, snap.redoStr);
+}
+
+void GameScene::saveSolverPlayed(engine::SettingsBatch& batch, const SaveSnapshot& snap) {
+  batch.setBoolForKey(kSavedSolverPlayedKey, snap.solverPlayed);
+}
+
 void GameScene::addSnapshot(engine::SettingsBatch& batch, const SaveSnapshot& snap) {
   saveDate(batch, snap);
   saveDown(batch, snap);
@@ -100,6 +110,8 @@ void GameScene::addSnapshot(engine::SettingsBatch& batch, const SaveSnapshot& sn
   saveHelp(batch, snap);
   saveCardList(batch, snap);
   saveOperation(batch, snap);
+  saveRedo(batch, snap);
+  saveSolverPlayed(batch, snap);
 }
 
 bool GameScene::writeSnapshot(engine::SettingsStore& store, const SaveSnapshot& snap) {
@@ -408,6 +420,46 @@ bool GameScene::loadSavedGame(const engine::SettingsStore& store, SavedGame& out
     out.operations.push_back({field(entry, 0), field(entry, 1), field(entry, 2), field(entry, 3), field(entry, 4),
                               field(entry, 5), field(entry, 6), field(entry, 7), field(entry, 8), field(entry, 9)});
   }
+
+  // The redo list only serves redo: an unusable one costs the redo, not the
+  // game. Each entry must at least be a record of a known kind and a combo;
+  // whether its move can be made is asked when it is redone.
+  const auto redo = splitSavedText(store.getStringForKey(kSavedRedoKey, ""));
+  for (size_t i = 0; i < redo.size(); ++i) {
+    const auto& entry = redo[i];
+    if (entry.size() != 11 || entry[0] < HELP_TO_MOVE || entry[0] > PROP_TO_DOWN || entry[10] < 0) {
+      out.redo.clear();
+      out.redoFault = entryName(kSavedRedoKey, i) + " is no undone move";
+      break;
+    }
+    out.redo.push_back({{entry[0], entry[1], entry[2], entry[3], entry[4], entry[5], entry[6], entry[7], entry[8],
+                         entry[9]},
+                        entry[10]});
+  }
+  out.solverPlayed = store.getBoolForKey(kSavedSolverPlayedKey, false);
+  return true;
+}
+
+bool GameScene::laidAsDealt(const SavedGame& saved) {
+  for (const auto* group : {&saved.down, &saved.help}) {
+    for (const auto& cell : *group) {
+      if (!cell.empty()) return false;
+    }
+  }
+  if (!saved.cardList.empty() || saved.move.size() != static_cast<size_t>(MOVE_CELL_COUNT)) return false;
+  // The deal takes the deck from its back, one card a column in turn, and
+  // turns every card face up.
+  const size_t deck = saved.cloneList.empty() ? static_cast<size_t>(DECK_SIZE) : saved.cloneList.size();
+  for (size_t c = 0; c < saved.move.size(); ++c) {
+    const auto& column = saved.move[c];
+    if (column.size() != (deck - c + MOVE_CELL_COUNT - 1) / MOVE_CELL_COUNT) return false;
+    for (size_t r = 0; r < column.size(); ++r) {
+      if (column[r].type != Poker::IN_MOVE_CELL) return false;
+      if (saved.cloneList.empty()) continue;
+      const Card_Info& dealt = saved.cloneList[deck - 1 - (c + r * MOVE_CELL_COUNT)];
+      if (column[r].face != dealt.face || column[r].suit != dealt.suit) return false;
+    }
+  }
   return true;
 }
 
@@ -426,6 +478,10 @@ void GameScene::read() {
     engine::logWarning("GameScene: the saved deck \"clone_list\" in %s is unusable (%s); a replay shuffles anew",
                        store.getPath().c_str(), saved.cloneFault.c_str());
   }
+  if (!saved.redoFault.empty()) {
+    engine::logWarning("GameScene: the saved redo list \"%s\" in %s is unusable (%s); the game comes back without it",
+                       kSavedRedoKey, store.getPath().c_str(), saved.redoFault.c_str());
+  }
 
   gameState = STATE_PLAYING;
   gameSteps = saved.gameSteps;
@@ -433,8 +489,10 @@ void GameScene::read() {
   gameScore = saved.gameScore;
   combo = saved.combo;
   // A game under way was counted as played at its first move: the next move
-  // must not count it again, and replacing it records the loss.
-  gameStarted = saved.gameSteps > 0;
+  // must not count it again, and replacing it records the loss. Cards moved
+  // or undone moves say so whatever the saved count of steps says.
+  gameStarted = saved.gameSteps > 0 || !saved.operations.empty() || !saved.redo.empty() || !laidAsDealt(saved);
+  solverPlayed = saved.solverPlayed;
 
   initclist();
   initnlist();
@@ -512,5 +570,10 @@ void GameScene::read() {
   stepText = steps;
   // Replaying the records counted steps; the restore does not.
   gameSteps = saved.gameSteps;
+  // After the records: replaying them as new moves would empty the list.
+  redoList = saved.redo;
+  redoStr.clear();
+  for (const Redo_Info& entry : redoList) redoStr += (redoStr.empty() ? "" : "|") + redoText(entry);
+  updataBtnRedoStatu();
   setStatusLabels();
 }

@@ -14,6 +14,7 @@
 #include "engine/ui/Widget.h"
 #include "game/card/Poker.h"
 #include "game/record/UserData.h"
+#include "game/table/CardRules.h"
 #include "game/table/CellNumbers.h"
 #include "game/table/GameScene.h"
 
@@ -37,20 +38,33 @@ Poker* topOf(const std::vector<std::vector<Poker*>>& group, int cell) {
   return cards.empty() ? nullptr : cards.back();
 }
 
+// A menu button enabled and bright, or disabled with the grey picture and
+// caption.
+void showButtonState(engine::Node* menu, const char* name, bool enabled, const char* picture, const char* grey) {
+  auto* button = engine::ui::childByName<engine::ui::Button>(menu, name);
+  if (button == nullptr) return;
+  auto* label = engine::ui::childByName<engine::ui::Text>(button, "Label");
+  button->setTouchEnabled(enabled);
+  button->loadTextureNormal(enabled ? picture : grey, engine::ui::Widget::TextureResType::PLIST);
+  if (label != nullptr) {
+    label->setTextColor(enabled ? engine::Color4B(255, 255, 255, 255) : engine::Color4B(74, 74, 74, 255));
+  }
+}
+
 }  // namespace
 
 void GameScene::updataBtnBackStatu() {
   engine::Node* menu = menuRoot != nullptr ? menuRoot->getChildByName("menu") : nullptr;
-  auto* button = engine::ui::childByName<engine::ui::Button>(menu, "back");
-  if (button == nullptr) return;
-  auto* label = engine::ui::childByName<engine::ui::Text>(button, "Label");
-  const bool canUndo = !operationList.empty() && gameState == STATE_PLAYING;
-  button->setTouchEnabled(canUndo);
-  button->loadTextureNormal(canUndo ? "undo_button.png" : "undo_button_grey.png",
-                            engine::ui::Widget::TextureResType::PLIST);
-  if (label != nullptr) {
-    label->setTextColor(canUndo ? engine::Color4B(255, 255, 255, 255) : engine::Color4B(74, 74, 74, 255));
-  }
+  showButtonState(menu, "back", !operationList.empty() && gameState == STATE_PLAYING, "undo_button.png",
+                  "undo_button_grey.png");
+  // Everything that changes what undo can do changes what redo can.
+  updataBtnRedoStatu();
+}
+
+void GameScene::updataBtnRedoStatu() {
+  engine::Node* menu = menuRoot != nullptr ? menuRoot->getChildByName("menu") : nullptr;
+  showButtonState(menu, "redo", !redoList.empty() && gameState == STATE_PLAYING, "redo_button.png",
+                  "redo_button_grey.png");
 }
 
 std::string GameScene::operationText(const Operation_Info& op) {
@@ -60,10 +74,19 @@ std::string GameScene::operationText(const Operation_Info& op) {
   return text;
 }
 
+std::string GameScene::redoText(const Redo_Info& entry) {
+  return operationText(entry.op) + "," + std::to_string(entry.combo);
+}
+
 void GameScene::addOperation(int type, int fromMoveCell, int fromMoveRow, int toMoveCell, int toMoveRow,
                              int fromDownCell, int toDownCell, int fromHelpCell, int toHelpCell, int score) {
-  const Operation_Info op{type,       fromMoveCell, fromMoveRow,  toMoveCell, toMoveRow,
-                          fromDownCell, toDownCell, fromHelpCell, toHelpCell, score};
+  recordOperation({type, fromMoveCell, fromMoveRow, toMoveCell, toMoveRow, fromDownCell, toDownCell, fromHelpCell,
+                   toHelpCell, score});
+  // A new move takes the table away from the undone line.
+  clearRedo();
+}
+
+void GameScene::recordOperation(const Operation_Info& op) {
   operationList.push_back(op);
   addStep(1, false);
   const std::string text = operationText(op);
@@ -91,6 +114,38 @@ GameScene::Operation_Info GameScene::popOperation() {
   return op;
 }
 
+void GameScene::pushRedo(const Operation_Info& op, int comboBefore) {
+  const Redo_Info entry{op, comboBefore};
+  redoList.push_back(entry);
+  const std::string text = redoText(entry);
+  if (redoStr.empty()) {
+    redoStr = text;
+  } else {
+    redoStr += "|" + text;
+  }
+  updataBtnRedoStatu();
+}
+
+GameScene::Redo_Info GameScene::popRedo() {
+  if (redoList.empty()) return {};
+  const Redo_Info entry = redoList.back();
+  redoList.pop_back();
+  const size_t bar = redoStr.rfind('|');
+  if (bar == std::string::npos) {
+    redoStr.clear();
+  } else {
+    redoStr.erase(bar);
+  }
+  updataBtnRedoStatu();
+  return entry;
+}
+
+void GameScene::clearRedo() {
+  redoList.clear();
+  redoStr.clear();
+  updataBtnRedoStatu();
+}
+
 void GameScene::returnTouch(engine::Ref* /*sender*/, engine::ui::TouchEventType type) {
   if (gameState != STATE_PLAYING) return;
   resetIdelTime();
@@ -98,6 +153,8 @@ void GameScene::returnTouch(engine::Ref* /*sender*/, engine::ui::TouchEventType 
   UserData::getInstance()->playEffectSound(kButtonSound, 1);
   if (busy) return;
 
+  // What the undo takes back, for a redo to give again.
+  const int comboBefore = combo;
   const Operation_Info op = popOperation();
   Poker* card = nullptr;
   using Flight = void (GameScene::*)(Poker*, unsigned long, bool);
@@ -149,6 +206,7 @@ void GameScene::returnTouch(engine::Ref* /*sender*/, engine::ui::TouchEventType 
     case PROP_TO_DOWN:
       if (!returnPropCard(op)) break;
       if (op.score != 0) addScore(-op.score);
+      pushRedo(op, comboBefore);
       return;
     default:
       // DOWN_TO_HELP is never recorded; it and unknown kinds only cost the
@@ -163,6 +221,114 @@ void GameScene::returnTouch(engine::Ref* /*sender*/, engine::ui::TouchEventType 
   // Only a move that is really taken back gives its points back.
   if (op.score != 0) addScore(-op.score);
   (this->*flight)(card, static_cast<unsigned long>(target), true);
+  // The flight sets `busy` when it starts; only a move really taken back
+  // can be made again.
+  if (busy) pushRedo(op, comboBefore);
+}
+
+void GameScene::redoTouch(engine::Ref* /*sender*/, engine::ui::TouchEventType type) {
+  if (gameState != STATE_PLAYING) return;
+  resetIdelTime();
+  if (type != engine::ui::TouchEventType::ENDED) return;
+  UserData::getInstance()->playEffectSound(kButtonSound, 1);
+  if (busy || redoList.empty()) return;
+  const Redo_Info entry = popRedo();
+  if (!startRedo(entry)) {
+    engine::logWarning("GameScene: the redo entry %s names no move the table can make, it is dropped",
+                       redoText(entry).c_str());
+  }
+}
+
+bool GameScene::startRedo(const Redo_Info& entry) {
+  const Operation_Info& op = entry.op;
+  // Redo is strictly last-in first-out after the undos, so every cell is as
+  // it was just before the move; the rules are asked all the same, so a
+  // damaged saved entry cannot make a move the table would refuse.
+  auto landsAt = [this](int cell, int row) {
+    return inRange(cell, moveCells.size()) && moveCells[static_cast<size_t>(cell - 1)].size() + 1 ==
+                                                   static_cast<size_t>(row);
+  };
+  using Flight = void (GameScene::*)(Poker*, unsigned long, bool);
+  Flight flight = nullptr;
+  int target = 0;
+  Poker* card = nullptr;
+  switch (op.type) {
+    case HELP_TO_MOVE:
+      card = topOf(helpCells, op.fromHelpCell);
+      if (canMoveToCell(card, op.toMoveCell, false) && landsAt(op.toMoveCell, op.toMoveRow)) {
+        flight = &GameScene::clickMovePoke;
+        target = op.toMoveCell;
+      }
+      break;
+    case MOVE_TO_MOVE:
+      card = cardAt(moveCells, op.fromMoveCell, op.fromMoveRow);
+      if (selfCanMove(card) && canMoveToCell(card, op.toMoveCell, false) && landsAt(op.toMoveCell, op.toMoveRow)) {
+        flight = &GameScene::clickMovePoke;
+        target = op.toMoveCell;
+      }
+      break;
+    case MOVE_TO_DOWN:
+      card = cardAt(moveCells, op.fromMoveCell, op.fromMoveRow);
+      if (canDownToCell(card, op.toDownCell)) {
+        flight = &GameScene::clickDownPoke;
+        target = op.toDownCell;
+      }
+      break;
+    case HELP_TO_DOWN:
+      card = topOf(helpCells, op.fromHelpCell);
+      if (canDownToCell(card, op.toDownCell)) {
+        flight = &GameScene::clickDownPoke;
+        target = op.toDownCell;
+      }
+      break;
+    case MOVE_TO_HELP:
+      card = cardAt(moveCells, op.fromMoveCell, op.fromMoveRow);
+      if (canHeldToCell(card, op.toHelpCell)) {
+        flight = &GameScene::clickHelpPoke;
+        target = op.toHelpCell;
+      }
+      break;
+    case PROP_TO_DOWN:
+      return redoProp(entry);
+    default:
+      // No rule lets a card leave a down cell, and other kinds name no move.
+      return false;
+  }
+  if (flight == nullptr) return false;
+  // The flight in undo mode records, scores and collects nothing; the redo
+  // puts back the record and the points now, and the combo when it lands.
+  redoFlight = true;
+  redoCombo = entry.combo;
+  (this->*flight)(card, static_cast<unsigned long>(target), true);
+  if (!busy) {
+    redoFlight = false;
+    return false;
+  }
+  recordOperation(op);
+  if (op.score != 0) addScore(op.score);
+  return true;
+}
+
+bool GameScene::redoProp(const Redo_Info& entry) {
+  const Operation_Info& op = entry.op;
+  UserData* user = UserData::getInstance();
+  Poker* card = cardAt(moveCells, op.fromMoveCell, op.fromMoveRow);
+  if (card == nullptr || user->propNum == 0 || !inRange(op.toDownCell, downCells.size()) ||
+      cellNode(downNode, op.toDownCell) == nullptr) {
+    return false;
+  }
+  const auto& down = downCells[static_cast<size_t>(op.toDownCell - 1)];
+  if (!cardrules::foundationTakes(op.toDownCell, down.empty() ? 0 : down.back()->face, {card->face, card->suit})) {
+    return false;
+  }
+  // The prop spent again and the lifted card's save reach the store
+  // together, as the prop's own use does.
+  WriteScope scope(this);
+  user->setPropNum(user->propNum - 1);
+  updataPropNum();
+  propsUsed += 1;
+  liftPropCard(op.fromMoveCell, op.fromMoveRow, op.toDownCell, &entry);
+  return true;
 }
 
 bool GameScene::returnPropCard(const Operation_Info& op) {

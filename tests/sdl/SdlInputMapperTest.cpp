@@ -91,7 +91,7 @@ std::string describe(const InputEvent& ev) {
     std::string operator()(const engine::FileDropInput& f) const { return "drop " + f.path; }
     std::string operator()(const engine::KeyInput& k) const {
       const char* name[] = {"back", "menu", "other", "left", "right", "up", "down",
-                            "enter", "space", "tab", "n", "r", "z", "h"};
+                            "enter", "space", "tab", "n", "r", "z", "y", "h", "g", "s", "digit"};
       std::string mods;
       if (k.hasModifier(engine::KEYMOD_SHIFT)) mods += " shift";
       if (k.hasModifier(engine::KEYMOD_CTRL)) mods += " ctrl";
@@ -156,9 +156,9 @@ TEST(SdlInputMapperTest, SdlEventsBecomeEngineInput) {
        {key(SDLK_UP, true, false, KMOD_LSHIFT), key(SDLK_RETURN, false), key(SDLK_KP_ENTER, false),
         key(SDLK_z, false, false, KMOD_RCTRL), key(SDLK_n, false, false, static_cast<Uint16>(KMOD_LCTRL | KMOD_LSHIFT)),
         key(SDLK_TAB, false, false, KMOD_RSHIFT), key(SDLK_SPACE, false), key(SDLK_h, false), key(SDLK_LEFT, false),
-        key(SDLK_r, false, false, KMOD_LCTRL)},
+        key(SDLK_r, false, false, KMOD_LCTRL), key(SDLK_y, false, false, KMOD_LCTRL)},
        {"key up down shift", "key enter up", "key enter up", "key z up ctrl", "key n up shift ctrl",
-        "key tab up shift", "key space up", "key h up", "key left up", "key r up ctrl"}},
+        "key tab up shift", "key space up", "key h up", "key left up", "key r up ctrl", "key y up ctrl"}},
       {"full-screen keys stay with the window",
        {key(SDLK_F11, true), key(SDLK_F11, false), key(SDLK_RETURN, true, false, KMOD_LALT),
         key(SDLK_RETURN, false, false, KMOD_RALT)},

@@ -123,31 +123,35 @@ def table_layout(landscape):
     return doc(node("table", (0, 0), (W, H), [back]))
 
 
-# Menu button order, left to right. The right hand keeps undo and hint under
-# the thumb at the right edge; the left-handed bar is its mirror image.
-MENU_RIGHT = ["start", "theme", "seting", "prop", "tip", "back"]
-MENU_FRAMES = {"back": "undo_button.png", "tip": "tip_button.png", "prop": "prop_button.png",
-               "start": "start_button.png", "theme": "theme_button.png", "seting": "setting_button.png"}
-MENU_LABELS = {"back": "Undo", "tip": "Hint", "prop": "Arrange", "start": "New Game", "theme": "Themes",
-               "seting": "Settings"}
+# Menu button order, left to right. The right hand keeps undo, redo and hint
+# under the thumb at the right edge, redo right after undo as the desktop
+# reads them; the left-handed bar is its mirror image.
+MENU_RIGHT = ["start", "theme", "seting", "prop", "tip", "back", "redo"]
+MENU_FRAMES = {"back": "undo_button.png", "redo": "redo_button.png", "tip": "tip_button.png",
+               "prop": "prop_button.png", "start": "start_button.png", "theme": "theme_button.png",
+               "seting": "setting_button.png"}
+MENU_LABELS = {"back": "Undo", "redo": "Redo", "tip": "Hint", "prop": "Arrange", "start": "New Game",
+               "theme": "Themes", "seting": "Settings"}
 MENU_H = 84
 
 
 def menu_spacing(landscape):
-    return 104 if landscape else 114
+    # Seven tiles of 84 in the 720 units of a portrait window.
+    return 104 if landscape else 98
 
 
 def menu_button_x(landscape, right_handed, name):
     W = LAND_W if landscape else PORT_W
     order = MENU_RIGHT if right_handed else list(reversed(MENU_RIGHT))
     i = order.index(name)
-    return W / 2 + (i - 2.5) * menu_spacing(landscape)
+    return W / 2 + (i - (len(order) - 1) / 2) * menu_spacing(landscape)
 
 
 def menu_layout(landscape, right_handed):
     W = LAND_W if landscape else PORT_W
     sp = menu_spacing(landscape)
-    kids = [sprite_image("bar", "menu_bar.png", (W / 2, MENU_H / 2), (6 * sp + 20, MENU_H + 4), nine=True)]
+    kids = [sprite_image("bar", "menu_bar.png", (W / 2, MENU_H / 2), (len(MENU_RIGHT) * sp + 20, MENU_H + 4),
+                         nine=True)]
     for name in (MENU_RIGHT if right_handed else list(reversed(MENU_RIGHT))):
         extra = []
         if name == "prop":

@@ -18,13 +18,14 @@ MUSIC = "sound/background.mp3"
 LANGUAGE_IDS = sorted({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 14, 15, 16, 17, 18, 19, 138, 20, 21, 22, 30, 31, 32,
                        114, 40, 41, 42, 43, 110, 52, 131, 60, 61, 62, 70, 71, 72, 73, 74, 75, 76, 77, 78, 79, 80,
                        82, 81, 92, 90, 91, 100, 101, 112, 113, 115, 116, 135, 136, 137,
-                       150, 151, 152, 153, 154})
+                       150, 151, 152, 153, 154, 220})
 FORMAT_SLOTS = {135: 2, 43: 1}
 
 
 def code_frames():
     """Every sprite-frame name the game can form from the tables and its own constants."""
-    names = ["undo_button.png", "undo_button_grey.png", "open_button.png", "off_button.png",
+    names = ["undo_button.png", "undo_button_grey.png", "redo_button.png", "redo_button_grey.png",
+             "open_button.png", "off_button.png",
              "combo_5_points.png", "combo_10_points.png"]
     for style in cards.FACE_STYLES:
         p = style.prefix

@@ -191,8 +191,12 @@ def table_scene(a, landscape, right=True, style=1, back=1, desk=1, lang="en", mi
     if menu:
         mroot = a.layout(_file(landscape, "Menu", right))
         bar = find(mroot, "menu")
-        for b, tid in (("back", 4), ("tip", 5), ("prop", 6), ("start", 7), ("theme", 8), ("seting", 9)):
+        for b, tid in (("back", 4), ("redo", 220), ("tip", 5), ("prop", 6), ("start", 7), ("theme", 8),
+                       ("seting", 9)):
             _set_text(bar, b + "/Label", tr(tid, lang))
+        # Nothing undone yet: redo is grey, and undo too before the first move.
+        find(bar, "redo")["normal"] = {"file": "redo_button_grey.png", "kind": "plist"}
+        find(bar, "redo/Label")["color"] = [74, 74, 74]
         if not midgame:
             find(bar, "back")["normal"] = {"file": "undo_button_grey.png", "kind": "plist"}
             find(bar, "back/Label")["color"] = [74, 74, 74]

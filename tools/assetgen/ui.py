@@ -118,6 +118,15 @@ def _icon_undo(ctx, cx, cy, s):
     ctx.fill()
 
 
+def _icon_redo(ctx, cx, cy, s):
+    # The undo arrow turned the other way.
+    ctx.save()
+    ctx.translate(2 * cx, 0)
+    ctx.scale(-1, 1)
+    _icon_undo(ctx, cx, cy, s)
+    ctx.restore()
+
+
 def _icon_bulb(ctx, cx, cy, s):
     ctx.set_line_width(s * 0.12)
     ctx.arc(cx, cy - s * 0.1, s * 0.3, math.pi * 0.8, math.pi * 2.2)
@@ -235,7 +244,7 @@ def _icon_gift(ctx, cx, cy, s):
         ctx.stroke()
 
 
-ICONS = {"undo": _icon_undo, "tip": _icon_bulb, "prop": _icon_wand, "start": _icon_cards,
+ICONS = {"undo": _icon_undo, "redo": _icon_redo, "tip": _icon_bulb, "prop": _icon_wand, "start": _icon_cards,
          "theme": _icon_palette, "setting": _icon_gear, "gift": _icon_gift}
 
 
@@ -883,11 +892,12 @@ def game_sheet_frames():
     f = {}
     f.update(buttons())
     f["btn_close.png"] = round_close_button()
-    for icon, name in (("undo", "undo_button.png"), ("tip", "tip_button.png"), ("prop", "prop_button.png"),
-                       ("start", "start_button.png"), ("theme", "theme_button.png"),
+    for icon, name in (("undo", "undo_button.png"), ("redo", "redo_button.png"), ("tip", "tip_button.png"),
+                       ("prop", "prop_button.png"), ("start", "start_button.png"), ("theme", "theme_button.png"),
                        ("setting", "setting_button.png")):
         f[name] = menu_tile(icon)
     f["undo_button_grey.png"] = menu_tile("undo", enabled=False)
+    f["redo_button_grey.png"] = menu_tile("redo", enabled=False)
     f["appwall_button.png"] = appwall_button()
     f["badge_red.png"] = badge()
     f["open_button.png"] = switch(True)

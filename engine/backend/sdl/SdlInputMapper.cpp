@@ -59,6 +59,8 @@ KeyCode SdlInputMapper::keyCodeOf(int sdlKey) {
       return KeyCode::R;
     case SDLK_z:
       return KeyCode::Z;
+    case SDLK_y:
+      return KeyCode::Y;
     case SDLK_h:
       return KeyCode::H;
     case SDLK_g:

@@ -54,6 +54,8 @@ TEST_F(PropDialogTest, GrowsOutOfThePropButtonInEitherHand) {
     SCOPED_TRACE(hands[i] == OPERATE_LEFT ? "left" : "right");
     table_->operateModeChanged(hands[i]);
     anchors[i] = table_->getBtnPropPos();
+    engine::Node* button = propButton();
+    EXPECT_EQ(anchors[i], button->getParent()->convertToWorldSpace(button->getPosition()));
     app().sounds().clearRecord();
     ASSERT_TRUE(app().tap(propButton()));
     PropDialog* d = dialog<PropDialog>("PropDialog");
@@ -76,7 +78,6 @@ TEST_F(PropDialogTest, GrowsOutOfThePropButtonInEitherHand) {
     EXPECT_TRUE(useButton()->isTouchEnabled());
     d->removeFromParent();
   }
-  EXPECT_NE(anchors[0], anchors[1]) << "the prop button sits elsewhere for each hand";
 }
 
 TEST_F(PropDialogTest, CancelTheMaskAndTheBackKeyCloseItAtOnceThePanelDoesNot) {

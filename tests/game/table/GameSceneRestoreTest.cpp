@@ -504,15 +504,22 @@ TEST_F(GameSceneRestoreTest, UnusableDealDeckCostsTheReplayNotTheGame) {
 TEST_F(GameSceneRestoreTest, ReplacingAStartedRestoredGameRecordsTheLoss) {
   UserData* user = UserData::getInstance();
   struct LossCase {
-    uint64_t steps;
+    const char* name;
+    Position p;
     bool lost;
   };
-  for (const LossCase c : {LossCase{7, true}, LossCase{0, false}}) {
-    SCOPED_TRACE(c.steps);
+  Position uncounted = midGame();
+  uncounted.steps = 0;
+  const LossCase cases[] = {
+      {"seven steps in", midGame(), true},
+      {"moves recorded, no step counted", uncounted, true},
+      {"the deal as it was laid", savedtable::dealtFrom(GameScene::newDeck()), false},
+  };
+  for (const LossCase& c : cases) {
+    SCOPED_TRACE(c.name);
     user->setWinStreak(3);
     user->setTotalScore(100);
-    Position p = midGame();
-    p.steps = c.steps;
+    const Position& p = c.p;
     savedtable::writePosition(store(), p);
     GameScene* t = launch();
     ASSERT_EQ(t->gameState, 3);
@@ -522,6 +529,48 @@ TEST_F(GameSceneRestoreTest, ReplacingAStartedRestoredGameRecordsTheLoss) {
     EXPECT_EQ(user->winStreak, c.lost ? 0u : 3u);
     EXPECT_EQ(user->totalScore, c.lost ? 145u : 100u);
     t->removeFromParent();
+  }
+}
+
+TEST_F(GameSceneRestoreTest, CardsMovedOrMovesUndoneMakeAGameUnderWayWhateverItsStepCount) {
+  UserData* user = UserData::getInstance();
+  const Position dealt = savedtable::dealtFrom(GameScene::newDeck());
+  Position moved = midGame();
+  moved.operations = "";
+  // The deal's 3 of clubs parked and taken back: only the redo list knows.
+  Position undone = dealt;
+  undone.redo = "7,2,7,0,0,0,0,0,1,0,0";
+  struct Case {
+    const char* name;
+    Position p;
+    int savedSteps;
+    bool underWay;
+  };
+  const Case cases[] = {
+      {"moves recorded, the count damaged", midGame(), -1, true},
+      {"cards moved, no record, no count", moved, 0, true},
+      {"a move undone, no count", undone, 0, true},
+      {"the deal as it was laid", dealt, 0, false},
+      {"the deal, the count damaged", dealt, -1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    user->setGameTimes(1);
+    savedtable::writePosition(store(), c.p);
+    store().setIntegerForKey("save_step", c.savedSteps);
+    GameScene* t = launch();
+    ASSERT_EQ(t->gameState, 3);
+    EXPECT_EQ(t->gameSteps, 0u);
+    EXPECT_EQ(t->gameStarted, c.underWay);
+    // The player's next move: the top card of column 2, tapped.
+    ASSERT_FALSE(t->moveCells[1].empty());
+    app().tap(harness::TestApp::centreOf(t->moveCells[1].back()->cardImage));
+    app().advance(0.5f);
+    EXPECT_GE(t->gameSteps, 1u) << "the tap made no move";
+    EXPECT_EQ(user->gameTimes, c.underWay ? 1u : 2u);
+    drainWrites();
+    t->removeFromParent();
+    app().frames(1);
   }
 }
 
@@ -538,10 +587,7 @@ TEST_F(GameSceneRestoreTest, RestoredGameIsCountedAsPlayedOnce) {
     t = relaunch(t);
   }
   // A game restored before its first move is counted at that move.
-  Position fresh = midGame();
-  fresh.steps = 0;
-  fresh.operations = "";
-  savedtable::writePosition(store(), fresh);
+  savedtable::writePosition(store(), savedtable::dealtFrom(GameScene::newDeck()));
   t = relaunch(t);
   t->startAddTime();
   EXPECT_EQ(user->gameTimes, 11u);

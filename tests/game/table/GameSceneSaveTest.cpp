@@ -527,18 +527,9 @@ savedtable::Position oneCardToWin() {
   return p;
 }
 
-// A game not yet begun: its first move sends the Queen of spades home (and
-// with collection off, nothing follows it).
-savedtable::Position firstMoveAhead() {
-  savedtable::Position p = oneCardToWin();
-  p.down[3] = "1,1|2,1|3,1|4,1|5,1|6,1|7,1|8,1|9,1|10,1|11,1";
-  p.move[1] = "12,1,2";
-  p.steps = 0;
-  p.score = 0;
-  p.time = 0;
-  p.operations = "";
-  return p;
-}
+// A game not yet begun, the deal as it was laid: its first move parks the
+// top card of column 2 (and with collection off, nothing follows it).
+savedtable::Position firstMoveAhead() { return savedtable::dealtFrom(GameScene::newDeck()); }
 
 struct Record {
   int state, steps, games, wins, foreverWins, streak, bestStep, props;

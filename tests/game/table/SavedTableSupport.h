@@ -19,6 +19,8 @@ struct Position {
   std::array<std::string, 4> help{};
   std::array<std::string, 8> move{};  // "face,suit,type" entries, bottom first
   std::string operations;
+  std::string redo;
+  bool solverPlayed = false;
   uint64_t steps = 0;
   uint64_t time = 0;
   uint64_t score = 0;
@@ -65,7 +67,20 @@ inline GameScene::SaveSnapshot snapshotOf(const Position& p) {
   s.moveStr.assign(p.move.begin(), p.move.end());
   s.cardListStr = restOfDeck(p);
   s.operationStr = p.operations;
+  s.redoStr = p.redo;
+  s.solverPlayed = p.solverPlayed;
   return s;
+}
+
+// The columns the deal lays from `deck` (its last card first, one a column
+// in turn, all face up): the saved game of a deal not yet played.
+inline Position dealtFrom(const std::vector<GameScene::Card_Info>& deck) {
+  Position p;
+  for (size_t k = 0; k < deck.size(); ++k) {
+    std::string& column = p.move[k % 8];
+    column += (column.empty() ? "" : "|") + GameScene::cardInfoText(deck[deck.size() - 1 - k]) + ",2";
+  }
+  return p;
 }
 
 // The position as the saved game of a later launch.
@@ -88,7 +103,7 @@ inline std::vector<std::string> savedKeys(const engine::SettingsStore& store) {
       v.push_back(store.hasKey(key) ? store.getStringForKey(key) : "<absent>");
     }
   }
-  for (const char* key : {"card_list", "clone_list", "oprate_step"}) {
+  for (const char* key : {"card_list", "clone_list", "oprate_step", "redo_step", "solver_played"}) {
     v.push_back(store.hasKey(key) ? store.getStringForKey(key) : "<absent>");
   }
   return v;

@@ -92,8 +92,8 @@ inline std::string tableLayout() {
 
 inline std::string menuLayout() {
   std::string buttons;
-  const char* names[] = {"back", "tip", "prop", "start", "theme", "seting"};
-  for (int i = 0; i < 6; ++i) {
+  const char* names[] = {"back", "tip", "prop", "start", "theme", "seting", "redo"};
+  for (int i = 0; i < 7; ++i) {
     if (i) buttons += ",";
     buttons += std::string(R"({"type":"Button","name":")") + names[i] + R"(","position":[)" +
                std::to_string(100 + i * 100) + R"(,42],"normal":{"file":"btn.png","kind":"plist"},"children":[)"
@@ -130,7 +130,8 @@ inline void writeAssets(const std::filesystem::path& root) {
                                            "6,prop,CArrange,Arrange,TArrange\n"
                                            "7,new,CNew,New Game,TNew\n"
                                            "8,theme,CThemes,Themes,TThemes\n"
-                                           "9,settings,CSettings,Settings,TSettings\n");
+                                           "9,settings,CSettings,Settings,TSettings\n"
+                                           "220,redo,CRedo,Redo,TRedo\n");
   writeText(root / "csv/cardstyle.csv", head +
                                             "1,0,p1.png,poker/face_a.csb,\n"
                                             "2,0,p2.png,poker/face_a.csb,s2_\n"
@@ -185,6 +186,8 @@ inline void addFrames(const std::vector<std::string>& extra = {}) {
   add("btn.png", 80, 80);
   add("undo_button.png", 80, 80);
   add("undo_button_grey.png", 80, 80);
+  add("redo_button.png", 80, 80);
+  add("redo_button_grey.png", 80, 80);
   add("badge.png", 34, 34);
   add("wall.png", 76, 76);
   add("head.png", 40, 40);
