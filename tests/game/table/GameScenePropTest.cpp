@@ -244,6 +244,27 @@ TEST_F(GameScenePropTest, LiftedCardLeavesNoGapAndItsUndoPutsItBackInItsRow) {
     EXPECT_EQ(table_->gameSteps, 5u) << "the use and its undo are two steps";
     EXPECT_EQ(table_->operationStr, "");
     EXPECT_EQ(savedCells(), savedBefore);
+
+    // Redone, the prop is spent again and the card lifted out of its row.
+    app().sounds().clearRecord();
+    ASSERT_TRUE(app().tap(menuButton("redo")));
+    app().advance(kFlight + kSettle);
+    EXPECT_EQ(board(), after);
+    EXPECT_EQ(user()->propNum, 4u);
+    EXPECT_EQ(badge(), "4");
+    EXPECT_EQ(table_->propsUsed, 1);
+    EXPECT_EQ(table_->gameScore, 50u);
+    EXPECT_EQ(table_->combo, 1);
+    EXPECT_EQ(table_->gameSteps, 6u);
+    EXPECT_EQ(table_->operationStr, "8,3," + std::to_string(c.row) + ",0,0,0,1,0,0,10");
+    EXPECT_EQ(table_->redoStr, "");
+    EXPECT_EQ(savedCells(), savedAfter);
+    EXPECT_EQ(app().sounds().effectCount("sound/Arrangement.mp3"), 0u);
+    // The redone use undoes like the first.
+    undoByButton();
+    app().advance(kSettle);
+    EXPECT_EQ(board(), before);
+    EXPECT_EQ(user()->propNum, 5u);
   }
 }
 

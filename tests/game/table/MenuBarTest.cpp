@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/storage/SettingsStore.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 #include "game/dialogs/DialogTestSupport.h"
 #include "game/dialogs/ExitDialog.h"
@@ -140,6 +141,46 @@ TEST_F(MenuBarTest, BackgroundTapHidesAndShowsTheBar) {
   EXPECT_GT(menu()->getPosition().y, midway - 40);  // from where it was, not from the bottom
   app().advance(0.35f);
   EXPECT_EQ(menu()->getPosition(), Vec2(w / 2, 64));
+}
+
+TEST_F(MenuBarTest, AGreyedButtonSwallowsItsTap) {
+  // Nothing played yet: undo and redo are both greyed.
+  const Vec2 shown = menu()->getPosition();
+  for (const char* name : {"back", "redo"}) {
+    SCOPED_TRACE(name);
+    auto* button = dynamic_cast<engine::ui::Button*>(menu()->getChildByName(name));
+    ASSERT_NE(button, nullptr);
+    ASSERT_FALSE(button->isTouchEnabled());
+    app().tap(button->getParent()->convertToWorldSpace(button->getPosition()));
+    app().advance(0.35f);
+    EXPECT_TRUE(table_->menuShown);
+    EXPECT_EQ(menu()->getPosition(), shown);
+    EXPECT_EQ(app().sounds().effectCount("sound/Tip_close.mp3"), 0u);
+    EXPECT_EQ(clicks(), 0u);
+  }
+  // The bare table beside the bar still hides it.
+  app().tap(backgroundPoint());
+  EXPECT_FALSE(table_->menuShown);
+}
+
+TEST_F(MenuBarTest, NoAutomaticHintRunsUnderAnOpenDialog) {
+  UserData::getInstance()->setTipsSwitch(true);
+  table_->startAddTime();  // the clock of a game under way drives the idle hints
+  ASSERT_TRUE(tapMenu("seting"));
+  ASSERT_NE(dialog("Setting"), nullptr);
+  bool hinted = false;
+  for (int f = 0; f < 60 * 14; ++f) {
+    app().step(harness::TestApp::kFrame);
+    hinted = hinted || table_->tipsShowing;
+  }
+  EXPECT_FALSE(hinted) << "a hint ran under the settings page";
+  app().backKey();
+  ASSERT_EQ(dialog("Setting"), nullptr);
+  for (int f = 0; f < 60 * 3 && !hinted; ++f) {
+    app().step(harness::TestApp::kFrame);
+    hinted = table_->tipsShowing;
+  }
+  EXPECT_TRUE(hinted) << "the idle player gets hints again once the page is closed";
 }
 
 TEST_F(MenuBarTest, SettingsButtonClicksAndOpensTheSettingsPage) {

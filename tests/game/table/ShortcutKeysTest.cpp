@@ -98,6 +98,48 @@ TEST_F(ShortcutKeysTest, CtrlZUndoesUnlessBusyOrADialogIsOpen) {
   EXPECT_NE(board(), moved);
 }
 
+TEST_F(ShortcutKeysTest, CtrlYAndCtrlShiftZRedoUnlessBusyOrADialogIsOpen) {
+  ASSERT_TRUE(makeAMove());
+  const size_t records = table_->operationList.size();
+  const std::string moved = board();
+  key(KeyCode::Z, KEYMOD_CTRL);
+  app().advance(1.0f);
+  ASSERT_EQ(table_->operationList.size(), records - 1);
+  ASSERT_EQ(table_->redoList.size(), 1u);
+
+  table_->busy = true;
+  key(KeyCode::Y, KEYMOD_CTRL);
+  app().advance(1.0f);
+  EXPECT_EQ(table_->redoList.size(), 1u) << "redo waits while a card flies";
+  table_->busy = false;
+
+  app().backKey();
+  ASSERT_NE(dialog("ExitDialog"), nullptr);
+  key(KeyCode::Y, KEYMOD_CTRL);
+  app().advance(1.0f);
+  EXPECT_EQ(table_->redoList.size(), 1u) << "the redo button is under the dialog's mask";
+  app().backKey();
+  app().advance(0.6f);
+  ASSERT_EQ(dialog("ExitDialog"), nullptr);
+
+  key(KeyCode::Y);  // Y alone is no redo
+  app().advance(1.0f);
+  EXPECT_EQ(table_->redoList.size(), 1u);
+  key(KeyCode::Y, KEYMOD_CTRL);
+  app().advance(1.0f);
+  EXPECT_TRUE(table_->redoList.empty());
+  EXPECT_EQ(table_->operationList.size(), records);
+
+  // Undone and redone again the other way.
+  key(KeyCode::Z, KEYMOD_CTRL);
+  app().advance(1.0f);
+  key(KeyCode::Z, KEYMOD_CTRL | KEYMOD_SHIFT);
+  app().advance(1.0f);
+  EXPECT_EQ(table_->operationList.size(), records) << "Ctrl+Shift+Z redoes, it does not undo again";
+  EXPECT_TRUE(table_->redoList.empty());
+  EXPECT_EQ(board(), moved);
+}
+
 TEST_F(ShortcutKeysTest, CtrlRReplaysTheDeal) {
   const std::string dealt = board();
   ASSERT_TRUE(makeAMove());
