@@ -113,7 +113,8 @@ bool GameScene::shortcutKey(const engine::KeyInput& key) {
     return true;
   }
   // Ctrl+Y and Ctrl+Shift+Z are redo, as in the desktop's other programs.
-  const bool redo = withCtrl(key) && (key.key == KeyCode::Y || (key.key == KeyCode::Z && key.hasModifier(engine::KEYMOD_SHIFT)));
+  const bool redo = withCtrl(key) && (key.key == KeyCode::Y ||
+                                      (key.key == KeyCode::Z && key.hasModifier(engine::KEYMOD_SHIFT)));
   if (withCtrl(key) && key.key == KeyCode::Z && !redo) {
     if (!free) return false;
     cancelHold();

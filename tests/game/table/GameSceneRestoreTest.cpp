@@ -199,6 +199,122 @@ TEST_F(GameSceneRestoreTest, ThreeMovesSurviveARestartAndUndoBackToTheDeal) {
   EXPECT_FALSE(undoEnabled());
 }
 
+TEST_F(GameSceneRestoreTest, UndoneMovesSurviveARestartAndRedoToTheLastMove) {
+  UserData::getInstance()->setAutoCompeleteSwitch(false);
+  GameScene* t = launch();
+  app().advance(2.0f);
+  ASSERT_EQ(t->gameState, 3);
+  for (int n = 1; n <= 3; ++n) {
+    t->clickHelpPoke(t->getFrountPoke(static_cast<unsigned long>(n)), static_cast<unsigned long>(n), false);
+    app().advance(0.5f);
+  }
+  const std::string undo = t->operationStr;
+  std::vector<std::string> played;
+  for (const auto& column : t->moveCells) played.push_back(GameScene::moveCellText(column));
+  for (int n = 0; n < 3; ++n) {
+    ASSERT_TRUE(app().tap(app().find("GameScene/menuRoot/menu/back")));
+    app().advance(0.5f);
+  }
+  ASSERT_EQ(t->redoList.size(), 3u);
+  const std::string redo = t->redoStr;
+
+  GameScene* again = relaunch(t);
+  ASSERT_EQ(again->gameState, 3);
+  EXPECT_EQ(again->redoStr, redo);
+  EXPECT_EQ(again->gameSteps, 6u);
+  EXPECT_TRUE(again->gameStarted);
+  EXPECT_FALSE(undoEnabled());
+  auto* redoButton = app().findAs<engine::ui::Button>("GameScene/menuRoot/menu/redo");
+  ASSERT_NE(redoButton, nullptr);
+  ASSERT_TRUE(redoButton->isTouchEnabled());
+  for (int n = 0; n < 3; ++n) {
+    ASSERT_TRUE(app().tap(redoButton));
+    app().advance(0.5f);
+  }
+  for (size_t n = 0; n < 8; ++n) EXPECT_EQ(GameScene::moveCellText(again->moveCells[n]), played[n]) << n;
+  for (size_t n = 0; n < 4; ++n) EXPECT_EQ(again->helpCells[n].size(), n < 3 ? 1u : 0u) << n;
+  EXPECT_EQ(again->operationStr, undo);
+  EXPECT_EQ(again->gameSteps, 9u);
+  EXPECT_FALSE(redoButton->isTouchEnabled());
+  EXPECT_TRUE(undoEnabled());
+  app().expectNoErrors();
+}
+
+TEST_F(GameSceneRestoreTest, DamagedRedoListCostsTheRedoNotTheGame) {
+  const char* texts[] = {
+      "1,2,3",                                     // too few fields
+      "7,5,6,0,0,0,0,0,1,0,0,9",                   // too many
+      "9,1,1,0,0,0,0,0,0,0,0",                     // no such kind
+      "0,0,0,0,0,0,0,0,0,0,0",                     // the empty record
+      "7,5,6,0,0,0,0,0,1,0,-1",                    // a negative combo
+      "7,5,6,0,0,0,0,0,1,0,0|garbage",             // one good entry, one not
+      "|",
+  };
+  const Position p = midGame();
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    Position damaged = p;
+    damaged.redo = text;
+    savedtable::writePosition(store(), damaged);
+    app().log().clear();
+    GameScene* t = launch();
+    ASSERT_EQ(t->gameState, 3);
+    EXPECT_TRUE(t->redoList.empty());
+    EXPECT_EQ(t->redoStr, "");
+    EXPECT_EQ(t->operationStr, p.operations);
+    EXPECT_EQ(t->gameSteps, p.steps);
+    for (size_t n = 0; n < 8; ++n) EXPECT_EQ(GameScene::moveCellText(t->moveCells[n]), p.move[n]) << n;
+    EXPECT_TRUE(app().log().errors().empty());
+    EXPECT_EQ(app().log().count(engine::LogLevel::Warning), 1u);
+    EXPECT_TRUE(app().log().contains("redo_step"));
+    auto* redoButton = app().findAs<engine::ui::Button>("GameScene/menuRoot/menu/redo");
+    ASSERT_NE(redoButton, nullptr);
+    EXPECT_FALSE(redoButton->isTouchEnabled());
+    t->removeFromParent();
+    app().frames(1);
+  }
+}
+
+TEST_F(GameSceneRestoreTest, AGameTheSolverPlayedStaysUncountedAfterARestart) {
+  UserData* user = UserData::getInstance();
+  user->setAutoCompeleteSwitch(false);
+  for (const bool solverMove : {true, false}) {
+    SCOPED_TRACE(solverMove ? "the solver sent the King of diamonds home" : "the player did");
+    user->setWinTimes(0);
+    user->setForeverWinTimes(0);
+    user->setWinStreak(0);
+    user->setPropNum(5);
+    savedtable::writePosition(store(), savedtable::twoKingsToWin());
+    GameScene* t = launch();
+    ASSERT_EQ(t->gameState, 3);
+    if (solverMove) {
+      ASSERT_TRUE(t->playSolverMove(savedtable::kingOfDiamondsHome()));
+    } else {
+      app().tap(harness::TestApp::centreOf(t->moveCells[0].back()->cardImage));
+    }
+    app().advance(0.5f);
+    ASSERT_EQ(t->downCells[0].size(), 13u);
+    drainWrites();
+    EXPECT_EQ(store().getBoolForKey("solver_played", !solverMove), solverMove);
+
+    // Quit, start again, and finish by hand.
+    t = relaunch(t);
+    ASSERT_EQ(t->gameState, 3);
+    EXPECT_EQ(t->solverPlayed, solverMove);
+    app().tap(harness::TestApp::centreOf(t->moveCells[1].back()->cardImage));
+    app().advance(0.5f);
+    ASSERT_EQ(t->gameState, GameScene::STATE_FINISHED);
+    const uint64_t counted = solverMove ? 0 : 1;
+    EXPECT_EQ(user->winTimes, counted);
+    EXPECT_EQ(user->foreverWinTimes, counted);
+    EXPECT_EQ(user->winStreak, counted);
+    EXPECT_EQ(user->propNum, 5 + counted);
+    drainWrites();
+    t->removeFromParent();
+    app().frames(1);
+  }
+}
+
 TEST_F(GameSceneRestoreTest, DamagedUndoRecordsAreDroppedWithoutMovingCards) {
   // Records that name no card of the restored table (midGame): undoing one
   // removes it, counts the step and moves nothing.

@@ -232,14 +232,21 @@ TEST(GameSceneSnapshot, SnapshotBecomesOneBatchInTheSavedGameOrder) {
   GameScene::saveHelp(batch, snap);
   GameScene::saveCardList(batch, snap);
   GameScene::saveOperation(batch, snap);
+  GameScene::saveRedo(batch, snap);
+  GameScene::saveSolverPlayed(batch, snap);
   std::vector<std::string> keys;
   for (const auto& op : batch.operations()) keys.push_back(op.key);
   const std::vector<std::string> expected = {
       "save_game_state", "save_step",  "save_time",  "save_score", "game_combo", "save_down0",
       "save_down1",      "save_down2", "save_down3", "save_move0", "save_move1", "save_move2",
       "save_move3",      "save_move4", "save_move5", "save_move6", "save_move7", "save_help0",
-      "save_help1",      "save_help2", "save_help3", "card_list",  "oprate_step"};
+      "save_help1",      "save_help2", "save_help3", "card_list",  "oprate_step", "redo_step", "solver_played"};
   EXPECT_EQ(keys, expected);
+  engine::SettingsBatch all;
+  GameScene::addSnapshot(all, snap);
+  std::vector<std::string> allKeys;
+  for (const auto& op : all.operations()) allKeys.push_back(op.key);
+  EXPECT_EQ(allKeys, expected);
 
   auto store = engine::SettingsStore::openInMemory();
   ASSERT_TRUE(GameScene::writeSnapshot(*store, snap));
@@ -360,6 +367,8 @@ GameScene::SaveSnapshot position(bool later) {
   for (auto& text : snap.moveStr) text += "|" + std::string(1500, later ? '8' : '7');
   snap.helpStr = {"", "", "", ""};
   snap.operationStr = later ? "4,1,2,0,0,0,1,0,0,10" : "";
+  snap.redoStr = later ? "" : "7,8,1,0,0,0,0,0,1,0,0";
+  snap.solverPlayed = later;
   return snap;
 }
 
@@ -374,6 +383,8 @@ std::vector<std::string> savedValues(engine::SettingsStore& store) {
   }
   v.push_back(store.getStringForKey("card_list", "<missing>"));
   v.push_back(store.getStringForKey("oprate_step", "<missing>"));
+  v.push_back(store.getStringForKey("redo_step", "<missing>"));
+  v.push_back(store.getStringForKey("solver_played", "<missing>"));
   return v;
 }
 
@@ -477,9 +488,13 @@ TEST_F(GameSceneCrashTest, KeyByKeyWritesWouldBeCaughtMixed) {
     GameScene::saveHelp(batch, later_);
     GameScene::saveCardList(batch, later_);
     GameScene::saveOperation(batch, later_);
+    GameScene::saveRedo(batch, later_);
+    GameScene::saveSolverPlayed(batch, later_);
     for (const auto& op : batch.operations()) {
       if (op.kind == engine::SettingsBatch::Kind::SetInteger) {
         s.setIntegerForKey(op.key, static_cast<int>(op.integer));
+      } else if (op.kind == engine::SettingsBatch::Kind::SetBool) {
+        s.setBoolForKey(op.key, op.integer != 0);
       } else {
         s.setStringForKey(op.key, op.text);
       }
@@ -698,6 +713,53 @@ TEST_F(GameSceneStatsCrashTest, KilledFirstMoveCountsTheGameOnce) {
     }
   }
   EXPECT_GT(before, 0) << "no kill landed before the move was safe";
+}
+
+TEST_F(GameSceneStatsCrashTest, KilledSolverMoveNeverMakesItsGameThePlayersWin) {
+  // Solve-from-here sends the King of diamonds home; after a kill at any
+  // write the player starts again and finishes by hand.
+  auto solverMove = [this](GameScene* t) {
+    if (t->playSolverMove(savedtable::kingOfDiamondsHome())) app().advance(0.5f);
+  };
+  auto byHand = [this](GameScene* t) {
+    tapTop(t, 1);
+    tapTop(t, 2);
+  };
+  const ChildResult dry = playInChild(freshDir("dry", savedtable::twoKingsToWin(), false), -1, solverMove);
+  ASSERT_FALSE(dry.killed);
+  ASSERT_GT(dry.writes, 0);
+
+  int before = 0;
+  int after = 0;
+  for (int round = 0; round < rounds(); ++round) {
+    for (long n = 0; n <= dry.writes; ++n) {
+      SCOPED_TRACE(testing::Message() << "round " << round << ", killed before write " << n << " of " << dry.writes);
+      const std::string dir =
+          freshDir("solver-" + std::to_string(round) + "-" + std::to_string(n), savedtable::twoKingsToWin(), false);
+      playInChild(dir, n, solverMove);
+      bool home = false;
+      bool flagged = false;
+      {
+        auto store = engine::SettingsStore::open(dir + "/settings.sqlite");
+        home = savedtable::cardsOf(store->getStringForKey("save_down0", "")).size() == 13;
+        flagged = store->getBoolForKey("solver_played", false);
+      }
+      EXPECT_EQ(flagged, home) << "the solver's move and its mark are saved together";
+      (home ? after : before) += 1;
+      ASSERT_FALSE(playInChild(dir, -1, byHand).killed);
+      const Record done = recordIn(dir);
+      EXPECT_EQ(done.state, 5) << done.text();
+      // Only a game the player finished alone is the player's win.
+      const int won = home ? 0 : 1;
+      EXPECT_EQ(done.wins, won) << done.text();
+      EXPECT_EQ(done.foreverWins, won) << done.text();
+      EXPECT_EQ(done.streak, won) << done.text();
+      EXPECT_EQ(done.props, 5 + won) << done.text();
+      if (HasFailure()) return;
+    }
+  }
+  EXPECT_GT(before, 0) << "no kill landed before the solver's move was saved";
+  EXPECT_GT(after, 0) << "no run saved the solver's move";
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "engine/storage/SettingsStore.h"
 #include "game/table/GameScene.h"
+#include "game/table/PositionSolver.h"
 
 // Table positions written straight into the store as a saved game, so a test
 // can start the table on any position through the restore.
@@ -81,6 +82,37 @@ inline Position dealtFrom(const std::vector<GameScene::Card_Info>& deck) {
     column += (column.empty() ? "" : "|") + GameScene::cardInfoText(deck[deck.size() - 1 - k]) + ",2";
   }
   return p;
+}
+
+// Two Kings short of a win, the diamond one on column 1 and the spade one
+// on column 2; the other 50 cards are home. A game under way.
+inline Position twoKingsToWin() {
+  Position p;
+  for (int d = 1; d <= 4; ++d) {
+    const int suit = 5 - d;
+    const int top = suit == 1 || suit == 4 ? 12 : 13;
+    for (int face = 1; face <= top; ++face) {
+      std::string& cell = p.down[static_cast<size_t>(d - 1)];
+      cell += (cell.empty() ? "" : "|") + std::to_string(face) + "," + std::to_string(suit);
+    }
+  }
+  p.move[0] = "13,4,2";
+  p.move[1] = "13,1,2";
+  p.steps = 80;
+  p.score = 600;
+  p.operations = "3,2,1,1,1,0,0,0,0,0";
+  return p;
+}
+
+// The solver's move of the King of diamonds home, as solve-from-here plays it.
+inline solver::Move kingOfDiamondsHome() {
+  solver::Move move;
+  move.card = {13, 4};
+  move.fromKind = solver::Place::Column;
+  move.from = 1;
+  move.toKind = solver::Place::Foundation;
+  move.to = 1;
+  return move;
 }
 
 // The position as the saved game of a later launch.
