@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "desktop/AutomationGameFixture.h"
+#include "engine/storage/SettingsStore.h"
+#include "engine/tasks/TaskPool.h"
 #include "game/record/UserData.h"
 #include "game/table/FixedDeal.h"
 #include "game/table/GameScene.h"
+#include "game/table/SavedTableSupport.h"
 
 namespace {
 
@@ -105,6 +108,38 @@ TEST_F(AutomationWinTest, FixedDealIsWonByTapAndDragCommandsAndTheWinDialogDeals
   EXPECT_EQ(state["gameState"], 3);
   EXPECT_EQ(collected(state), 0u);
   for (const auto& d : state["dialogs"]) EXPECT_NE(d, "GameWin");
+}
+
+// In play the move that lays the last card ends the game and nothing after
+// a win can be undone, so only a saved game can hold a redo that wins: the
+// King of spades' collection, undone before a restart.
+TEST_F(AutomationWinTest, ARedoThatLaysTheLastCardWinsAsTheMoveWould) {
+  savedtable::Position p = savedtable::twoKingsToWin();
+  p.down[0] += "|13,4";
+  p.move[0] = "";
+  p.redo = "4,2,1,0,0,0,4,0,0,10,0";
+  savedtable::writePosition(engine::SettingsStore::getInstance(), p);
+  send({{"cmd", "advance"}, {"seconds", 6}});
+  nlohmann::json state = send({{"cmd", "state"}});
+  ASSERT_EQ(state["gameState"], 3);
+  ASSERT_EQ(state["redo"], p.redo);
+  const uint64_t props = UserData::getInstance()->propNum;
+
+  send({{"cmd", "key"}, {"key", "y"}, {"mods", {"ctrl"}}});
+  send({{"cmd", "advance"}, {"seconds", 1}});
+  state = send({{"cmd", "state"}});
+  EXPECT_EQ(state["gameState"], 5);
+  EXPECT_EQ(collected(state), 52u);
+  EXPECT_EQ(state["score"], 610);
+  EXPECT_EQ(state["steps"], 81);
+  EXPECT_EQ(state["redo"], "");
+  EXPECT_EQ(state["dialogs"], nlohmann::json::array({"GameWin"}));
+  EXPECT_EQ(UserData::getInstance()->winTimes, 1u);
+  EXPECT_EQ(UserData::getInstance()->winStreak, 1u);
+  EXPECT_EQ(UserData::getInstance()->propNum, props + 1);
+  engine::TaskPool::getInstance().drain();
+  EXPECT_EQ(engine::SettingsStore::getInstance().getIntegerForKey("save_game_state"), 5);
+  EXPECT_EQ(engine::SettingsStore::getInstance().getIntegerForKey("win_times"), 1);
 }
 
 }  // namespace
