@@ -32,7 +32,7 @@ class GameSceneBarsTest : public tabletest::TableTest {
   }
 };
 
-TEST_F(GameSceneBarsTest, UndoButtonIsLitOnlyWhilePlayingWithMovesToTakeBack) {
+TEST_F(GameSceneBarsTest, UndoAndRedoButtonsAreLitOnlyWhilePlayingWithMovesToTakeBackOrMakeAgain) {
   struct UndoCase {
     const char* name;
     int state;
@@ -49,15 +49,32 @@ TEST_F(GameSceneBarsTest, UndoButtonIsLitOnlyWhilePlayingWithMovesToTakeBack) {
   auto* button = dynamic_cast<engine::ui::Button*>(menuButton(t, "back"));
   ASSERT_NE(button, nullptr);
   auto* label = engine::ui::childByName<engine::ui::Text>(button, "Label");
+  auto* redo = dynamic_cast<engine::ui::Button*>(menuButton(t, "redo"));
+  ASSERT_NE(redo, nullptr);
+  auto* redoLabel = engine::ui::childByName<engine::ui::Text>(redo, "Label");
+  const engine::Color4B white(255, 255, 255, 255);
+  const engine::Color4B grey(74, 74, 74, 255);
   for (const UndoCase& c : cases) {
     SCOPED_TRACE(c.name);
     t->gameState = c.state;
     t->operationList.clear();
+    t->redoList.clear();
     if (c.records) t->operationList.push_back({7, 5, 6, 0, 0, 0, 0, 0, 1, 0});
     t->updataBtnBackStatu();
     EXPECT_EQ(button->isTouchEnabled(), c.lit);
     EXPECT_EQ(button->getNormalFile(), c.lit ? "undo_button.png" : "undo_button_grey.png");
-    EXPECT_EQ(label->getTextColor(), c.lit ? engine::Color4B(255, 255, 255, 255) : engine::Color4B(74, 74, 74, 255));
+    EXPECT_EQ(label->getTextColor(), c.lit ? white : grey);
+    EXPECT_FALSE(redo->isTouchEnabled()) << "nothing undone";
+
+    // The same with the moves undone: only redo can act.
+    if (c.records) t->redoList.push_back({t->operationList.back(), 0});
+    t->operationList.clear();
+    t->updataBtnBackStatu();
+    EXPECT_FALSE(button->isTouchEnabled());
+    EXPECT_EQ(redo->isTouchEnabled(), c.lit);
+    EXPECT_EQ(redo->getNormalFile(), c.lit ? "redo_button.png" : "redo_button_grey.png");
+    EXPECT_EQ(redoLabel->getTextColor(), c.lit ? white : grey);
+    EXPECT_EQ(redoLabel->getString(), "Redo");
   }
 }
 

@@ -180,9 +180,10 @@ TEST_F(GameSceneRelayoutTest, MenuWithoutABannerTellsTheHostLog) {
 TEST_F(GameSceneRelayoutTest, BarsShowTheLanguageTexts) {
   GameScene* t = landscapeTable();
   engine::Node* menu = t->menuRoot->getChildByName("menu");
-  const std::pair<const char*, const char*> captions[] = {{"back", "Undo"},     {"tip", "Hint"},
-                                                          {"prop", "Arrange"},  {"start", "New Game"},
-                                                          {"theme", "Themes"},  {"seting", "Settings"}};
+  const std::pair<const char*, const char*> captions[] = {{"back", "Undo"},    {"redo", "Redo"},
+                                                          {"tip", "Hint"},     {"prop", "Arrange"},
+                                                          {"start", "New Game"}, {"theme", "Themes"},
+                                                          {"seting", "Settings"}};
   for (const auto& [button, caption] : captions) {
     auto* label = engine::ui::childByName<engine::ui::Text>(menu->getChildByName(button), "Label");
     ASSERT_NE(label, nullptr) << button;

@@ -193,7 +193,7 @@ TEST_F(WindowShapeTest, MenuCaptionsKeepClearOfTheirButtonsEdges) {
   for (const auto& size : {std::pair{1280, 720}, std::pair{720, 1280}}) {
     resize(size.first, size.second);
     engine::Node* menu = table_->menuRoot->getChildByName("menu");
-    for (const char* name : {"back", "tip", "prop", "start", "theme", "seting"}) {
+    for (const char* name : {"back", "redo", "tip", "prop", "start", "theme", "seting"}) {
       engine::Node* button = menu->getChildByName(name);
       ASSERT_NE(button, nullptr) << name;
       auto* label = dynamic_cast<engine::ui::Text*>(button->getChildByName("Label"));
