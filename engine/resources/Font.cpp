@@ -261,6 +261,24 @@ TextMetrics Font::measure(std::string_view utf8, float size, float wrapWidth) co
   return m;
 }
 
+std::u32string Font::missingGlyphs(std::string_view utf8) const {
+  std::u32string missing;
+  const std::u32string text = decodeUtf8(utf8);
+  std::lock_guard lock(mutex_);
+  for (char32_t c : text) {
+    if (isSpace(c) || c == U'\u00A0' || c == U'\n' || c == U'\r' || missing.find(c) != std::u32string::npos) {
+      continue;
+    }
+    // A mapped glyph with no outline would draw nothing where a mark belongs.
+    const FT_UInt glyph = face_ ? FT_Get_Char_Index(faceOf(face_), static_cast<FT_ULong>(c)) : 0;
+    const bool drawn = glyph != 0 && FT_Load_Glyph(faceOf(face_), glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP) == 0 &&
+                       faceOf(face_)->glyph->format == FT_GLYPH_FORMAT_OUTLINE &&
+                       faceOf(face_)->glyph->outline.n_points > 0;
+    if (!drawn) missing.push_back(c);
+  }
+  return missing;
+}
+
 std::vector<std::string> Font::layoutLines(std::string_view utf8, float size, float wrapWidth) const {
   std::vector<std::string> out;
   if (!face_) return out;

@@ -97,6 +97,8 @@ class DialogFrame : public engine::ui::Widget, public ScreenSizeAware {
   static GameScene* table();
   static engine::Size winSize();
   static std::string languageText(int id);
+  // The form of a counted text for `count` (its %d still to fill).
+  static std::string countedText(int id, long long count);
   // A child of the running scene by name, or null.
   static engine::Node* findDialog(const std::string& name);
   // Finds the button `name` under `parent` (depth first), attaches the

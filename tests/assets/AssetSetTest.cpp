@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "engine/resources/FileUtils.h"
+#include "engine/resources/FontCache.h"
 #include "engine/resources/SpriteFrameCache.h"
 #include "engine/resources/TextureCache.h"
 #include "engine/scene/ParticleSystem.h"
@@ -23,6 +25,7 @@
 #include "engine/ui/ListView.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/TextAtlas.h"
+#include "game/data/CsvHelpers.h"
 #include "game/data/CsvTables.h"
 #include "game/data/swCsvMgr.h"
 #include "game/table/GameScene.h"
@@ -73,12 +76,6 @@ engine::Node* walk(engine::Node* root, const std::string& path) {
     start = slash + 1;
   }
   return node;
-}
-
-int countOf(const std::string& text, const std::string& what) {
-  int n = 0;
-  for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + what.size())) ++n;
-  return n;
 }
 
 class AssetSetTest : public ::testing::Test {
@@ -174,22 +171,57 @@ TEST_F(AssetSetTest, card_index_fits_the_narrowest_strip_and_the_body_stays_unde
   }
 }
 
-TEST_F(AssetSetTest, every_language_id_the_game_asks_for_has_three_texts) {
+// The printf directives of a text, in order ("%d", "%d").
+std::vector<std::string> slotsOf(const std::string& text) {
+  std::vector<std::string> slots;
+  for (size_t p = text.find('%'); p != std::string::npos; p = text.find('%', p + 2)) slots.push_back(text.substr(p, 2));
+  return slots;
+}
+
+std::string codePoints(const std::u32string& chars) {
+  std::string out;
+  char hex[16];
+  for (char32_t c : chars) {
+    std::snprintf(hex, sizeof hex, " U+%04X", static_cast<unsigned>(c));
+    out += hex;
+  }
+  return out;
+}
+
+TEST_F(AssetSetTest, every_language_id_the_game_asks_for_has_its_text_in_every_language) {
   const auto& language = manifest()["language"];
   swCsvLanguage* table = swCsvMgr::GetInst()->GetCsvLanguage();
   ASSERT_FALSE(language["ids"].empty());
+  // The generator and the loader agree on the columns.
+  ASSERT_EQ(language["columns"].size(), swCsvLanguage::kColumnCount);
+  for (size_t column = 0; column < swCsvLanguage::kColumnCount; ++column) {
+    EXPECT_EQ(language["columns"][column].get<std::string>(), swCsvLanguage::columnName(column));
+  }
+  const std::set<int> counted = language["counted"].get<std::set<int>>();
+  const engine::Font& font = engine::FontCache::getInstance().getFont();
+  ASSERT_TRUE(font.isValid());
   for (const auto& idValue : language["ids"]) {
     const int id = idValue;
     SCOPED_TRACE("text " + std::to_string(id));
     const csvLanguage_s* row = table->GetByID(id);
     ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->moreTexts.size(), swCsvLanguage::kColumnCount - 3) << "a short row";
     const std::string key = std::to_string(id);
     // The format texts are printf'd with their numbers; every other text is shown as it is.
     const int slots = language["formatSlots"].contains(key) ? language["formatSlots"][key].get<int>() : 0;
-    for (const std::string* text : {&row->chinaText, &row->englishText, &row->chineseText}) {
-      EXPECT_FALSE(text->empty());
-      EXPECT_EQ(countOf(*text, "%d"), slots) << *text;
-      EXPECT_EQ(countOf(*text, "%"), slots) << *text;
+    for (size_t column = 0; column < swCsvLanguage::kColumnCount; ++column) {
+      SCOPED_TRACE(swCsvLanguage::columnName(column));
+      const std::string& text = column < 3 ? swCsvLanguage::columnText(*row, column) : row->moreTexts[column - 3];
+      EXPECT_FALSE(text.empty());
+      std::vector<std::string> forms{text};
+      if (counted.count(id) != 0) {
+        SplitString(text, swCsvLanguage::kPluralSeparator, forms);
+        EXPECT_EQ(forms.size(), swCsvLanguage::pluralFormCount(column)) << text;
+      }
+      for (const std::string& form : forms) {
+        EXPECT_EQ(slotsOf(form), std::vector<std::string>(static_cast<size_t>(slots), "%d")) << form;
+        EXPECT_EQ(font.missingGlyphs(form), U"") << form << ":" << codePoints(font.missingGlyphs(form));
+      }
     }
   }
 }

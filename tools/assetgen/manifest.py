@@ -1,12 +1,13 @@
 """tools/asset_manifest.json: the names the game forms, for the tests to walk."""
-from . import cards, layouts, pictures, sounds, tables
+from . import cards, layouts, pictures, sounds, tables, translations
 from .common import TOOLS_DIR, write_json
 
 SHEETS = ["GameScene/game.plist", "poker/poker.plist"]
 
 # Pictures the game loads as plain files (not sprite frames).
-PLAIN_PICTURES = ["set_background.jpg", "pile_of_gold.png", "gold_animation.png", "logo_solitaire.png",
-                  "card_yellow_box.png"] + ["effect/suit_%d.png" % s for s in range(1, 5)]
+PLAIN_PICTURES = (["set_background.jpg", "pile_of_gold.png", "gold_animation.png", "card_yellow_box.png"]
+                  + [translations.logo_file(c) for c in tables.LANGUAGE_COLUMNS]
+                  + ["effect/suit_%d.png" % s for s in range(1, 5)])
 
 # The sound list of the loading scene, in its preload order, then the music.
 SOUNDS = (["sound/Arrangement.mp3", "sound/Licensing.mp3", "sound/Recycling.mp3", "sound/Right.mp3",
@@ -18,8 +19,8 @@ MUSIC = "sound/background.mp3"
 LANGUAGE_IDS = sorted({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 14, 15, 16, 17, 18, 19, 138, 20, 21, 22, 30, 31, 32,
                        114, 40, 41, 42, 43, 110, 52, 131, 60, 61, 62, 70, 71, 72, 73, 74, 75, 76, 77, 78, 79, 80,
                        82, 81, 92, 90, 91, 100, 101, 112, 113, 115, 116, 135, 136, 137,
-                       150, 151, 152, 153, 154, 220})
-FORMAT_SLOTS = {135: 2, 43: 1}
+                       150, 151, 152, 153, 154, 190, 191, 192, 193, 194, 195, 196, 197, 198, 199, 220})
+FORMAT_SLOTS = {135: 2, 43: 1, 190: 1}
 
 
 def code_frames():
@@ -53,7 +54,8 @@ def build():
         "sounds": SOUNDS,
         "music": MUSIC,
         "particles": ["effect/down.plist"],
-        "language": {"ids": LANGUAGE_IDS, "formatSlots": {str(k): v for k, v in FORMAT_SLOTS.items()}},
+        "language": {"ids": LANGUAGE_IDS, "formatSlots": {str(k): v for k, v in FORMAT_SLOTS.items()},
+                     "columns": tables.LANGUAGE_COLUMNS, "counted": sorted(translations.PLURAL_IDS)},
         "styles": {
             "cardstyle": [{"id": s.id, "layout": layouts.face_layout_name(s), "prefix": s.prefix,
                            "figures": bool(s.people)} for s in cards.FACE_STYLES],

@@ -53,6 +53,15 @@ TEST_F(FontTest, DefaultFontMeasuresLatinCjkAndSuits) {
   EXPECT_LT(font().measure("i", 20).width, font().measure("新", 20).width);
 }
 
+TEST_F(FontTest, MissingGlyphsNamesWhatTheFontCannotDraw) {
+  // Every script the game's languages write: none missing.
+  EXPECT_EQ(font().missingGlyphs("Größe Ćma żółw İı ğş Ґґ Єє Її Ёё ひらがな カタカナ 한국어 «»—…\u00A0\n"), U"");
+  // An emoji and a Thai letter, each named once, in order.
+  EXPECT_EQ(font().missingGlyphs("a\U0001F600 \u0E01\U0001F600b"), U"\U0001F600\u0E01");
+  restest::LogCapture log;
+  EXPECT_EQ(FontCache::getInstance().getFont("/nonexistent/font.ttf").missingGlyphs("ab a"), U"ab");
+}
+
 TEST_F(FontTest, MeasureIsAdditiveAndScalesLinearly) {
   const auto ab = font().measure("ab", 30).width;
   EXPECT_NEAR(ab, font().measure("a", 30).width + font().measure("b", 30).width, 1e-3);
