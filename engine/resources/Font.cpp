@@ -92,9 +92,11 @@ void appendUtf8(std::string& out, char32_t c) {
 bool isSpace(char32_t c) { return c == U' ' || c == U'\t' || c == 0x3000; }
 
 // Scripts written without spaces: a line may break before or after any of
-// their characters.
+// their characters. Korean is not among them: it puts spaces between its
+// words and breaks there, so Hangul wraps like Latin.
 bool isCjk(char32_t c) {
-  return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) ||
+  const bool hangulJamo = c >= 0x3130 && c <= 0x318F;
+  return ((c >= 0x2E80 && c <= 0x9FFF) && !hangulJamo) || (c >= 0xF900 && c <= 0xFAFF) ||
          (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFFEF) || (c >= 0x20000 && c <= 0x2FFFF);
 }
 

@@ -60,6 +60,7 @@ engine::ui::Button* DialogFrame::wireButton(engine::Node* parent, const std::str
   button->addTouchEventListener(std::move(handler));
   if (auto* caption = engine::ui::childByName<engine::ui::Text>(button, captionName)) {
     caption->setString(languageText(textId));
+    GameScene::fitCaption(caption, button->getContentSize().width);
   }
   return button;
 }

@@ -103,7 +103,8 @@ class DialogFrame : public engine::ui::Widget, public ScreenSizeAware {
   static engine::Node* findDialog(const std::string& name);
   // Finds the button `name` under `parent` (depth first), attaches the
   // handler and puts language text `textId` in its caption child
-  // `captionName`. Null when the layout has no such button.
+  // `captionName`, shrunk where it would come closer than the caption
+  // margin to the button's edges. Null when the layout has no such button.
   static engine::ui::Button* wireButton(engine::Node* parent, const std::string& name, const std::string& captionName,
                                         int textId, TouchCallback handler);
 

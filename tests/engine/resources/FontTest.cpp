@@ -127,6 +127,14 @@ TEST_F(FontTest, WrapsLatinAtSpacesAndCjkAnywhere) {
   for (const auto& l : cjkLines) cjkJoined += l;
   EXPECT_EQ(cjkJoined, cjk);
 
+  // Korean breaks between its words, as Latin does, not inside them.
+  const std::string korean = "모든 통계를 초기화할까요? 열린 스타일은 그대로 남습니다.";
+  const auto koreanLines = font().layoutLines(korean, size, font().measure(korean, size).width / 2.5f);
+  EXPECT_GE(koreanLines.size(), 3u);
+  std::string koreanJoined;
+  for (const auto& l : koreanLines) koreanJoined += (koreanJoined.empty() ? "" : " ") + l;
+  EXPECT_EQ(koreanJoined, korean);
+
   // Mixed text may break where CJK meets Latin, but never before a closing mark.
   const float twoChars = font().measure("新游", size).width;
   const auto mixed = font().layoutLines("新游Game", size, twoChars + 1);
