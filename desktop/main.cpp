@@ -1,6 +1,7 @@
 // The desktop program: the game in an SDL window, or driven line by line
 // through the automation protocol (see README).
 #include <SDL.h>
+#include <unistd.h>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -15,9 +16,12 @@
 #include <string>
 
 #include "desktop/Automation.h"
+#include "desktop/AutomationLoop.h"
 #include "desktop/AutomationRunner.h"
 #include "desktop/DataDirLock.h"
 #include "desktop/DesktopHost.h"
+#include "desktop/InstanceSocket.h"
+#include "desktop/QuitSignals.h"
 #include "desktop/WindowShape.h"
 #include "desktop/WindowState.h"
 #include "engine/app/SceneManager.h"
@@ -73,21 +77,29 @@ int runAutomation(engine::Backend& backend, GameApp& app, desktop::AutomationRun
   sm.setBackend(&backend);
   if (!app.applicationDidFinishLaunching()) return 1;
   desktop::AutomationRunner runner(backend, virtualClock, std::move(shot));
+  const desktop::QuitSignals& signals = desktop::QuitSignals::install();
+  runner.setInterrupt([&signals] { return signals.raised(); });
   desktop::AutomationSession session(runner);
-  std::string line;
-  int status = 0;
-  while (!session.quitRequested() && !sm.isEnded() && std::getline(std::cin, line)) {
-    if (line.empty()) continue;
-    std::cout << session.handleLine(line) << std::endl;
-    if (!std::cout) {
-      // Nobody reads the answers any more: stop rather than play on blind.
-      engine::logError("automation: cannot write to standard output; stopping");
-      status = 1;
-      break;
-    }
-  }
+  desktop::AutomationLoopIo io;
+  io.input = STDIN_FILENO;
+  io.quitFd = signals.fd();
+  io.write = [](const std::string& answer) { return static_cast<bool>(std::cout << answer << std::endl); };
+  if (!virtualClock) io.live = [&runner] { return runner.live(); };
+  io.ended = [&sm] { return sm.isEnded(); };
+  const int status = desktop::runAutomationLoop(session, io);
   if (!sm.isEnded()) sm.end();
   return status;
+}
+
+// Without --headless the program is for a display: with none to be found,
+// SDL would fall back to its offscreen driver and play on unseen. A driver
+// named in SDL_VIDEODRIVER is the caller's choice.
+bool noDisplay() {
+  auto set = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+  };
+  return !set("SDL_VIDEODRIVER") && !set("DISPLAY") && !set("WAYLAND_DISPLAY");
 }
 
 }  // namespace
@@ -110,6 +122,12 @@ int main(int argc, char** argv) {
   if (options->help) {
     std::fputs(desktop::usage().c_str(), stdout);
     return 0;
+  }
+
+  if (!options->headless && noDisplay()) {
+    std::fprintf(stderr, "freecell: no display was found (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+                         "to play without a window, run freecell --automation --headless\n");
+    return 2;
   }
 
   // A reader that goes away must not kill the program mid-write: writes then
@@ -140,10 +158,37 @@ int main(int argc, char** argv) {
   const desktop::DataDirLock dataDirLock(options->dataDir);
   if (dataDirLock.state() == desktop::DataDirLock::State::HeldElsewhere) {
     const std::string holder = dataDirLock.detail().empty() ? "" : " (" + dataDirLock.detail() + ")";
+    // A player who starts the game again wants the one already running.
+    if (windowSession &&
+        desktop::InstanceSocket::askToRaise(options->dataDir) == desktop::InstanceSocket::Answer::Raised) {
+      std::fprintf(stderr, "freecell: FreeCell%s is already running on the data directory %s; its window is brought to the front\n",
+                   holder.c_str(), options->dataDir.c_str());
+      return kExitDataDirInUse;
+    }
     tellPlayer("another FreeCell" + holder + " is already using the data directory " + options->dataDir +
                    "; only one may run on it at a time",
                windowSession);
     return kExitDataDirInUse;
+  }
+  if (dataDirLock.state() == desktop::DataDirLock::State::Unusable) {
+    tellPlayer("cannot lock the data directory " + options->dataDir + " (" + dataDirLock.detail() +
+                   "); without the lock a second FreeCell could run on it too, so this one stops",
+               windowSession);
+    return kExitDataDirInUse;
+  }
+  // From here a signal ends the game the way its close button does; a
+  // refusal's message box above still ends at once.
+  desktop::QuitSignals& quitSignals = desktop::QuitSignals::install();
+  // The next start on this directory finds the window through it; a
+  // headless run has none to show.
+  std::unique_ptr<desktop::InstanceSocket> door;
+  if (dataDirLock.state() == desktop::DataDirLock::State::Held && !options->headless) {
+    door = std::make_unique<desktop::InstanceSocket>(options->dataDir, [] {
+      // Before the window exists the request is kept by nobody, and needs
+      // no keeping: a new window opens in front.
+      engine::SdlBackend::requestRaise();
+      return true;
+    });
   }
 
   engine::Backend* backendForHost = nullptr;
@@ -239,6 +284,13 @@ int main(int argc, char** argv) {
     }
     backendForHost = sdl.get();
     engine::SceneManager::getInstance().setQuitRequestHandler([] { engine::SceneManager::getInstance().end(); });
+    // A signal ends the game as its close button does, the window's size and
+    // place kept.
+    quitSignals.forward([] {
+      SDL_Event quit{};
+      quit.type = SDL_QUIT;
+      SDL_PushEvent(&quit);
+    });
     // The window comes back as the player left it; automation runs keep
     // the plain 1280 x 720 their scripts expect.
     desktop::WindowKeeper keeper(sdl->getWindow());
@@ -247,6 +299,9 @@ int main(int argc, char** argv) {
     keeper.save(engine::SettingsStore::getInstance());
   }
   backendForHost = nullptr;
+  // Nothing may post to the window's queue once it is gone.
+  quitSignals.stopForwarding();
+  door.reset();
   // The picker's threads end before the engine they report to.
   host.photoPicker().shutdown();
   engine::SceneManager::destroyInstance();

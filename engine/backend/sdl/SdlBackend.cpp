@@ -24,6 +24,8 @@ namespace engine {
 namespace {
 
 std::atomic<bool> instanceAlive{false};
+// The event requestRaise() posts; 0 while no backend is up.
+std::atomic<Uint32> raiseEventType{0};
 
 constexpr Uint32 kSubsystems = SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER;
 
@@ -140,6 +142,7 @@ bool SdlBackend::init(const SdlBackendConfig& config) {
   if (presentMode_ != PresentMode::CopySubBuffer && fbo_ == 0) return false;
 
   audio_ = std::make_unique<SdlAudioPlayer>(config.audio);
+  if (const Uint32 type = SDL_RegisterEvents(1); type != static_cast<Uint32>(-1)) raiseEventType = type;
   logInfo("SdlBackend: %s on %s, %dx%d px, stencil %d, depth %d%s", surface_.glVersion.c_str(),
           surface_.glRenderer.c_str(), static_cast<int>(getFrameSize().width),
           static_cast<int>(getFrameSize().height), offscreen_ ? 8 : surface_.stencil,
@@ -148,6 +151,7 @@ bool SdlBackend::init(const SdlBackendConfig& config) {
 }
 
 SdlBackend::~SdlBackend() {
+  raiseEventType = 0;
   audio_.reset();
   if (context_ != nullptr) {
     SDL_GL_MakeCurrent(window_, context_);
@@ -306,6 +310,21 @@ void SdlBackend::toggleFullScreen() {
   }
 }
 
+void SdlBackend::raiseWindow() {
+  if (offscreen_) return;
+  if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) != 0) SDL_RestoreWindow(window_);
+  SDL_RaiseWindow(window_);
+  logInfo("SdlBackend: the window is brought to the front");
+}
+
+bool SdlBackend::requestRaise() {
+  const Uint32 type = raiseEventType;
+  if (type == 0) return false;
+  SDL_Event e{};
+  e.type = type;
+  return SDL_PushEvent(&e) == 1;
+}
+
 Size SdlBackend::getUsableScreenSize() const {
   if (offscreen_) return {};
   const int display = SDL_GetWindowDisplayIndex(window_);
@@ -332,6 +351,10 @@ void SdlBackend::keepWindowOnScreen() {
 }
 
 void SdlBackend::handleEvent(const SDL_Event& e, std::vector<InputEvent>& out) {
+  if (e.type != 0 && e.type == raiseEventType) {
+    raiseWindow();
+    return;
+  }
   if (SdlInputMapper::isFullScreenToggle(e)) toggleFullScreen();
   const bool redraw = mapper_.translate(e, out);
   if (e.type == SDL_DROPFILE || e.type == SDL_DROPTEXT) SDL_free(e.drop.file);

@@ -108,6 +108,11 @@ class SdlBackend : public Backend {
   void setFrameInterval(double seconds) { frameInterval_ = seconds; }
   // Full screen on the window's display (F11, Alt+Enter), or back.
   void toggleFullScreen();
+  // Brings the window to the front, restored first when it is minimised.
+  void raiseWindow();
+  // Any thread: raiseWindow() on the main thread at its next pollInput; a
+  // loop waiting for input wakes for it. False when no backend runs.
+  static bool requestRaise();
 
   // What pollInput does with each queued SDL event; public so tests can
   // feed synthetic events without the queue.
