@@ -227,6 +227,7 @@ void GameScene::initCards(bool sameDeal) {
   }
   cloneList = cardList;
   updataDealTitle();
+  updataDealLabel();
 }
 
 void GameScene::shuffle() {
