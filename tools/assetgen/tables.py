@@ -98,7 +98,7 @@ LANGUAGE = {
     233: ("deal dialog too large", "牌局编号最大为 2147483647", "The largest deal number is 2147483647",
           "牌局編號最大為 2147483647"),
     234: ("deal dialog not digits", "只能输入数字 0 到 9", "Only the digits 0 to 9 can be typed", "只能輸入數字 0 到 9"),
-    235: ("option choose deal", "选择牌局…", "Choose deal…", "選擇牌局…"),
+    235: ("option choose deal", "选择牌局…", "Choose deal...", "選擇牌局…"),
     236: ("option solve", "自动求解", "Solve from here", "自動求解"),
 }
 
