@@ -533,7 +533,7 @@ class GameScene : public engine::Layer {
   Poker* getSafeDownPoke();
   // One planned move as an ordinary flight; false when it cannot start.
   bool playSolverMove(const solver::Move& move);
-  // The mark beside the clock, made or moved to the head bar's clock.
+  // The mark in the status bar, made beside the clock's label; the bar's fit places it.
   void placeSolverMark();
   void updataSolverMark();
   // Ctrl+G (deal by number) and Ctrl+Shift+S (solve from here), and any key
@@ -550,7 +550,6 @@ class GameScene : public engine::Layer {
   static constexpr int64_t SOLVE_MAX_ITERATIONS = 150'000;
   static constexpr double SOLVE_MAX_SECONDS = 2.0;
   static constexpr float SOLVE_LOST_TIP_TIME = 2.5f;
-  static constexpr float SOLVER_MARK_GAP = 14.0f;
   static constexpr int SOLVER_TEXT_WINNABLE = 192;
   static constexpr int SOLVER_TEXT_LOST = 193;
   static constexpr int SOLVER_TEXT_UNKNOWN = 194;

@@ -299,8 +299,8 @@ def start_option_layout(dx):
     col, row = START_OPTION_PILL_W / 2 + 7, 43
     kids.append(pill("btn_start", "green", (dx - col, cy + row + 2), START_OPTION_PILL_W, "New deal", font=26))
     kids.append(pill("btn_replay", "orange", (dx + col, cy + row + 2), START_OPTION_PILL_W, "Replay", font=26))
-    kids.append(pill("btn_choose", "blue", (dx - col, cy - row + 2), START_OPTION_PILL_W, "Choose deal", font=26))
-    kids.append(pill("btn_solve", "blue", (dx + col, cy - row + 2), START_OPTION_PILL_W, "Solve", font=26))
+    kids.append(pill("btn_choose", "blue", (dx - col, cy - row + 2), START_OPTION_PILL_W, "Choose deal...", font=26))
+    kids.append(pill("btn_solve", "blue", (dx + col, cy - row + 2), START_OPTION_PILL_W, "Solve from here", font=26))
     return doc(node("popup", children=kids))
 
 
