@@ -60,7 +60,6 @@ bool StartOpitionDialog::init(ScreenOrientation o, Operate_Mode mode) {
     if (std::string(b.name) == "btn_solve") solveButton = button;
   }
   updataSolveButton();
-  if (solveButton != nullptr) schedule([this](float) { updataSolveButton(); }, kSolveCheckKey);
   return true;
 }
 
@@ -77,6 +76,13 @@ void StartOpitionDialog::updataSolveButton() {
   if (solveButton == nullptr) return;
   const GameScene* t = table();
   const int state = t != nullptr && t->gameState == GameScene::STATE_PLAYING && !t->autoSolving ? 1 : 0;
+  // Greyed, it looks again now and then (a deal lands under the open
+  // options); lit, it has nothing to wait for, and the frame loop may sleep.
+  if (state == 0 && !isScheduled(kSolveCheckKey)) {
+    schedule([this](float) { updataSolveButton(); }, SOLVE_CHECK_INTERVAL, kSolveCheckKey);
+  } else if (state == 1 && isScheduled(kSolveCheckKey)) {
+    unschedule(kSolveCheckKey);
+  }
   if (state == solveButtonState) return;
   solveButtonState = state;
   solveButton->setEnabled(state == 1);

@@ -37,6 +37,7 @@ class StartOpitionDialog : public DialogFrame {
   static constexpr const char* kSolveFrame = "btn_blue.png";
   static constexpr const char* kSolveOffFrame = "btn_grey.png";
   static constexpr const char* kSolveCheckKey = "updataSolveButton";
+  static constexpr float SOLVE_CHECK_INTERVAL = 0.1f;
 
  protected:
   StartOpitionDialog() = default;
@@ -45,8 +46,8 @@ class StartOpitionDialog : public DialogFrame {
   bool popUpAnchor(engine::Vec2& worldPoint) const override;
 
   // Solving needs a game in play that the solver is not playing already:
-  // greyed and out of Tab's reach otherwise, and brought back as soon as the
-  // table allows (a deal still rolling in, say).
+  // greyed and out of Tab's reach otherwise, and lit again once the table
+  // allows (a deal still rolling in, say).
   void updataSolveButton();
 
   Operate_Mode operateMode = OPERATE_RIGHT;

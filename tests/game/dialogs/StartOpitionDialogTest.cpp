@@ -139,12 +139,15 @@ TEST_F(StartOpitionDialogTest, SolveFromHereWaitsGreyedWhileNoGameIsInPlay) {
   std::vector<engine::ui::Widget*> round = d->focusables();
   EXPECT_EQ(std::find(round.begin(), round.end(), solve), round.end());
   EXPECT_EQ(round.size(), 3u);
+  EXPECT_TRUE(d->isScheduled(StartOpitionDialog::kSolveCheckKey));
   // The deal lands under the open options: the choice comes back.
   app().advance(2.5f);
   ASSERT_EQ(table_->gameState, GameScene::STATE_PLAYING);
   EXPECT_TRUE(solve->isTouchEnabled());
   EXPECT_EQ(solve->getNormalFile(), StartOpitionDialog::kSolveFrame);
   EXPECT_EQ(d->focusables().size(), 4u);
+  // Lit, it waits for nothing: the frame loop may sleep under the options.
+  EXPECT_FALSE(d->isScheduled(StartOpitionDialog::kSolveCheckKey));
 }
 
 }  // namespace
