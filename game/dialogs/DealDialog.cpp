@@ -19,7 +19,7 @@ constexpr float kFieldY = 200.0f;
 constexpr float kRangeY = 142.0f;
 constexpr float kTitleHeight = 60.0f;
 constexpr const char* kWrongSound = "sound/Wrong.mp3";
-const engine::Color3B kWarningInk(168, 30, 40);
+const engine::Color3B kWarningInk{168, 30, 40};
 
 }  // namespace
 
@@ -49,7 +49,7 @@ bool DealDialog::init(ScreenOrientation o) {
     title->setPosition(engine::Vec2(middle, kTitleY));
   }
   // The question's ink, as the layout gives it.
-  ink = title != nullptr ? title->getColor() : engine::Color3B(91, 58, 30);
+  ink = title != nullptr ? title->getColor() : engine::Color3B{91, 58, 30};
   const std::string font = title != nullptr ? title->getFontName() : std::string();
 
   field = engine::ui::TextField::create("", font, FIELD_FONT_SIZE);

@@ -16,6 +16,9 @@ namespace {
 using engine::KeyCode;
 using engine::KeyInput;
 
+// The range's ink, the question's in the layout.
+const engine::Color3B kInk{91, 58, 30};
+
 class DealDialogTest : public dialogtest::DialogTest {
  protected:
   DealDialog* open() {
@@ -60,7 +63,7 @@ TEST_F(DealDialogTest, WhatNamesNoDealIsAnsweredUnderTheField) {
     ASSERT_EQ(dialog<DealDialog>(DealDialog::kName), d) << "the dialog stays";
     EXPECT_EQ(line()->getString(), text(c.message));
     EXPECT_TRUE(line()->isVisible());
-    EXPECT_NE(line()->getColor(), engine::Color3B(91, 58, 30)) << "in the warning colour";
+    EXPECT_NE(line()->getColor(), kInk) << "in the warning colour";
     EXPECT_EQ(wrongs(), wrong + 1);
     // Inside the panel, above the buttons.
     const engine::Rect panel = d->getLayoutRoot()->getChildByName("back")->getBoundingBox();
@@ -93,7 +96,7 @@ TEST_F(DealDialogTest, ALetterOrAnEleventhDigitIsRefusedAsItIsTypedAndTheRangeCo
   // The next digit puts the range back.
   type("3");
   EXPECT_EQ(line()->getString(), text(DealDialog::TEXT_RANGE));
-  EXPECT_EQ(line()->getColor(), engine::Color3B(91, 58, 30));
+  EXPECT_EQ(line()->getColor(), kInk);
 
   type("4567890");
   EXPECT_EQ(field->getString(), "1234567890");
