@@ -91,8 +91,7 @@ void GameScene::findStatusLabels() {
 void GameScene::setStatusLabels() {
   if (scoreText != nullptr) scoreText->setString(languageText(kTextScore) + " " + std::to_string(gameScore));
   if (timeText != nullptr) timeText->setString(languageText(kTextTime) + formatGameTime(gameTime));
-  if (stepText == nullptr) return;
-  stepText->setString(languageText(kTextSteps) + " " + std::to_string(gameSteps));
+  if (stepText != nullptr) stepText->setString(languageText(kTextSteps) + " " + std::to_string(gameSteps));
   fitStatusBar();
 }
 
