@@ -7,9 +7,13 @@
 #include <malloc.h>
 #endif
 
+#include <langinfo.h>
+
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -72,6 +76,16 @@ void shapeWindow(engine::Backend* backend, int orientation) {
   if (sdl != nullptr) sdl->keepWindowOnScreen();
 }
 
+// A program starts in the "C" locale, whose characters stop at ASCII, and
+// Xlib converts window titles through it: SDL's "FreeCell — Deal 617" then
+// never reaches _NET_WM_NAME. Only the character type is taken, from the
+// environment or else C.UTF-8, so printf, strtod and every number the
+// program writes or reads keep the C locale's decimal point.
+void useUtf8Characters() {
+  const char* chosen = std::setlocale(LC_CTYPE, "");
+  if (chosen == nullptr || std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+}
+
 int runAutomation(engine::Backend& backend, GameApp& app, desktop::AutomationRunner::Screenshot shot, bool virtualClock) {
   auto& sm = engine::SceneManager::getInstance();
   sm.setBackend(&backend);
@@ -113,6 +127,7 @@ int main(int argc, char** argv) {
   // resident memory.
   mallopt(M_MMAP_THRESHOLD, kLargeBlockBytes);
 #endif
+  useUtf8Characters();
   std::string error;
   auto options = desktop::parseArguments(argc, argv, error);
   if (!options) {

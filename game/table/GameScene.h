@@ -269,6 +269,21 @@ class GameScene : public engine::Layer {
   void commboComplete(engine::Node* node);
   // Points of a collection by the combo count after it: 10, 15 (2 to 5), 20.
   static int comboPoints(int comboCount);
+  // The status bar's labels laid out for the bar's width and the texts they
+  // show (statusrow::fit): score, time and moves, then the deal and the
+  // solver's mark as a pair.
+  void fitStatusBar();
+  // "Deal n" in the status bar for a numbered deal; nothing for a shuffled one.
+  void updataDealLabel();
+  static constexpr int DEAL_LABEL_TEXT = 230;
+  // The widest values the bar keeps room for, so that the labels stand
+  // still while the counters grow: a game collects 52 cards for at most
+  // 1010 points (undo takes back what it undoes), and moves and hours
+  // rarely reach these. A text wider still widens its slot.
+  static constexpr uint64_t STATUS_ROOM_SCORE = 9999;
+  static constexpr uint64_t STATUS_ROOM_STEPS = 9999;
+  static constexpr uint64_t STATUS_ROOM_TIME = 999 * 60 + 59;
+  static constexpr const char* kDealLabelName = "deal";
   static constexpr float CLOCK_INTERVAL = 1.0f;
   static constexpr float IDLE_TIPS_TIME = 8.0f;
   static constexpr float AUTO_TIPS_INTERVAL = 2.0f;
@@ -564,7 +579,7 @@ class GameScene : public engine::Layer {
   Poker* getSafeDownPoke();
   // One planned move as an ordinary flight; false when it cannot start.
   bool playSolverMove(const solver::Move& move);
-  // The mark beside the clock, made or moved to the head bar's clock.
+  // The mark in the status bar, made beside the clock's label; the bar's fit places it.
   void placeSolverMark();
   void updataSolverMark();
   // Ctrl+G (deal by number) and Ctrl+Shift+S (solve from here), and any key
@@ -581,7 +596,6 @@ class GameScene : public engine::Layer {
   static constexpr int64_t SOLVE_MAX_ITERATIONS = 150'000;
   static constexpr double SOLVE_MAX_SECONDS = 2.0;
   static constexpr float SOLVE_LOST_TIP_TIME = 2.5f;
-  static constexpr float SOLVER_MARK_GAP = 14.0f;
   static constexpr int SOLVER_TEXT_WINNABLE = 192;
   static constexpr int SOLVER_TEXT_LOST = 193;
   static constexpr int SOLVER_TEXT_UNKNOWN = 194;
@@ -657,6 +671,9 @@ class GameScene : public engine::Layer {
   engine::ui::Text* stepText = nullptr;
   engine::ui::Text* scoreText = nullptr;
   engine::ui::Text* timeText = nullptr;
+  engine::ui::Text* dealText = nullptr;
+  // The width the status bar's layout spreads its labels over.
+  float headRowWidth = 0.0f;
   engine::ui::Widget* appwallButton = nullptr;
   engine::ui::Text* appwallText = nullptr;
   int appNum = 0;

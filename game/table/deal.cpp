@@ -230,6 +230,7 @@ void GameScene::initCards(bool sameDeal) {
   }
   cloneList = cardList;
   updataDealTitle();
+  updataDealLabel();
 }
 
 void GameScene::shuffle() {

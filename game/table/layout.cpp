@@ -122,6 +122,8 @@ void GameScene::setUpLayout(ScreenOrientation orientation, Operate_Mode mode) {
 void GameScene::loadBarLayouts() {
   menuRoot = engine::ui::LayoutLoader::createNodeWithFile(menuLayoutFile(screenOrientation, operateMode));
   headRoot = engine::ui::LayoutLoader::createNodeWithFile(headLayoutFile(screenOrientation));
+  engine::Node* head = headRoot != nullptr ? headRoot->getChildByName("head") : nullptr;
+  headRowWidth = head != nullptr ? head->getContentSize().width : 0.0f;
 }
 
 void GameScene::removeBarLayouts() {
@@ -129,9 +131,14 @@ void GameScene::removeBarLayouts() {
   if (headRoot != nullptr) headRoot->removeFromParent();
   menuRoot = nullptr;
   headRoot = nullptr;
-  // The app wall lived in the menu layout.
+  // The app wall lived in the menu layout, the labels in the head layout.
   appwallButton = nullptr;
   appwallText = nullptr;
+  scoreText = nullptr;
+  timeText = nullptr;
+  stepText = nullptr;
+  dealText = nullptr;
+  solverMark = nullptr;
 }
 
 void GameScene::initBack(engine::ui::Widget* layout) {
@@ -327,14 +334,12 @@ void GameScene::placeHead() {
   if (head == nullptr) return;
   const engine::Size win = winSize();
   // A window wider than the design width gets a bar as wide as itself; the
-  // labels keep their places about the bar's centre.
+  // labels keep to the layout's width about the bar's centre while they fit
+  // in it.
   const engine::Size size = head->getContentSize();
-  if (size.width != win.width && size.width > 0) {
-    const float shift = (win.width - size.width) / 2;
-    head->setContentSize(engine::Size(win.width, size.height));
-    for (engine::Node* child : head->getChildren()) child->setPositionX(child->getPositionX() + shift);
-  }
+  if (size.width != win.width && size.width > 0) head->setContentSize(engine::Size(win.width, size.height));
   head->setPosition(win.width * 0.5f, win.height - head->getContentSize().height * 0.5f + 1);
+  fitStatusBar();
 }
 
 void GameScene::placeMenu(bool raiseForBanner) {

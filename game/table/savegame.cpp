@@ -556,6 +556,7 @@ void GameScene::read() {
   cloneList = saved.cloneList;
   cloneListStr = cardInfoListText(cloneList);
   dealNumber = saved.dealNumber;
+  updataDealLabel();
 
   operationList.clear();
   operationStr.clear();

@@ -92,6 +92,15 @@ LANGUAGE = {
     198: ("deal dialog play", "开始", "Deal", "開始"),
     199: ("deal dialog range", "1 到 2147483647", "1 to 2147483647", "1 到 2147483647"),
     220: ("menu redo", "重做", "Redo", "重做"),
+    230: ("status deal", "牌局 %d", "Deal %d", "牌局 %d"),
+    231: ("deal dialog empty", "请输入 1 到 2147483647 之间的数字", "Type a number from 1 to 2147483647",
+          "請輸入 1 到 2147483647 之間的數字"),
+    232: ("deal dialog zero", "牌局编号从 1 开始", "Deal numbers start at 1", "牌局編號從 1 開始"),
+    233: ("deal dialog too large", "牌局编号最大为 2147483647", "The largest deal number is 2147483647",
+          "牌局編號最大為 2147483647"),
+    234: ("deal dialog not digits", "只能输入数字 0 到 9", "Only the digits 0 to 9 can be typed", "只能輸入數字 0 到 9"),
+    235: ("option choose deal", "选择牌局…", "Choose deal...", "選擇牌局…"),
+    236: ("option solve", "自动求解", "Solve from here", "自動求解"),
 }
 
 # The unlock thresholds of both the card backs and the table backgrounds, in id order.

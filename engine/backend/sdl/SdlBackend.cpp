@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/backend/sdl/X11WindowName.h"
 #include "engine/base/Log.h"
 
 #ifndef GL_DEPTH24_STENCIL8_OES
@@ -450,7 +451,9 @@ bool SdlBackend::saveScreenshot(const std::string& pngPath) {
 }
 
 void SdlBackend::setWindowTitle(const std::string& title) {
-  if (window_ != nullptr) SDL_SetWindowTitle(window_, title.c_str());
+  if (window_ == nullptr) return;
+  SDL_SetWindowTitle(window_, title.c_str());
+  writeX11WindowName(window_, title);
 }
 
 }  // namespace engine
