@@ -117,6 +117,7 @@ void GameScene::setUpLayout(ScreenOrientation orientation, Operate_Mode mode) {
   initMenu();
   initStatuBar();
   operateModeChanged();
+  placeSaveMark();
 }
 
 void GameScene::loadBarLayouts() {
@@ -371,6 +372,7 @@ void GameScene::screenSizeChanged(ScreenOrientation o) {
     placeAppwall(false);
     fitBackground();
     operateModeChanged();
+    placeSaveMark();
     return;
   }
 
@@ -395,6 +397,7 @@ void GameScene::screenSizeChanged(ScreenOrientation o) {
   addAppwall();
   fitBackground();
   operateModeChanged();
+  placeSaveMark();
 }
 
 void GameScene::operateModeChanged(Operate_Mode m) {
@@ -412,4 +415,5 @@ void GameScene::operateModeChanged(Operate_Mode m) {
   }
   addAppwall();
   operateModeChanged();
+  placeSaveMark();
 }

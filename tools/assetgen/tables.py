@@ -91,6 +91,7 @@ LANGUAGE = {
     197: ("deal dialog title", "输入牌局编号", "Deal number", "輸入牌局編號"),
     198: ("deal dialog play", "开始", "Deal", "開始"),
     199: ("deal dialog range", "1 到 2147483647", "1 to 2147483647", "1 到 2147483647"),
+    260: ("store not saved mark", "未保存", "Not saved", "未儲存"),
 }
 
 # The unlock thresholds of both the card backs and the table backgrounds, in id order.

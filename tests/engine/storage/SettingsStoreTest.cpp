@@ -30,8 +30,10 @@ namespace {
 
 using engine::SettingsBatch;
 using engine::SettingsStore;
+using storagetest::integerInFile;
 using storagetest::LogCapture;
 using storagetest::TempDir;
+using storagetest::WriteLock;
 
 // Runs SQL on the file through a connection of its own, the way a tool (or
 // an older build of the game) would.
@@ -282,14 +284,12 @@ TEST_F(SettingsStoreFaultTest, failedSingleSetKeepsTheOldValueAndTheStoreGoesOn)
 // A change that waited and then turns out to be one the file refuses is
 // dropped with a line, and what waited behind it still lands.
 TEST_F(SettingsStoreFaultTest, aRefusedChangeThatWaitedHoldsNothingBackBehindIt) {
-  sqlite3* holder = nullptr;
-  ASSERT_EQ(sqlite3_open(path().c_str(), &holder), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  WriteLock lock(path());
+  ASSERT_TRUE(lock.held());
   EXPECT_FALSE(store->setIntegerForKey("save_step", 6));
   EXPECT_FALSE(store->setStringForKey("poison", "x"));
   EXPECT_FALSE(store->setStringForKey("save_move0", "new column"));
-  sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
-  sqlite3_close(holder);
+  lock.release();
 
   LogCapture log;
   EXPECT_TRUE(store->retryPending());
@@ -804,48 +804,6 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& p) { return std::string(p.param.name); });
 
 // --- changes that wait for the file -----------------------------------------
-
-// Another connection holds SQLite's write lock, as a database browser or an
-// sqlite3 shell inside a transaction would.
-class WriteLock {
- public:
-  explicit WriteLock(const std::string& path) {
-    held_ = sqlite3_open(path.c_str(), &db_) == SQLITE_OK &&
-            sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
-  }
-  ~WriteLock() {
-    release();
-    sqlite3_close(db_);
-  }
-  WriteLock(const WriteLock&) = delete;
-  WriteLock& operator=(const WriteLock&) = delete;
-  bool held() const { return held_; }
-  void release() {
-    if (held_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    held_ = false;
-  }
-
- private:
-  sqlite3* db_ = nullptr;
-  bool held_ = false;
-};
-
-// The integer the file itself holds for `key` (-1 when absent), read past
-// any lock the way WAL lets a reader.
-int64_t integerInFile(const std::string& path, const std::string& key) {
-  sqlite3* db = nullptr;
-  int64_t value = -1;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT value FROM settings WHERE key = ?1", -1, &stmt, nullptr) == SQLITE_OK) {
-      sqlite3_bind_text(stmt, 1, key.c_str(), -1, SQLITE_TRANSIENT);
-      if (sqlite3_step(stmt) == SQLITE_ROW) value = sqlite3_column_int64(stmt, 0);
-    }
-    sqlite3_finalize(stmt);
-  }
-  sqlite3_close(db);
-  return value;
-}
 
 // Transactions in the -wal file since it last started over: frames that end
 // a commit (their header gives the database's size after it) under the
