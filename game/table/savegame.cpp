@@ -290,7 +290,7 @@ void GameScene::placeSaveMark() {
     // The bar spans the window: the strip under it is the one place no
     // card rests, so the mark fills its height, a unit clear of each edge.
     size = engine::Size(text.width + SAVE_MARK_PADDING, text.height);
-    scale = std::min(1.0f, (barBottom - 2.0f) / size.height);
+    scale = std::clamp((barBottom - 2.0f) / size.height, 0.5f, 1.0f);
     at = engine::Vec2(SAVE_MARK_MARGIN / 2, (barBottom - scale * size.height) / 2);
   }
   // Otherwise beside the bar, on its middle line: no card rests below the
