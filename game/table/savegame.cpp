@@ -245,7 +245,7 @@ void GameScene::placeSaveMark() {
     if (mark == nullptr || text == nullptr) return;
     mark->setName(kSaveMarkName);
     mark->setBackGroundColorType(engine::ui::Layout::BackGroundColorType::SOLID);
-    mark->setBackGroundColor(engine::Color3B(0, 0, 0));
+    mark->setBackGroundColor(engine::Color3B::black());
     mark->setBackGroundColorOpacity(SAVE_MARK_OPACITY);
     text->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
     mark->addChild(text);
