@@ -117,6 +117,7 @@ void GameScene::setUpLayout(ScreenOrientation orientation, Operate_Mode mode) {
   initMenu();
   initStatuBar();
   operateModeChanged();
+  placeSaveMark();
 }
 
 void GameScene::loadBarLayouts() {
@@ -376,6 +377,7 @@ void GameScene::screenSizeChanged(ScreenOrientation o) {
     placeAppwall(false);
     fitBackground();
     operateModeChanged();
+    placeSaveMark();
     return;
   }
 
@@ -400,6 +402,7 @@ void GameScene::screenSizeChanged(ScreenOrientation o) {
   addAppwall();
   fitBackground();
   operateModeChanged();
+  placeSaveMark();
 }
 
 void GameScene::operateModeChanged(Operate_Mode m) {
@@ -417,4 +420,5 @@ void GameScene::operateModeChanged(Operate_Mode m) {
   }
   addAppwall();
   operateModeChanged();
+  placeSaveMark();
 }

@@ -101,6 +101,7 @@ LANGUAGE = {
     234: ("deal dialog not digits", "只能输入数字 0 到 9", "Only the digits 0 to 9 can be typed", "只能輸入數字 0 到 9"),
     235: ("option choose deal", "选择牌局…", "Choose deal...", "選擇牌局…"),
     236: ("option solve", "自动求解", "Solve from here", "自動求解"),
+    260: ("store not saved mark", "未保存", "Not saved", "未儲存"),
 }
 
 # The unlock thresholds of both the card backs and the table backgrounds, in id order.
