@@ -22,7 +22,8 @@ namespace desktop {
 namespace {
 
 constexpr const char* kPumpKey = "photoPicker";
-constexpr const char* kPictureGlobs = "*.png *.PNG *.jpg *.JPG *.jpeg *.JPEG *.webp *.WEBP *.bmp *.BMP";
+constexpr const char* kPictureGlobs =
+    "*.png *.PNG *.jpg *.JPG *.jpeg *.JPEG *.webp *.WEBP *.bmp *.BMP *.gif *.GIF *.tif *.TIF *.tiff *.TIFF";
 
 const char* chooserName(PhotoPicker::Chooser c) {
   switch (c) {

@@ -123,6 +123,10 @@ class PhotoPickerTest : public styletest::StyleTest {
     }
     return texts;
   }
+  std::string lastTip() {
+    const std::vector<std::string> all = tips();
+    return all.empty() ? std::string() : all.back();
+  }
   std::vector<std::string> leftovers() {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(app().writablePath())) {
@@ -142,7 +146,7 @@ TEST_F(PhotoPickerTest, ChosenPictureIsScaledWrittenAsJpegAndBecomesTheTable) {
   ::setenv("FAKE_CHOICE", source.c_str(), 1);
   ::setenv("FAKE_STATUS", "0", 1);
   pressAdd();
-  EXPECT_EQ(tips().back(), DialogFrame::languageText(151));
+  EXPECT_EQ(lastTip(), DialogFrame::languageText(151));
   const std::string target = slotPath(1);
   ASSERT_TRUE(until([&] { return UserData::getInstance()->desktopBackStyle == 9; }));
   app().frames(2);
@@ -162,7 +166,7 @@ TEST_F(PhotoPickerTest, ChosenPictureIsScaledWrittenAsJpegAndBecomesTheTable) {
   EXPECT_EQ(table_->backImage->getTextureFile(), target);
   EXPECT_NE(StyleTest::picture(dialog<StyleDialog>("StyleDialog"), kBackgrounds, 101), nullptr);
   EXPECT_FALSE(picker_->hasRequest());
-  EXPECT_EQ(tips().back(), DialogFrame::languageText(desktop::kPhotoAddedText));
+  EXPECT_EQ(lastTip(), DialogFrame::languageText(desktop::kPhotoAddedText));
 }
 
 TEST_F(PhotoPickerTest, CancelledChooserWritesNothingAndChangesNothing) {
@@ -214,7 +218,7 @@ TEST_F(PhotoPickerTest, APictureDroppedOntoTheTableBecomesANewPhotoBackground) {
   app().frames(2);
   EXPECT_EQ(UserData::getInstance()->customBack, 2u);
   EXPECT_EQ(table_->backImage->getTextureFile(), slotPath(2));
-  EXPECT_EQ(tips().back(), DialogFrame::languageText(desktop::kPhotoAddedText));
+  EXPECT_EQ(lastTip(), DialogFrame::languageText(desktop::kPhotoAddedText));
 
   // The photo is the table's after a restart too.
   picker_->shutdown();
@@ -236,7 +240,7 @@ TEST_F(PhotoPickerTest, DropsWhenEverySlotIsTakenOrAnImportIsUnderWay) {
   drop(first);
   ASSERT_TRUE(picker_->isImporting());
   drop(picture("second.png", 16, 16));
-  EXPECT_EQ(tips().back(), DialogFrame::languageText(desktop::kPhotoBusyText));
+  EXPECT_EQ(lastTip(), DialogFrame::languageText(desktop::kPhotoBusyText));
   gate.unlock();
   ASSERT_TRUE(until([&] { return UserData::getInstance()->desktopBackStyle == 9; }));
   EXPECT_EQ(imports.load(), 1);
@@ -244,7 +248,7 @@ TEST_F(PhotoPickerTest, DropsWhenEverySlotIsTakenOrAnImportIsUnderWay) {
 
   for (int n = 2; n <= 10; ++n) putPhoto(n);
   drop(picture("eleventh.png", 16, 16));
-  EXPECT_EQ(tips().back(), DialogFrame::languageText(StyleDialog::TEXT_PHOTOS_FULL));
+  EXPECT_EQ(lastTip(), DialogFrame::languageText(StyleDialog::TEXT_PHOTOS_FULL));
   EXPECT_FALSE(picker_->isImporting());
   EXPECT_EQ(imports.load(), 1);
   EXPECT_EQ(leftovers().size(), 10u);
@@ -254,7 +258,7 @@ TEST_F(PhotoPickerTest, WithoutAChooserADroppedPictureIsTheWay_AndBadOnesAreRefu
   // No chooser program on PATH.
   EXPECT_EQ(picker_->findChooser(), desktop::PhotoPicker::Chooser::None);
   pressAdd();
-  EXPECT_EQ(tips().back(), DialogFrame::languageText(152));
+  EXPECT_EQ(lastTip(), DialogFrame::languageText(152));
 
   struct Bad {
     const char* name;
@@ -287,7 +291,7 @@ TEST_F(PhotoPickerTest, WithoutAChooserADroppedPictureIsTheWay_AndBadOnesAreRefu
     drop(path);
     ASSERT_TRUE(until([&] { return !picker_->isImporting(); }));
     app().frames(1);
-    EXPECT_EQ(tips().back(), DialogFrame::languageText(153));
+    EXPECT_EQ(lastTip(), DialogFrame::languageText(153));
     EXPECT_TRUE(app().log().contains("refused")) << app().log().all();
     EXPECT_TRUE(app().log().contains(c.why)) << app().log().all();
     EXPECT_TRUE(leftovers().empty());
@@ -309,7 +313,7 @@ TEST_F(PhotoPickerTest, APictureTheEntryPointReportsGoesThroughTheImport) {
   host::ImageByPhoteComplete(huge);
   ASSERT_TRUE(until([&] { return !picker_->isImporting(); }));
   app().frames(2);
-  EXPECT_EQ(tips().back(), DialogFrame::languageText(153));
+  EXPECT_EQ(lastTip(), DialogFrame::languageText(153));
   EXPECT_EQ(UserData::getInstance()->desktopBackStyle, 1);
   EXPECT_TRUE(leftovers().empty());
 
