@@ -47,10 +47,6 @@ const char* levelName(engine::LogLevel level) {
 
 std::string languageText(int id) { return swCsvMgr::GetInst()->GetCsvLanguage()->getByID(id); }
 
-}  // namespace
-
-namespace {
-
 void floatingMessage(int text) {
   engine::Scene* scene = engine::SceneManager::getInstance().getRunningScene();
   auto* table = scene != nullptr ? dynamic_cast<GameScene*>(scene->getChildByName("GameScene")) : nullptr;

@@ -389,7 +389,8 @@ bool feedSurface(SDL_Surface* surface, RowDownscaler& sink, std::string& error) 
     }
     SDL_LockSurface(rgba);
     for (int r = 0; r < rows; ++r) {
-      sink.addRow(static_cast<const uint8_t*>(rgba->pixels) + static_cast<size_t>(r) * static_cast<size_t>(rgba->pitch));
+      const size_t offset = static_cast<size_t>(r) * static_cast<size_t>(rgba->pitch);
+      sink.addRow(static_cast<const uint8_t*>(rgba->pixels) + offset);
     }
     SDL_UnlockSurface(rgba);
     SDL_FreeSurface(rgba);
@@ -524,7 +525,8 @@ PhotoImportResult importPhoto(const std::string& source, const std::string& targ
     return refuse("larger than 20000 pixels on a side (" + sizeText(w, h) + ")");
   }
   const uint64_t pixels = static_cast<uint64_t>(w) * static_cast<uint64_t>(h);
-  const bool streamed = header->format == PictureFormat::Jpeg || (header->format == PictureFormat::Png && !header->interlaced);
+  const bool streamed =
+      header->format == PictureFormat::Jpeg || (header->format == PictureFormat::Png && !header->interlaced);
   if (!streamed && pixels > kMaxDecodedPixels) {
     return refuse("more than 64 million pixels to decode (" + sizeText(w, h) + ")");
   }

@@ -68,7 +68,9 @@ void applyPickedPhoto(const std::string& path) {
   if (scene == nullptr || path.empty() || !engine::FileUtils::getInstance().isFileExist(path)) return;
   UserData* user = UserData::getInstance();
   // The photo in a slot is the one shown from now on, after a restart too.
-  if (const int slot = UserData::customBackSlotOf(path); slot != 0) user->setCustomBack(static_cast<unsigned long>(slot));
+  if (const int slot = UserData::customBackSlotOf(path); slot != 0) {
+    user->setCustomBack(static_cast<unsigned long>(slot));
+  }
   user->setDesktopBackStyle(9);
   GameScene::showlog("isFileExist");
   if (auto* table = dynamic_cast<GameScene*>(scene->getChildByName("GameScene"))) table->setBackTex(path);

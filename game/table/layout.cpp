@@ -198,14 +198,18 @@ std::string GameScene::showableBackground(const std::string& wanted, bool retry)
     return wanted;
   }
   const std::string first = swCsvMgr::GetInst()->GetCsvDesktop()->getTexById(1);
-  std::string firstWhy = why;
+  std::string firstWhy;
   const bool firstLoads = first != wanted && backgroundLoads(first, firstWhy);
   if (firstLoads) {
     engine::logWarning("GameScene: the table background %s cannot be shown (%s); showing %s instead", wanted.c_str(),
                        why.c_str(), first.c_str());
+  } else if (first == wanted) {
+    engine::logWarning("GameScene: the table background %s cannot be shown (%s); the table has no picture",
+                       wanted.c_str(), why.c_str());
   } else {
-    engine::logWarning("GameScene: the table background %s cannot be shown (%s), nor can %s (%s)", wanted.c_str(),
-                       why.c_str(), first.c_str(), firstWhy.c_str());
+    engine::logWarning("GameScene: the table background %s cannot be shown (%s), nor can %s (%s); the table has no "
+                       "picture",
+                       wanted.c_str(), why.c_str(), first.c_str(), firstWhy.c_str());
   }
   refusedBackground_ = wanted;
   refusedBackgroundStandIn_ = firstLoads ? first : "";

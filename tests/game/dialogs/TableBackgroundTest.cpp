@@ -196,7 +196,8 @@ TEST_F(TableBackgroundTest, ADamagedFirstBuiltInPictureLeavesTheCellsWhereTheWin
   }
   fs::create_directory(fs::path(assets) / "desk");
   for (const auto& entry : fs::directory_iterator(real / "desk")) {
-    if (entry.path().filename() != "desk_1.jpg") fs::create_symlink(entry.path(), fs::path(assets) / "desk" / entry.path().filename());
+    const fs::path name = entry.path().filename();
+    if (name != "desk_1.jpg") fs::create_symlink(entry.path(), fs::path(assets) / "desk" / name);
   }
   for (Damage how : {Damage::Missing, Damage::Empty, Damage::Noise}) {
     SCOPED_TRACE(static_cast<int>(how));
