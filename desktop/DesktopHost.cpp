@@ -89,6 +89,13 @@ PhotoPicker::Hooks gamePhotoHooks() {
   return hooks;
 }
 
+bool importReportedPicture(PhotoPicker& picker, const std::string& path) {
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) return false;
+  picker.importPicture(path);
+  return true;
+}
+
 std::optional<DesktopOptions> parseArguments(int argc, const char* const* argv, std::string& error) {
   DesktopOptions o;
   for (int i = 1; i < argc; ++i) {
@@ -352,10 +359,8 @@ void DesktopHost::registerMethods() {
   // import as a picked one, off the frame loop.
   bridge.registerMethod(host::kActivityClass, "importPhoto", "(Ljava/lang/String;)I",
                         [this](const Args& a) -> HostValue {
-                          if (!a.empty() && std::holds_alternative<std::string>(a[0])) {
-                            photoPicker_->importPicture(std::get<std::string>(a[0]));
-                          }
-                          return 1;
+                          if (a.empty() || !std::holds_alternative<std::string>(a[0])) return 0;
+                          return importReportedPicture(*photoPicker_, std::get<std::string>(a[0])) ? 1 : 0;
                         });
 }
 

@@ -54,6 +54,11 @@ inline constexpr int kPhotoTitleText = 150;
 inline constexpr int kPhotoRefusedText = 153;
 inline constexpr int kPhotoAddedText = 250;
 inline constexpr int kPhotoBusyText = 251;
+
+// The host's answer to the game's importPhoto (a picture the host entry
+// point reports): true when the picker takes it. A path with nothing there
+// is left to the game, which changes nothing for it.
+bool importReportedPicture(PhotoPicker& picker, const std::string& path);
 inline constexpr float kPhotoMessageTime = 2.5f;
 
 // The host's side of the bridge done the desktop way: it registers the

@@ -21,7 +21,6 @@ extern char** environ;
 namespace desktop {
 namespace {
 
-constexpr const char* kPumpKey = "photoPicker";
 constexpr const char* kPictureGlobs =
     "*.png *.PNG *.jpg *.JPG *.jpeg *.JPEG *.webp *.WEBP *.bmp *.BMP *.gif *.GIF *.tif *.TIF *.tiff *.TIFF";
 

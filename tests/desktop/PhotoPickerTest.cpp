@@ -302,11 +302,17 @@ TEST_F(PhotoPickerTest, WithoutAChooserADroppedPictureIsTheWay_AndBadOnesAreRefu
 // What the program's host does with a picture the host entry point reports:
 // the same checked import as a picked one, into a slot of its own.
 TEST_F(PhotoPickerTest, APictureTheEntryPointReportsGoesThroughTheImport) {
-  host::HostBridge::getInstance().registerMethod(host::kActivityClass, "importPhoto", "(Ljava/lang/String;)I",
-                                                 [this](const std::vector<host::HostValue>& a) -> host::HostValue {
-                                                   picker_->importPicture(std::get<std::string>(a.at(0)));
-                                                   return 1;
-                                                 });
+  host::HostBridge::getInstance().registerMethod(
+      host::kActivityClass, "importPhoto", "(Ljava/lang/String;)I",
+      [this](const std::vector<host::HostValue>& a) -> host::HostValue {
+        return desktop::importReportedPicture(*picker_, std::get<std::string>(a.at(0))) ? 1 : 0;
+      });
+  // A path with nothing there changes nothing, and says nothing.
+  host::ImageByPhoteComplete(slotPath(3));
+  app().frames(2);
+  EXPECT_FALSE(picker_->isImporting());
+  EXPECT_EQ(lastTip(), "");
+
   const std::string huge = pictures_ + "/huge.png";
   writeFile(huge, {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 0, 0x75, 0x30,
                    0, 0, 0, 10, 8, 6, 0, 0, 0});
