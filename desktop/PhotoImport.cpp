@@ -139,34 +139,61 @@ std::optional<PictureHeader> probeWebp(const uint8_t* b, size_t size) {
   return std::nullopt;
 }
 
-// The first image's width and length tags (the one the decoder reads).
+// The first image (the one the decoder reads): its size, and how large a
+// strip or tile of it is once inflated, since the decoder holds one of
+// those beside the whole picture.
 std::optional<PictureHeader> probeTiff(const uint8_t* b, size_t size) {
   if (size < 8) return std::nullopt;
   const bool little = b[0] == 'I';
-  auto u16 = [&](size_t at) { return little ? le16(b + at) : be16(b + at); };
-  auto u32 = [&](size_t at) { return little ? le32(b + at) : be32(b + at); };
+  auto u16 = [&](uint64_t at) { return at + 2 <= size ? (little ? le16(b + at) : be16(b + at)) : 0u; };
+  auto u32 = [&](uint64_t at) { return at + 4 <= size ? (little ? le32(b + at) : be32(b + at)) : 0u; };
   const uint64_t ifd = u32(4);
   if (ifd + 2 > size) return std::nullopt;
-  const uint32_t count = u16(static_cast<size_t>(ifd));
+  const uint32_t count = u16(ifd);
   int64_t w = 0, h = 0;
+  uint64_t bits = 1, samples = 1, rowsPerStrip = UINT32_MAX, tileW = 0, tileH = 0, planes = 1;
   for (uint32_t e = 0; e < count; ++e) {
     const uint64_t at = ifd + 2 + 12ull * e;
     if (at + 12 > size) return std::nullopt;
-    const auto entry = static_cast<size_t>(at);
-    const uint32_t tag = u16(entry);
-    const uint32_t type = u16(entry + 2);
-    if (tag != 256 && tag != 257) continue;
-    int64_t value = 0;
-    if (type == 3) {
-      value = u16(entry + 8);
-    } else if (type == 4) {
-      value = u32(entry + 8);
-    } else {
-      return std::nullopt;
+    const uint32_t tag = u16(at);
+    const uint32_t type = u16(at + 2);
+    const uint32_t n = u32(at + 4);
+    if (type != 3 && type != 4) continue;
+    // A SHORT sits in the first two bytes of the value; more values than
+    // fit there lie at the offset it holds instead.
+    uint64_t value = type == 3 ? u16(at + 8) : u32(at + 8);
+    if (tag == 258 && type == 3 && n > 2) {
+      const uint64_t first = u32(at + 8);
+      value = first + 2 <= size ? u16(first) : 16;
     }
-    (tag == 256 ? w : h) = value;
+    switch (tag) {
+      case 256: w = static_cast<int64_t>(value); break;
+      case 257: h = static_cast<int64_t>(value); break;
+      case 258: bits = value; break;
+      case 277: samples = value; break;
+      case 278: rowsPerStrip = value; break;
+      case 284: planes = value; break;
+      case 322: tileW = value; break;
+      case 323: tileH = value; break;
+      default: break;
+    }
   }
-  return sized(PictureFormat::Tiff, w, h);
+  auto header = sized(PictureFormat::Tiff, w, h);
+  if (!header) return header;
+  // Bounded first, so that no product below can overflow; the decoder
+  // refuses anything near these itself.
+  bits = std::min<uint64_t>(bits, 256);
+  samples = std::min<uint64_t>(samples, 256);
+  tileW = std::min<uint64_t>(tileW, 1u << 20);
+  tileH = std::min<uint64_t>(tileH, 1u << 20);
+  const uint64_t perPixel = bits * (planes == 2 ? 1 : samples);
+  if (tileW > 0 && tileH > 0) {
+    header->pieceBytes = (tileW * perPixel + 7) / 8 * tileH;
+  } else {
+    const uint64_t rows = std::min<uint64_t>(rowsPerStrip == 0 ? 1 : rowsPerStrip, static_cast<uint64_t>(h));
+    header->pieceBytes = (static_cast<uint64_t>(w) * perPixel + 7) / 8 * rows;
+  }
+  return header;
 }
 
 // The decoder of the format the header named, and no other: SDL_image's
@@ -530,6 +557,10 @@ PhotoImportResult importPhoto(const std::string& source, const std::string& targ
   if (!streamed && pixels > kMaxDecodedPixels) {
     return refuse("more than 64 million pixels to decode (" + sizeText(w, h) + ")");
   }
+  if (!streamed && pixels * 4 + header->pieceBytes > kMaxWholeDecodeBytes) {
+    return refuse("it needs more than 320 MB to decode (" + sizeText(w, h) + " in pieces of " +
+                  std::to_string(header->pieceBytes / (1024 * 1024)) + " MB)");
+  }
   if (header->shorterThanIt) return refuse("shorter than the " + sizeText(w, h) + " picture it claims");
 
   int ow = 0, oh = 0;
@@ -553,10 +584,12 @@ PhotoImportResult importPhoto(const std::string& source, const std::string& targ
     if (!decodePng(job, w, h)) return refuse("not a picture that can be decoded: " + job.error);
     photo = sink.take();
   } else {
-    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    // Read from the file again rather than from memory: the copy held so
+    // far need not lie beside the whole decoded picture.
+    bytes = {};
+    SDL_RWops* rw = SDL_RWFromFile(source.c_str(), "rb");
     SDL_Surface* loaded = rw != nullptr ? loadWithSdl(header->format, rw) : nullptr;
     if (rw != nullptr) SDL_RWclose(rw);
-    bytes = {};
     if (loaded == nullptr) return refuse(std::string("not a picture that can be decoded: ") + IMG_GetError());
     if (loaded->w != w || loaded->h != h) {
       const std::string decoded = sizeText(loaded->w, loaded->h);

@@ -33,6 +33,9 @@ inline constexpr uint64_t kMaxPhotoBytes = 100ull * 1024 * 1024;
 inline constexpr int kMaxPhotoPixels = 20000;
 // 8192 x 8192: 256 MB as RGBA, the most a picture decoded whole may take.
 inline constexpr uint64_t kMaxDecodedPixels = 64ull * 1024 * 1024;
+// A picture decoded whole and the largest piece its decoder reads at once
+// (a TIFF strip or tile, inflated) together stay under this.
+inline constexpr uint64_t kMaxWholeDecodeBytes = 320ull * 1024 * 1024;
 // The JPEG decoder's own working memory (a progressive JPEG holds all its
 // coefficients, two bytes a sample at full size, however it is scaled).
 inline constexpr long kMaxJpegDecoderBytes = 256L * 1024 * 1024;
@@ -52,6 +55,7 @@ struct PictureHeader {
   int height = 0;
   bool interlaced = false;    // PNG: Adam7, which is decoded whole
   bool shorterThanIt = false;  // BMP: the file cannot hold the pixels it claims
+  uint64_t pieceBytes = 0;     // TIFF: its largest strip or tile, decoded
 };
 std::optional<PictureHeader> probePicture(const uint8_t* bytes, size_t size);
 

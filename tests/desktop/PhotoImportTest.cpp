@@ -80,19 +80,25 @@ Bytes bmpCoreHeader(uint16_t w, uint16_t h) {
   return b;
 }
 
-// A TIFF whose first image is w x h at one bit a pixel, with no strips.
-Bytes tiffHeader(uint32_t w, uint32_t h, bool bigEndian) {
+// A TIFF whose first image is w x h, `samples` of `bits` each a pixel, in
+// one strip (no rows-per-strip tag: the whole image), with no pixel data.
+Bytes tiffHeader(uint32_t w, uint32_t h, bool bigEndian, uint16_t samples = 1, uint16_t bits = 1) {
   Bytes b;
   auto p16 = [&](uint32_t v) { bigEndian ? put16be(b, v) : put16le(b, v); };
   auto p32 = [&](uint32_t v) { bigEndian ? put32be(b, v) : put32le(b, v); };
   append(b, bigEndian ? "MM" : "II");
   p16(42);
   p32(8);
-  p16(3);
+  p16(4);
   p16(258);  // bits per sample first: the size tags need not lead
   p16(3);
   p32(1);
-  p16(1);
+  p16(bits);
+  p16(0);
+  p16(277);
+  p16(3);
+  p32(1);
+  p16(samples);
   p16(0);
   p16(256);
   p16(4);
@@ -272,6 +278,8 @@ TEST_F(PhotoImportTest, HeadersGiveTheSizeWithoutDecoding) {
   EXPECT_TRUE(interlaced->interlaced);
   const Bytes bmp = bmpHeader(8000, 8000);
   EXPECT_TRUE(desktop::probePicture(bmp.data(), bmp.size())->shorterThanIt);
+  const Bytes strip = tiffHeader(8000, 6000, true, 3, 16);
+  EXPECT_EQ(desktop::probePicture(strip.data(), strip.size())->pieceBytes, 8000u * 6u * 6000u);
 }
 
 // Pictures whose headers promise more than an import may take are refused
@@ -288,6 +296,7 @@ TEST_F(PhotoImportTest, HostilePicturesAreRefusedFromTheirHeaders) {
   webp[25] = webp[28] = 0x3F;
   const std::vector<Case> cases = {
       {"1-bit tiff of 30000 x 30000", tiffHeader(30000, 30000, false), "larger than 20000 pixels on a side"},
+      {"tiff of 8192 x 8192 RGBA in one strip", tiffHeader(8192, 8192, false, 4, 8), "needs more than 320 MB"},
       {"54-byte bmp claiming 20000 x 20000", bmpHeader(20000, 20000), "more than 64 million pixels"},
       {"54-byte bmp claiming 8000 x 8000", bmpHeader(8000, 8000), "shorter than the 8000 x 8000 picture"},
       {"webp canvas of 16384 x 16384", webp, "more than 64 million pixels"},
