@@ -184,6 +184,14 @@ TEST_F(PhotoPickerTest, CancelledChooserWritesNothingAndChangesNothing) {
   EXPECT_EQ(UserData::getInstance()->desktopBackStyle, 9);
   EXPECT_EQ(table_->backTexture, slotPath(2));
   EXPECT_EQ(listOf(dialog<StyleDialog>("StyleDialog"), kBackgrounds)->getItemCount(), 10u);  // rows, photo 2, add
+  // The next size change shows the same photo, laid from the window's corner.
+  app().resize(1280, 800);
+  app().frames(2);
+  EXPECT_EQ(table_->backTexture, slotPath(2));
+  EXPECT_TRUE(table_->backImage->hasPicture());
+  const engine::Rect back = table_->backImage->getBoundingBox();
+  EXPECT_FLOAT_EQ(back.getMinY(), 0.0f);
+  EXPECT_GE(back.getMaxY(), win().height);
 }
 
 TEST_F(PhotoPickerTest, DropWhileTheChooserIsOpenAnswersAndClosesIt) {
