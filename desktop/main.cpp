@@ -219,6 +219,11 @@ int main(int argc, char** argv) {
 
   auto& files = engine::FileUtils::getInstance();
   files.setWritablePath(host.dataDir());
+  // A game killed while writing a file leaves its temporary behind; with the
+  // directory ours, no write of another program can be under way.
+  if (dataDirLock.state() == desktop::DataDirLock::State::Held) {
+    files.removeUnfinishedWrites(host.dataDir());
+  }
   files.addSearchPath(assetDir);
   engine::logInfo("freecell: assets in %s", assetDir.c_str());
   host.readConfig();

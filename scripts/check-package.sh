@@ -27,7 +27,7 @@ done
 if grep -q "share/freecell/previews" <<<"$contents"; then fail "the asset previews are documentation, not data"; fi
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libsdl2-2.0-0 libsdl2-image-2.0-0 libmpg123-0 libsqlite3-0 libfreetype6 libtinyxml2 zlib1g \
+for lib in libsdl2-2.0-0 libsdl2-image-2.0-0 libjpeg62-turbo libpng16-16 libmpg123-0 libsqlite3-0 libfreetype6 libtinyxml2 zlib1g \
            libgles2 libegl1 fonts-wqy-microhei; do
   grep -q "$lib" <<<"$depends" || fail "Depends lacks $lib: $depends"
 done

@@ -15,6 +15,7 @@ PACKAGES=(
   libsqlite3-dev zlib1g-dev libfreetype-dev
   libtinyxml2-dev nlohmann-json3-dev
   libsdl2-dev libsdl2-image-dev libmpg123-dev
+  libjpeg-dev libpng-dev
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
   fonts-wqy-microhei
   libfreecell-solver-dev freecell-solver-bin
