@@ -130,7 +130,9 @@ void WindowKeeper::keepMinimumFor(const WindowRect& content, const FrameInsets& 
   SDL_SetWindowMinimumSize(window_, min.width, min.height);
 }
 
-void WindowKeeper::place(const WindowRect& content) { setContent(window_, content, expected_); }
+void WindowKeeper::place(const WindowRect& content) {
+  setContent(window_, content, storedFrame_.value_or(FrameInsets{}));
+}
 
 bool WindowKeeper::open(const engine::SettingsStore& store) {
   std::optional<WindowState> stored;
@@ -138,8 +140,8 @@ bool WindowKeeper::open(const engine::SettingsStore& store) {
   scale_ = currentDensityScale(window_);
   const std::vector<WindowRect> screens = currentScreens();
   plan_ = planStart(stored, screens, scale_);
-  expected_ = stored && stored->frame ? *stored->frame : FrameInsets{};
-  const FrameInsets guess = stored && stored->frame ? *stored->frame : kAssumedFrame;
+  storedFrame_ = stored ? stored->frame : std::nullopt;
+  const FrameInsets guess = storedFrame_.value_or(kAssumedFrame);
 
   minimumPortrait_.reset();
   keepMinimumFor(plan_.content, guess);
@@ -152,7 +154,7 @@ bool WindowKeeper::open(const engine::SettingsStore& store) {
   } else if (now.x != plan_.requestX || now.y != plan_.requestY) {
     SDL_SetWindowPosition(window_, plan_.requestX, plan_.requestY);
   }
-  tracker_.reset(plan_.content, expected_);
+  tracker_.reset(plan_.content, storedFrame_.value_or(FrameInsets{}));
   settled_ = false;
   if (stored && (stored->width != plan_.content.width || stored->height != plan_.content.height)) {
     engine::logInfo("window: the remembered %dx%d window does not fit the screen; opening at %dx%d", stored->width,
@@ -227,8 +229,9 @@ void WindowKeeper::turn(int orientation) {
   pendingTurn_.reset();
   const WindowRect content = liveContent();
   FrameInsets frame = currentFrame(window_);
-  // Before the window manager has said, leave room for a title bar.
-  if (frame.none() && !settled_) frame = expected_.none() ? kAssumedFrame : expected_;
+  // Before the window manager has said, the frame of the last run, or room
+  // for a title bar.
+  if (frame.none() && !settled_) frame = storedFrame_.value_or(kAssumedFrame);
 
   const bool tall = orientation == 2;
   const std::vector<WindowRect> screens = currentScreens();

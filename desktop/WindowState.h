@@ -73,7 +73,6 @@ class WindowKeeper {
   void turn(int orientation);
   // Each window event of the run; the backend's window-event listener feeds it.
   void observe(const SDL_Event& e);
-  float scale() const { return scale_; }
 
  private:
   WindowRect liveContent() const;
@@ -85,9 +84,9 @@ class WindowKeeper {
   SDL_Window* window_;
   float scale_ = 1.0f;
   StartPlan plan_;
-  // The frame a position is asked for with while SDL does not yet know the
-  // real one (the one stored, or none).
-  FrameInsets expected_;
+  // The frame the window had when it was stored (none from older stores):
+  // expected around it until SDL knows the real one.
+  std::optional<FrameInsets> storedFrame_;
   bool settled_ = false;
   std::optional<bool> minimumPortrait_;
   // A turn asked for while maximised or full screen, done once the window
