@@ -11,8 +11,9 @@ namespace desktop {
 // The window size the host's orientation lock asks for: nothing for 3
 // (automatic: the player shapes the window) or for a window that already has
 // the shape; otherwise the window turned to the shape with about the same
-// area (its sides swapped; a square, which counts as portrait, becomes 16:9), shrunk where needed to fit
-// `screen` (an empty screen sets no bound). Sizes in pixels.
+// area (its sides swapped; a square, which counts as portrait, becomes 16:9),
+// shrunk where needed to fit `screen` (an empty screen sets no bound). Sizes
+// in pixels.
 std::optional<engine::Size> orientedWindowSize(int orientation, engine::Size window, engine::Size screen);
 
 // What a turn did, kept for the turn back: the content the window had in
@@ -23,11 +24,16 @@ struct TurnMemory {
 };
 
 struct TurnRequest {
-  int orientation = 3;          // 1 landscape, 2 portrait, 3 automatic
-  WindowRect content;           // the window's content now (its normal frame)
-  FrameInsets frame;            // the window manager's frame around it
-  std::vector<WindowRect> screens;  // usable areas; none sets no bound
-  WindowSize minimum;           // the readable minimum of the shape turned to
+  // 1 landscape, 2 portrait, 3 automatic.
+  int orientation = 3;
+  // The window's content now, neither maximised nor full screen.
+  WindowRect content;
+  // The window manager's frame around it.
+  FrameInsets frame;
+  // The screens' usable areas; none sets no bound.
+  std::vector<WindowRect> screens;
+  // The readable minimum of the shape turned to.
+  WindowSize minimum;
   // The last turn away from the shape now asked for, if any.
   std::optional<TurnMemory> memory;
 };

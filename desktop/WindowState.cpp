@@ -157,8 +157,8 @@ bool WindowKeeper::open(const engine::SettingsStore& store) {
   tracker_.reset(plan_.content, storedFrame_.value_or(FrameInsets{}));
   settled_ = false;
   if (stored && (stored->width != plan_.content.width || stored->height != plan_.content.height)) {
-    engine::logInfo("window: the remembered %dx%d window does not fit the screen; opening at %dx%d", stored->width,
-                    stored->height, plan_.content.width, plan_.content.height);
+    engine::logInfo("window: the remembered %dx%d window opens at %dx%d, to fit the screen and stay readable",
+                    stored->width, stored->height, plan_.content.width, plan_.content.height);
   }
   engine::logInfo("window: %dx%d at %d,%d (density %.2f)%s%s", plan_.content.width, plan_.content.height,
                   plan_.content.x, plan_.content.y, static_cast<double>(scale_), plan_.maximized ? ", maximised" : "",

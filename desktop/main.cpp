@@ -58,7 +58,7 @@ bool assetFolderUsable(const std::string& dir) {
 // The host's orientation lock on the desktop: landscape or portrait turns the
 // window to that shape, about as large as it was and inside the screen;
 // automatic leaves the shape to the player. The player's window remembers
-// its turns (the keeper); a window without a screen turns its frame.
+// its turns (the keeper); an offscreen frame is only resized.
 void shapeWindow(engine::Backend* backend, desktop::WindowKeeper* keeper, int orientation) {
   if (backend == nullptr) return;
   if (keeper != nullptr) {

@@ -25,9 +25,8 @@ struct SdlBackendConfig {
   int minWidth = 360;
   int minHeight = 360;
   bool resizable = true;
-  // Made hidden, for the caller to place and show (SDL_ShowWindow): a window
-  // placed after it is shown jumps, and one placed before its frame is known
-  // must be placed as such.
+  // Made hidden, for the caller to size and place before it shows it
+  // (SDL_ShowWindow): a window placed once shown is seen to jump.
   bool hidden = false;
   // Draw with no display through SDL's offscreen video driver (EGL). Also
   // chosen when SDL_VIDEODRIVER=offscreen is set in the environment.
