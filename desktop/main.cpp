@@ -326,9 +326,17 @@ int main(int argc, char** argv) {
     desktop::WindowKeeper keeper(*sdl);
     keeper.open(engine::SettingsStore::getInstance());
     keeperForHost = &keeper;
+    // Kept while the engine's store is still open: saving after the run
+    // would open the store a second time, which a store another program
+    // holds locked makes slow.
+    bool windowSaved = false;
+    engine::SceneManager::getInstance().setEndingHandler([&keeper, &windowSaved] {
+      keeper.save(engine::SettingsStore::getInstance());
+      windowSaved = true;
+    });
     status = app.run(*sdl);
     keeperForHost = nullptr;
-    keeper.save(engine::SettingsStore::getInstance());
+    if (!windowSaved) keeper.save(engine::SettingsStore::getInstance());
   }
   backendForHost = nullptr;
   // Nothing may post to the window's queue once it is gone.
