@@ -2,10 +2,12 @@
 # Builds the Debian package from a build tree and checks it: the program, the
 # assets, the menu entry, the icons and the AppStream metadata are in it, its
 # dependencies name the libraries it runs on, and the menu entry and the
-# metadata pass their validators.
-#   scripts/check-package.sh BUILD_DIR
+# metadata pass their validators. With OUT_DIR the checked package is left
+# there.
+#   scripts/check-package.sh BUILD_DIR [OUT_DIR]
 set -euo pipefail
-build=$(cd "${1:?usage: check-package.sh BUILD_DIR}" && pwd)
+build=$(cd "${1:?usage: check-package.sh BUILD_DIR [OUT_DIR]}" && pwd)
+out=${2:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -36,4 +38,8 @@ dpkg-deb -x "$deb" "$work/root"
 desktop-file-validate "$work/root/usr/share/applications/org.freecell.FreeCell.desktop"
 appstreamcli validate --no-net --explain "$work/root/usr/share/metainfo/org.freecell.FreeCell.metainfo.xml" >/dev/null ||
   appstreamcli validate --no-net "$work/root/usr/share/metainfo/org.freecell.FreeCell.metainfo.xml"
+if [[ -n "$out" ]]; then
+  mkdir -p "$out"
+  cp "$deb" "$out/"
+fi
 echo "package $(basename "$deb") holds the program, its assets, menu entry, icons and metadata"

@@ -27,12 +27,15 @@ PACKAGES=(
 GENERATOR_PACKAGES=(python3 python3-pil python3-numpy python3-cairo sox lame libsox-fmt-mp3 fonts-dejavu-core sqlite3)
 # Only bench/ProgramFigures.sh and bench/IdleCpu.sh --x11 need these; --bench.
 BENCH_PACKAGES=(xdotool)
+# What scripts/check-fresh.sh runs on this machine itself; --fresh-check.
+FRESH_CHECK_PACKAGES=(debootstrap xvfb python3 git)
 
 want=("${PACKAGES[@]}")
 for option in "$@"; do
   case "$option" in
     --generator) want+=("${GENERATOR_PACKAGES[@]}") ;;
     --bench) want+=("${BENCH_PACKAGES[@]}") ;;
+    --fresh-check) want+=("${FRESH_CHECK_PACKAGES[@]}") ;;
   esac
 done
 
