@@ -152,7 +152,8 @@ in_root() {
   "${cpus[@]}" chroot "$work/$name" /usr/bin/env -i HOME=/root TERM=dumb \
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin "$@" 9>&-
 }
-# The answers of a three-second-settled table: its state and a screenshot.
+# Past the splash (3.5 s) and the deal (1.6 s): the table's state and a
+# screenshot of it.
 table_script() {
   printf '%s\n' '{"cmd":"advance","seconds":6}' '{"cmd":"state"}' \
     "{\"cmd\":\"screenshot\",\"path\":\"$1\"}" '{"cmd":"quit"}'
@@ -214,6 +215,14 @@ debs=("$work"/build/root/deb/freecell_*.deb)
 [[ -f ${debs[0]} ]] || fail "no package was made"
 cp "${debs[0]}" "$work/"
 deb=$(basename "${debs[0]}")
+# An optimised build's package, unlike the test build's: its program must be
+# hardened as Debian's are (lintian runs here, as the root has none).
+if command -v lintian >/dev/null 2>&1; then
+  lintian --fail-on error,warning --display-info "$work/$deb" >"$work/lintian.log" 2>&1 ||
+    { cat "$work/lintian.log" >&2; fail "lintian reports errors or warnings on the release package"; }
+  if grep -E 'hardening-' "$work/lintian.log" >&2; then fail "the release program is not hardened"; fi
+  echo "lintian: no error, no warning, no hardening left out"
+fi
 stop_processes_under "$work/build"
 
 # --- a second machine: the package alone ---------------------------------------------
@@ -225,9 +234,9 @@ in_root play /bin/bash -c "export DEBIAN_FRONTEND=noninteractive; apt-get update
   { tail -n 40 "$work/install.log" >&2; fail "apt-get install ./$deb"; }
 echo "$(grep -c '^Setting up' "$work/install.log") packages set up"
 
-stage "/usr/bin/freecell --automation --headless"
+stage "/usr/games/freecell --automation --headless"
 table_script /tmp/headless.png |
-  in_root play /usr/bin/freecell --automation --headless --data-dir /tmp/fc-headless \
+  in_root play /usr/games/freecell --automation --headless --data-dir /tmp/fc-headless \
     >"$work/headless.out" 2>"$work/headless.log" || { cat "$work/headless.log" >&2; fail "the installed program, headless"; }
 check_table "the installed program, headless" play "$work/headless.out" /tmp/headless.png "$work/headless.log"
 
@@ -237,7 +246,10 @@ if [[ -z $display ]]; then
   display=90
   while [[ -e /tmp/.X$display-lock || -e /tmp/.X11-unix/X$display ]]; do display=$((display + 1)); done
 fi
-stage "/usr/bin/freecell --automation in a window on :$display"
+# Started as the menu entry starts it.
+program=$(sed -n 's/^Exec=//p' "$work/play/usr/share/applications/org.freecell.FreeCell.desktop")
+[[ -x $work/play$program ]] || fail "the menu entry's Exec=$program is not the installed program"
+stage "$program --automation in a window on :$display"
 Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 9>&- &
 xvfb_pid=$!
 for _ in $(seq 100); do
@@ -249,7 +261,7 @@ done
 mkdir -p "$work/play/tmp/.X11-unix"
 mount --bind /tmp/.X11-unix "$work/play/tmp/.X11-unix"
 table_script /tmp/window.png |
-  in_root play /usr/bin/env DISPLAY=":$display" /usr/bin/freecell --automation --data-dir /tmp/fc-window \
+  in_root play /usr/bin/env DISPLAY=":$display" "$program" --automation --data-dir /tmp/fc-window \
     >"$work/window.out" 2>"$work/window.log" || { cat "$work/window.log" >&2; fail "the installed program, in a window"; }
 check_table "the installed program, in a window" play "$work/window.out" /tmp/window.png "$work/window.log"
 
