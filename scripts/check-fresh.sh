@@ -11,10 +11,12 @@
 # nothing of this machine's own (Mesa above all) stands in for what the
 # package has to bring.
 #
-#   scripts/check-fresh.sh [--jobs N] [--display N] [--new-root]
+#   scripts/check-fresh.sh [--jobs N] [--display N] [--pictures DIR] [--new-root]
 #
 # --jobs N runs everything in the roots on N processors, as on an N-core
 # machine (nproc answers N there); by default they have all of this one's.
+# --display N puts the window on :N (by default the first free one from :90),
+# --pictures DIR keeps the three screenshots there.
 #
 # Needs root (debootstrap, chroot and mounts); without it, it says so and
 # skips. The pristine root and the downloaded packages are kept under
@@ -27,13 +29,15 @@ repo=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
 cpus=()
 display=
+pictures=
 new_root=0
 while [[ $# -gt 0 ]]; do
   case "$1" in
     --jobs) jobs=${2:?--jobs takes a number}; cpus=(taskset -c "0-$((jobs - 1))"); shift 2 ;;
     --display) display=${2:?--display takes a number}; display=${display#:}; shift 2 ;;
+    --pictures) pictures=${2:?--pictures takes a folder}; shift 2 ;;
     --new-root) new_root=1; shift ;;
-    *) echo "usage: check-fresh.sh [--jobs N] [--display N] [--new-root]" >&2; exit 2 ;;
+    *) echo "usage: check-fresh.sh [--jobs N] [--display N] [--pictures DIR] [--new-root]" >&2; exit 2 ;;
   esac
 done
 
@@ -172,6 +176,7 @@ check_table() {
     fail "$what: the program could not draw (log above)"
   fi
   sed -n 2p "$answers" >"$work/state.json"
+  if [[ -n $pictures ]]; then mkdir -p "$pictures" && cp "$root$picture" "$pictures/"; fi
   python3 "$repo/scripts/check-table-picture.py" "$root$picture" "$work/state.json" || fail "$what: the screenshot is not the table"
 }
 
@@ -264,6 +269,10 @@ table_script /tmp/window.png |
   in_root play /usr/bin/env DISPLAY=":$display" "$program" --automation --data-dir /tmp/fc-window \
     >"$work/window.out" 2>"$work/window.log" || { cat "$work/window.log" >&2; fail "the installed program, in a window"; }
 check_table "the installed program, in a window" play "$work/window.out" /tmp/window.png "$work/window.log"
+if ! grep 'SdlBackend: OpenGL' "$work/window.log" | grep -vq offscreen; then
+  cat "$work/window.log" >&2
+  fail "the installed program drew offscreen, not in a window"
+fi
 
 stage "done"
 echo "fresh-machine check passed in $((SECONDS - started)) s: on a minimal $suite root the run command deals a table, the tests that draw pass, and the package alone plays headless and in a window"
