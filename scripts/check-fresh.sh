@@ -47,7 +47,8 @@ if [[ $(id -u) -ne 0 ]]; then
 fi
 
 cache=${FREECELL_FRESH_CACHE:-/var/cache/freecell-fresh}
-mirror=${FREECELL_FRESH_MIRROR:-http://deb.debian.org/debian}
+# Empty: debootstrap's own default mirror.
+mirror=${FREECELL_FRESH_MIRROR:-}
 suite=bookworm
 pristine=$cache/$suite
 started=$SECONDS
@@ -124,7 +125,7 @@ if [[ $new_root -eq 1 || ! -d $pristine ]]; then
     rm -rf --one-file-system "$pristine.new"
   fi
   if ! debootstrap --variant=minbase --include=git,ca-certificates --cache-dir="$cache/debootstrap" \
-         "$suite" "$pristine.new" "$mirror" >"$cache/debootstrap.log" 2>&1; then
+         "$suite" "$pristine.new" ${mirror:+"$mirror"} >"$cache/debootstrap.log" 2>&1; then
     tail -n 30 "$cache/debootstrap.log" >&2
     unmount_under "$pristine.new" || true
     fail "debootstrap could not make the root (log: $cache/debootstrap.log)"
