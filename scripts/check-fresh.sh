@@ -79,6 +79,8 @@ if ! flock -n 9; then
 fi
 
 work=
+bootstrapping=
+debootstrap_pid=
 xvfb_pid=
 # Every mount under DIR, deepest first.
 mounts_under() {
@@ -103,6 +105,11 @@ unmount_under() {
 cleanup() {
   local status=$?
   if [[ -n $xvfb_pid ]]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+  # A root half made is never used: the next run bootstraps it again.
+  if [[ -n $bootstrapping ]]; then
+    if [[ -n $debootstrap_pid ]]; then kill -KILL "$debootstrap_pid" 2>/dev/null || true; fi
+    if unmount_under "$bootstrapping"; then rm -rf --one-file-system "$bootstrapping"; fi
+  fi
   if [[ -n $work ]]; then
     if unmount_under "$work"; then
       rm -rf --one-file-system "$work"
@@ -124,14 +131,17 @@ if [[ $new_root -eq 1 || ! -d $pristine ]]; then
     unmount_under "$pristine.new" || fail "mounts left under $pristine.new"
     rm -rf --one-file-system "$pristine.new"
   fi
-  if ! debootstrap --variant=minbase --include=git,ca-certificates --cache-dir="$cache/debootstrap" \
-         "$suite" "$pristine.new" ${mirror:+"$mirror"} >"$cache/debootstrap.log" 2>&1; then
+  bootstrapping=$pristine.new
+  debootstrap --variant=minbase --include=git,ca-certificates --cache-dir="$cache/debootstrap" \
+    "$suite" "$pristine.new" ${mirror:+"$mirror"} >"$cache/debootstrap.log" 2>&1 9>&- &
+  debootstrap_pid=$!
+  if ! wait "$debootstrap_pid"; then
     tail -n 30 "$cache/debootstrap.log" >&2
-    unmount_under "$pristine.new" || true
     fail "debootstrap could not make the root (log: $cache/debootstrap.log)"
   fi
   rm -rf --one-file-system "$pristine"
   mv "$pristine.new" "$pristine"
+  bootstrapping=
 fi
 
 work=$(mktemp -d /var/tmp/freecell-fresh.XXXXXX)
@@ -150,18 +160,27 @@ make_root() {
   in_root "$1" chown -R _apt:root /var/cache/apt/archives/partial
 }
 # Runs a command in a root, as its root user, in a login-like environment
-# that carries nothing over from this machine's.
+# that carries nothing over from this machine's. It runs in the background
+# and is waited for: bash runs a trap only once a foreground command is
+# done, and an interrupted check has to clean up at once.
+#   in_root [--input FILE] ROOT COMMAND...
 in_root() {
-  local name=$1
+  local input=/dev/null name
+  if [[ $1 == --input ]]; then
+    input=$2
+    shift 2
+  fi
+  name=$1
   shift
   "${cpus[@]}" chroot "$work/$name" /usr/bin/env -i HOME=/root TERM=dumb \
-    PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin "$@" 9>&-
+    PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin "$@" <"$input" 9>&- &
+  wait $!
 }
 # Past the splash (3.5 s) and the deal (1.6 s): the table's state and a
-# screenshot of it.
+# screenshot of it, as a file of commands.
 table_script() {
   printf '%s\n' '{"cmd":"advance","seconds":6}' '{"cmd":"state"}' \
-    "{\"cmd\":\"screenshot\",\"path\":\"$1\"}" '{"cmd":"quit"}'
+    "{\"cmd\":\"screenshot\",\"path\":\"$1\"}" '{"cmd":"quit"}' >"$2"
 }
 # Judges the answers to table_script: a dealt table, and a screenshot that
 # shows it.
@@ -189,9 +208,10 @@ git clone --quiet --no-checkout "$repo" "$work/build/root/freecell"
 git -C "$work/build/root/freecell" checkout --quiet --detach "$head"
 
 stage "scripts/run-game.sh (installs the packages, builds, deals a table headless)"
-table_script /tmp/run-game.png |
-  in_root build /bin/bash -c 'cd /root/freecell && scripts/run-game.sh --automation --headless --data-dir /tmp/fc' \
-    >"$work/run-game.out" 2>"$work/run-game.log" || { tail -n 60 "$work/run-game.log" >&2; fail "scripts/run-game.sh"; }
+table_script /tmp/run-game.png "$work/run-game.in"
+in_root --input "$work/run-game.in" build /bin/bash -c 'cd /root/freecell && scripts/run-game.sh --automation --headless --data-dir /tmp/fc' \
+  >"$work/run-game.out" 2>"$work/run-game.log" ||
+  { tail -n 60 "$work/run-game.log" >&2; fail "scripts/run-game.sh"; }
 check_table "scripts/run-game.sh" build "$work/run-game.out" /tmp/run-game.png "$work/run-game.log"
 
 stage "building the tests"
@@ -241,9 +261,10 @@ in_root play /bin/bash -c "export DEBIAN_FRONTEND=noninteractive; apt-get update
 echo "$(grep -c '^Setting up' "$work/install.log") packages set up"
 
 stage "/usr/games/freecell --automation --headless"
-table_script /tmp/headless.png |
-  in_root play /usr/games/freecell --automation --headless --data-dir /tmp/fc-headless \
-    >"$work/headless.out" 2>"$work/headless.log" || { cat "$work/headless.log" >&2; fail "the installed program, headless"; }
+table_script /tmp/headless.png "$work/headless.in"
+in_root --input "$work/headless.in" play /usr/games/freecell --automation --headless --data-dir /tmp/fc-headless \
+  >"$work/headless.out" 2>"$work/headless.log" ||
+  { cat "$work/headless.log" >&2; fail "the installed program, headless"; }
 check_table "the installed program, headless" play "$work/headless.out" /tmp/headless.png "$work/headless.log"
 
 # The X server runs here, outside the root: the root gets its socket and
@@ -266,9 +287,10 @@ done
 [[ -S /tmp/.X11-unix/X$display ]] || fail "Xvfb :$display did not start"
 mkdir -p "$work/play/tmp/.X11-unix"
 mount --bind /tmp/.X11-unix "$work/play/tmp/.X11-unix"
-table_script /tmp/window.png |
-  in_root play /usr/bin/env DISPLAY=":$display" "$program" --automation --data-dir /tmp/fc-window \
-    >"$work/window.out" 2>"$work/window.log" || { cat "$work/window.log" >&2; fail "the installed program, in a window"; }
+table_script /tmp/window.png "$work/window.in"
+in_root --input "$work/window.in" play /usr/bin/env DISPLAY=":$display" "$program" --automation --data-dir /tmp/fc-window \
+  >"$work/window.out" 2>"$work/window.log" ||
+  { cat "$work/window.log" >&2; fail "the installed program, in a window"; }
 check_table "the installed program, in a window" play "$work/window.out" /tmp/window.png "$work/window.log"
 if ! grep 'SdlBackend: OpenGL' "$work/window.log" | grep -vq offscreen; then
   cat "$work/window.log" >&2
