@@ -108,6 +108,17 @@ constexpr double kMaxAdvanceSeconds = 3600;
 constexpr int kMaxDragSteps = 1000;
 constexpr int kMaxWindowSide = 16384;
 
+// A JSON integer as an int, or 0 when it lies outside int's range: read as
+// an int straight away, a value beyond 32 bits would wrap into range.
+int smallInteger(const nlohmann::json& value) {
+  if (value.is_number_unsigned()) {
+    const auto v = value.get<std::uint64_t>();
+    return v <= static_cast<std::uint64_t>(std::numeric_limits<int>::max()) ? static_cast<int>(v) : 0;
+  }
+  const auto v = value.get<std::int64_t>();
+  return v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max() ? static_cast<int>(v) : 0;
+}
+
 // The eight columns of a deal, bottom card first, as the deck order the deal
 // takes them from: step k (1..52) puts the deck's entry 52 - k into column
 // (k - 1) mod 8 at row (k - 1) / 8, so columns 1-4 hold 7 cards and 5-8 hold 6.
@@ -127,8 +138,8 @@ std::vector<std::pair<int, int>> deckFromColumns(const nlohmann::json& cmd) {
       if (!card.is_array() || card.size() != 2 || !card[0].is_number_integer() || !card[1].is_number_integer()) {
         throw BadCommand("a card is [face, suit]");
       }
-      const int face = card[0].get<int>();
-      const int suit = card[1].get<int>();
+      const int face = smallInteger(card[0]);
+      const int suit = smallInteger(card[1]);
       if (face < 1 || face > 13 || suit < 1 || suit > 4) throw BadCommand("a card is a face 1..13 and a suit 1..4");
       if (seen[face][suit]) throw BadCommand("a card appears twice");
       seen[face][suit] = true;

@@ -1,5 +1,6 @@
 #include "desktop/AutomationRunner.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -25,7 +26,37 @@ void AutomationRunner::frame() {
   sm.mainLoop(static_cast<float>(AutomationSession::kFrame));
   if (!virtualClock_) {
     std::this_thread::sleep_until(start + std::chrono::duration<double>(AutomationSession::kFrame));
+    lastFrameAt_ = backend_.now();
+    lastTurnBusy_ = sm.getIdleTime() <= sm.getAnimationInterval();
   }
+}
+
+double AutomationRunner::live() {
+  // The longest wait between turns: the window's own events (a click, an
+  // expose) reach the program only when it looks.
+  constexpr double kLongestWait = AutomationSession::kFrame;
+  auto& sm = engine::SceneManager::getInstance();
+  if (virtualClock_ || sm.isEnded()) return -1;
+  std::vector<engine::InputEvent> input;
+  backend_.pollInput(input);
+  const double now = backend_.now();
+  if (lastFrameAt_ < 0) lastFrameAt_ = now;
+  double dt = now - lastFrameAt_;
+  if (dt < 0) dt = 0;
+  // Nothing runs and nothing came: wait for the next timer, looking round
+  // every so often.
+  const double idle = sm.getIdleTime();
+  if (input.empty() && idle > sm.getAnimationInterval() && dt < idle) return std::min(idle - dt, kLongestWait);
+  // A stall while something moved (a debugger, a long command) must not
+  // fling the animation to its end; after a quiet wait the time is real.
+  if (dt > 0.25 && lastTurnBusy_) dt = sm.getAnimationInterval();
+  lastFrameAt_ = now;
+  for (const auto& e : input) sm.postInput(e);
+  sm.mainLoop(static_cast<float>(dt));
+  const double next = sm.getIdleTime();
+  lastTurnBusy_ = next <= sm.getAnimationInterval();
+  // A busy scene's frames are paced by the backend's present().
+  return lastTurnBusy_ ? 0 : std::min(next, kLongestWait);
 }
 
 void AutomationRunner::advance(double seconds) {
@@ -36,7 +67,10 @@ void AutomationRunner::advance(double seconds) {
   lag_ -= frames * AutomationSession::kFrame;
   if (lag_ < 0) lag_ = 0;
   auto& sm = engine::SceneManager::getInstance();
-  for (int i = 0; i < static_cast<int>(frames) && !sm.isEnded(); ++i) frame();
+  for (int i = 0; i < static_cast<int>(frames) && !sm.isEnded(); ++i) {
+    if (interrupted_ && interrupted_()) return;
+    frame();
+  }
 }
 
 void AutomationRunner::touch(engine::TouchPhase phase, engine::Vec2 designPoint) {
@@ -59,9 +93,12 @@ void AutomationRunner::key(engine::KeyCode key, unsigned modifiers) {
 void AutomationRunner::resize(int widthPx, int heightPx) {
   backend_.setFrameSize(widthPx, heightPx);
   // A real window reports its new size through its own event; elsewhere
-  // nothing would, so the change is posted here.
+  // nothing would, so the change is posted here: the size the frame took,
+  // which a minimum may have raised, so the layout is made for the picture.
   if (backend_.name() != "sdl") {
-    engine::SceneManager::getInstance().postInput(engine::WindowSizeInput{widthPx, heightPx});
+    const engine::Size frame = backend_.getFrameSize();
+    engine::SceneManager::getInstance().postInput(
+        engine::WindowSizeInput{static_cast<int>(frame.width), static_cast<int>(frame.height)});
   }
 }
 

@@ -35,6 +35,15 @@ class AutomationRunner : public AutomationDriver {
   void quit() override;
   void hostEntry(const std::string& entry, const std::vector<HostArg>& args) override;
 
+  // Checked before every frame of a command: once it says so, the command
+  // runs no more frames (the program is asked to end).
+  void setInterrupt(std::function<bool()> interrupted) { interrupted_ = std::move(interrupted); }
+  // With a real clock, between commands: one turn of the window's own frame
+  // loop (its input delivered, what is due stepped in real time, the picture
+  // drawn), so the window stays live while a script thinks. Returns how long
+  // the caller may wait before the next turn.
+  double live();
+
  private:
   void frame();
 
@@ -42,6 +51,9 @@ class AutomationRunner : public AutomationDriver {
   bool virtualClock_;
   Screenshot screenshot_;
   double lag_ = 0;  // leftover of an advance shorter than a frame
+  std::function<bool()> interrupted_;
+  double lastFrameAt_ = -1;  // the backend's clock at the last frame
+  bool lastTurnBusy_ = true;  // something moved at the last frame
 };
 
 // The table as the automation "state" answer shows it.

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,14 +13,35 @@ namespace desktop {
 
 DataDirLock::DataDirLock(const std::string& dir) {
   path_ = dir.empty() || dir.back() == '/' ? dir + kFileName : dir + "/" + kFileName;
-  fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+  const std::string folder = dir.empty() ? "." : dir;
+  // O_NONBLOCK: a pipe put in the lock's place must not hang the open.
+  constexpr int kFlags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+  fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | kFlags, 0644);
   const int createError = errno;
   // flock needs no write access: an existing lock file in a directory we
   // may only read still locks.
-  if (fd_ < 0 && (errno == EACCES || errno == EROFS)) fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd_ < 0 && (errno == EACCES || errno == EROFS)) fd_ = ::open(path_.c_str(), O_RDONLY | kFlags);
   if (fd_ < 0) {
-    // "No such file" from the second try would hide why it could not be made.
-    detail_ = std::strerror(errno == ENOENT ? createError : errno);
+    if (errno == ENOENT && (createError == EACCES || createError == EROFS)) {
+      // A directory nobody may write to: no lock file exists or can be made.
+      detail_ = std::strerror(createError);
+      return;
+    }
+    if (errno == ELOOP) {
+      refuse(folder, path_ + " is a symbolic link");
+    } else if (errno == EISDIR) {
+      refuse(folder, path_ + " is a folder");
+    } else {
+      // "No such file" from the second try would hide why it could not be made.
+      refuse(folder, std::strerror(errno == ENOENT ? createError : errno));
+    }
+    return;
+  }
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd_);
+    fd_ = -1;
+    refuse(folder, path_ + " is not a plain file");
     return;
   }
   int rc = 0;
@@ -37,17 +59,24 @@ DataDirLock::DataDirLock(const std::string& dir) {
     }
     return;
   }
-  if (errno == EWOULDBLOCK) {
+  const int lockError = errno;
+  if (lockError == EWOULDBLOCK) {
     state_ = State::HeldElsewhere;
     char text[32] = {};
     const ssize_t n = ::pread(fd_, text, sizeof text - 1, 0);
     const long pid = n > 0 ? std::strtol(text, nullptr, 10) : 0;
     if (pid > 0) detail_ = "process " + std::to_string(pid);
-  } else {
-    detail_ = std::strerror(errno);
   }
   ::close(fd_);
   fd_ = -1;
+  if (lockError != EWOULDBLOCK) refuse(folder, std::strerror(lockError));
+}
+
+void DataDirLock::refuse(const std::string& dir, const std::string& why) {
+  detail_ = why;
+  // Only where nothing can be written is it safe to say no lock can exist:
+  // a second program there cannot write the store either.
+  state_ = ::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0 ? State::Unusable : State::NotLockable;
 }
 
 DataDirLock::~DataDirLock() {

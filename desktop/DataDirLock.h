@@ -12,7 +12,11 @@ class DataDirLock {
   enum class State {
     Held,          // ours until destruction
     HeldElsewhere, // another program has the directory
-    NotLockable,   // no lock could be taken at all (e.g. a read-only directory)
+    // The directory could hold a lock but "freecell.lock" cannot be one (a
+    // folder, a link, a device, a lock the file system refuses): playing on
+    // would let a second program in, so the program stops.
+    Unusable,
+    NotLockable,   // the directory cannot be written, so no lock can be made
   };
 
   explicit DataDirLock(const std::string& dir);
@@ -29,6 +33,9 @@ class DataDirLock {
   static constexpr const char* kFileName = "freecell.lock";
 
  private:
+  // Unusable, unless the directory cannot be written at all.
+  void refuse(const std::string& dir, const std::string& why);
+
   int fd_ = -1;
   State state_ = State::NotLockable;
   std::string path_;

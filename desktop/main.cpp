@@ -1,23 +1,31 @@
 // The desktop program: the game in an SDL window, or driven line by line
 // through the automation protocol (see README).
 #include <SDL.h>
+#include <unistd.h>
 
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
 
+#include <langinfo.h>
+
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
 
 #include "desktop/Automation.h"
+#include "desktop/AutomationLoop.h"
 #include "desktop/AutomationRunner.h"
 #include "desktop/DataDirLock.h"
 #include "desktop/DesktopHost.h"
+#include "desktop/InstanceSocket.h"
+#include "desktop/QuitSignals.h"
 #include "desktop/WindowShape.h"
 #include "desktop/WindowState.h"
 #include "engine/app/SceneManager.h"
@@ -57,15 +65,31 @@ bool assetFolderUsable(const std::string& dir) {
 
 // The host's orientation lock on the desktop: landscape or portrait turns the
 // window to that shape, about as large as it was and inside the screen;
-// automatic leaves the shape to the player.
-void shapeWindow(engine::Backend* backend, int orientation) {
+// automatic leaves the shape to the player. The player's window remembers
+// its turns (the keeper); an offscreen frame is only resized.
+void shapeWindow(engine::Backend* backend, desktop::WindowKeeper* keeper, int orientation) {
   if (backend == nullptr) return;
+  if (keeper != nullptr) {
+    keeper->turn(orientation);
+    return;
+  }
   auto* sdl = dynamic_cast<engine::SdlBackend*>(backend);
-  const engine::Size screen = sdl != nullptr ? sdl->getUsableScreenSize() : engine::Size();
-  const auto size = desktop::orientedWindowSize(orientation, backend->getFrameSize(), screen);
-  if (!size) return;
-  backend->setFrameSize(static_cast<int>(size->width), static_cast<int>(size->height));
-  if (sdl != nullptr) sdl->keepWindowOnScreen();
+  if (sdl != nullptr && !sdl->isOffscreen()) {
+    desktop::turnWindow(sdl->getWindow(), orientation);
+    return;
+  }
+  const auto size = desktop::orientedWindowSize(orientation, backend->getFrameSize(), engine::Size());
+  if (size) backend->setFrameSize(static_cast<int>(size->width), static_cast<int>(size->height));
+}
+
+// A program starts in the "C" locale, whose characters stop at ASCII, and
+// Xlib converts window titles through it: SDL's "FreeCell — Deal 617" then
+// never reaches _NET_WM_NAME. Only the character type is taken, from the
+// environment or else C.UTF-8, so printf, strtod and every number the
+// program writes or reads keep the C locale's decimal point.
+void useUtf8Characters() {
+  const char* chosen = std::setlocale(LC_CTYPE, "");
+  if (chosen == nullptr || std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
 }
 
 int runAutomation(engine::Backend& backend, GameApp& app, desktop::AutomationRunner::Screenshot shot, bool virtualClock) {
@@ -73,21 +97,29 @@ int runAutomation(engine::Backend& backend, GameApp& app, desktop::AutomationRun
   sm.setBackend(&backend);
   if (!app.applicationDidFinishLaunching()) return 1;
   desktop::AutomationRunner runner(backend, virtualClock, std::move(shot));
+  const desktop::QuitSignals& signals = desktop::QuitSignals::install();
+  runner.setInterrupt([&signals] { return signals.raised(); });
   desktop::AutomationSession session(runner);
-  std::string line;
-  int status = 0;
-  while (!session.quitRequested() && !sm.isEnded() && std::getline(std::cin, line)) {
-    if (line.empty()) continue;
-    std::cout << session.handleLine(line) << std::endl;
-    if (!std::cout) {
-      // Nobody reads the answers any more: stop rather than play on blind.
-      engine::logError("automation: cannot write to standard output; stopping");
-      status = 1;
-      break;
-    }
-  }
+  desktop::AutomationLoopIo io;
+  io.input = STDIN_FILENO;
+  io.quitFd = signals.fd();
+  io.write = [](const std::string& answer) { return static_cast<bool>(std::cout << answer << std::endl); };
+  if (!virtualClock) io.live = [&runner] { return runner.live(); };
+  io.ended = [&sm] { return sm.isEnded(); };
+  const int status = desktop::runAutomationLoop(session, io);
   if (!sm.isEnded()) sm.end();
   return status;
+}
+
+// Without --headless the program is for a display: with none to be found,
+// SDL would fall back to its offscreen driver and play on unseen. A driver
+// named in SDL_VIDEODRIVER is the caller's choice.
+bool noDisplay() {
+  auto set = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+  };
+  return !set("SDL_VIDEODRIVER") && !set("DISPLAY") && !set("WAYLAND_DISPLAY");
 }
 
 }  // namespace
@@ -101,6 +133,7 @@ int main(int argc, char** argv) {
   // resident memory.
   mallopt(M_MMAP_THRESHOLD, kLargeBlockBytes);
 #endif
+  useUtf8Characters();
   std::string error;
   auto options = desktop::parseArguments(argc, argv, error);
   if (!options) {
@@ -110,6 +143,12 @@ int main(int argc, char** argv) {
   if (options->help) {
     std::fputs(desktop::usage().c_str(), stdout);
     return 0;
+  }
+
+  if (!options->headless && noDisplay()) {
+    std::fprintf(stderr, "freecell: no display was found (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+                         "to play without a window, run freecell --automation --headless\n");
+    return 2;
   }
 
   // A reader that goes away must not kill the program mid-write: writes then
@@ -140,15 +179,43 @@ int main(int argc, char** argv) {
   const desktop::DataDirLock dataDirLock(options->dataDir);
   if (dataDirLock.state() == desktop::DataDirLock::State::HeldElsewhere) {
     const std::string holder = dataDirLock.detail().empty() ? "" : " (" + dataDirLock.detail() + ")";
+    // A player who starts the game again wants the one already running.
+    if (windowSession &&
+        desktop::InstanceSocket::askToRaise(options->dataDir) == desktop::InstanceSocket::Answer::Raised) {
+      std::fprintf(stderr, "freecell: FreeCell%s is already running on the data directory %s; its window is brought to the front\n",
+                   holder.c_str(), options->dataDir.c_str());
+      return kExitDataDirInUse;
+    }
     tellPlayer("another FreeCell" + holder + " is already using the data directory " + options->dataDir +
                    "; only one may run on it at a time",
                windowSession);
     return kExitDataDirInUse;
   }
+  if (dataDirLock.state() == desktop::DataDirLock::State::Unusable) {
+    tellPlayer("cannot lock the data directory " + options->dataDir + " (" + dataDirLock.detail() +
+                   "); without the lock a second FreeCell could run on it too, so this one stops",
+               windowSession);
+    return kExitDataDirInUse;
+  }
+  // From here a signal ends the game the way its close button does; a
+  // refusal's message box above still ends at once.
+  desktop::QuitSignals& quitSignals = desktop::QuitSignals::install();
+  // The next start on this directory finds the window through it; a
+  // headless run has none to show.
+  std::unique_ptr<desktop::InstanceSocket> door;
+  if (dataDirLock.state() == desktop::DataDirLock::State::Held && !options->headless) {
+    door = std::make_unique<desktop::InstanceSocket>(options->dataDir, [] {
+      // Before the window exists the request is kept by nobody, and needs
+      // no keeping: a new window opens in front.
+      engine::SdlBackend::requestRaise();
+      return true;
+    });
+  }
 
   engine::Backend* backendForHost = nullptr;
+  desktop::WindowKeeper* keeperForHost = nullptr;
   desktop::DesktopHost host(
-      *options, [&backendForHost](int o) { shapeWindow(backendForHost, o); },
+      *options, [&backendForHost, &keeperForHost](int o) { shapeWindow(backendForHost, keeperForHost, o); },
       [&backendForHost](const std::string& title) {
         if (backendForHost != nullptr) backendForHost->setWindowTitle(title);
       });
@@ -159,6 +226,11 @@ int main(int argc, char** argv) {
 
   auto& files = engine::FileUtils::getInstance();
   files.setWritablePath(host.dataDir());
+  // A game killed while writing a file leaves its temporary behind; with the
+  // directory ours, no write of another program can be under way.
+  if (dataDirLock.state() == desktop::DataDirLock::State::Held) {
+    files.removeUnfinishedWrites(host.dataDir());
+  }
   files.addSearchPath(assetDir);
   engine::logInfo("freecell: assets in %s", assetDir.c_str());
   host.readConfig();
@@ -187,6 +259,8 @@ int main(int argc, char** argv) {
     config.frameInterval = 0;
     config.vsync = false;
   }
+  // The player's window is placed before it is first shown.
+  config.hidden = windowSession;
   if (!options->automation) {
     // Making the window and its GL context is most of the time to the first
     // frame; the splash's pictures decode meanwhile, for the size the
@@ -239,14 +313,35 @@ int main(int argc, char** argv) {
     }
     backendForHost = sdl.get();
     engine::SceneManager::getInstance().setQuitRequestHandler([] { engine::SceneManager::getInstance().end(); });
-    // The window comes back as the player left it; automation runs keep
-    // the plain 1280 x 720 their scripts expect.
-    desktop::WindowKeeper keeper(sdl->getWindow());
-    keeper.restore(engine::SettingsStore::getInstance());
+    // A signal ends the game as its close button does, the window's size and
+    // place kept.
+    quitSignals.forward([] {
+      SDL_Event quit{};
+      quit.type = SDL_QUIT;
+      SDL_PushEvent(&quit);
+    });
+    // The window comes back as the player left it, inside the screens of
+    // this run; automation runs keep the plain 1280 x 720 their scripts
+    // expect.
+    desktop::WindowKeeper keeper(*sdl);
+    keeper.open(engine::SettingsStore::getInstance());
+    keeperForHost = &keeper;
+    // Kept while the engine's store is still open: saving after the run
+    // would open the store a second time, which a store another program
+    // holds locked makes slow.
+    bool windowSaved = false;
+    engine::SceneManager::getInstance().setEndingHandler([&keeper, &windowSaved] {
+      keeper.save(engine::SettingsStore::getInstance());
+      windowSaved = true;
+    });
     status = app.run(*sdl);
-    keeper.save(engine::SettingsStore::getInstance());
+    keeperForHost = nullptr;
+    if (!windowSaved) keeper.save(engine::SettingsStore::getInstance());
   }
   backendForHost = nullptr;
+  // Nothing may post to the window's queue once it is gone.
+  quitSignals.stopForwarding();
+  door.reset();
   // The picker's threads end before the engine they report to.
   host.photoPicker().shutdown();
   engine::SceneManager::destroyInstance();

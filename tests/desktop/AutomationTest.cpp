@@ -217,7 +217,19 @@ TEST(Automation, DealTakesEightColumnsAsTheDealLaysThem) {
   shortColumn[0].erase(0);
   nlohmann::json badSuit = columns;
   badSuit[2][1] = {5, 5};
-  for (const nlohmann::json& bad : {twice, shortColumn, badSuit, nlohmann::json::array()}) {
+  // The ace of spades (column 1's bottom card) written with numbers that a
+  // cast to 32 bits would wrap back to 1.
+  auto aceOfSpadesAs = [&columns](const nlohmann::json& card) {
+    nlohmann::json c = columns;
+    c[0][0] = card;
+    return c;
+  };
+  const nlohmann::json wide[] = {
+      aceOfSpadesAs(nlohmann::json::parse("[-4294967295,1]")), aceOfSpadesAs(nlohmann::json::parse("[4294967297,1]")),
+      aceOfSpadesAs(nlohmann::json::parse("[1,-4294967295]")),
+      aceOfSpadesAs(nlohmann::json::parse("[1,18446744069414584321]"))};
+  for (const nlohmann::json& bad : {twice, shortColumn, badSuit, nlohmann::json::array(), wide[0], wide[1], wide[2],
+                                    wide[3]}) {
     const nlohmann::json a = answer(s, nlohmann::json{{"cmd", "deal"}, {"columns", bad}}.dump());
     EXPECT_EQ(a["ok"], false) << bad.dump();
   }

@@ -38,21 +38,13 @@ class Program {
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    // The program draws through Mesa, whose process-long blocks a sanitizer
-    // build's leak check reports from an unloaded module (the test binary
-    // pins the driver to suppress them; a child cannot). The game code this
-    // runs is leak-checked in process by the harness tests.
+    // A sanitizer build's program pins the libraries whose blocks live to
+    // the end, and the suppressions name them: its exit is leak-checked.
     std::vector<std::string> env = {"SDL_AUDIODRIVER=dummy"};
-    std::string asan = "ASAN_OPTIONS=detect_leaks=0";
     for (char** e = environ; *e != nullptr; ++e) {
       const std::string entry = *e;
-      if (entry.rfind("ASAN_OPTIONS=", 0) == 0) {
-        asan = entry + ":detect_leaks=0";
-      } else if (entry.rfind("SDL_AUDIODRIVER=", 0) != 0) {
-        env.push_back(entry);
-      }
+      if (entry.rfind("SDL_AUDIODRIVER=", 0) != 0) env.push_back(entry);
     }
-    env.push_back(asan);
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);

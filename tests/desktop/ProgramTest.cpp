@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+
+#include <cstring>
 
 #include <cstdlib>
 #include <filesystem>
@@ -7,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/resources/FileUtils.h"
+#include "engine/resources/Image.h"
 #include "support/TempDir.h"
 #include "tests/desktop/ProgramSupport.h"
 #include <fstream>
@@ -67,6 +72,29 @@ TEST_F(ProgramTest, secondProgramOnTheDataDirectoryRefusesAndTouchesNothing) {
   EXPECT_EQ(first.call({{"cmd", "state"}}).value("ok", false), true) << "the first one plays on";
 }
 
+// A folder or a link where the lock belongs would switch the guard off:
+// every program then stops as a second one does.
+TEST_F(ProgramTest, lockFileThatCannotBeLockedStopsTheProgramWithOneLine) {
+  for (const bool link : {false, true}) {
+    SCOPED_TRACE(link ? "link" : "folder");
+    harness::TempDir dir;
+    if (link) {
+      fs::create_symlink(dir / "elsewhere", dir / "freecell.lock");
+    } else {
+      fs::create_directory(dir / "freecell.lock");
+    }
+    Program program({automationArgs(dir.str()), errPath("bad-lock.err"), "", {}});
+    const auto status = program.waitForExit(std::chrono::seconds(30));
+    ASSERT_TRUE(status.has_value()) << "the program ran without its lock";
+    ASSERT_TRUE(WIFEXITED(*status)) << *status;
+    EXPECT_EQ(WEXITSTATUS(*status), 3);
+    const auto err = programtest::linesOf(programtest::readText(errPath("bad-lock.err")));
+    ASSERT_EQ(err.size(), 1u) << ::testing::PrintToString(err);
+    EXPECT_NE(err[0].find(dir / "freecell.lock"), std::string::npos) << err[0];
+    EXPECT_EQ(dir.list(), std::vector<std::string>{"freecell.lock"}) << "nothing else was made";
+  }
+}
+
 TEST_F(ProgramTest, programsStartedTogetherOnAFreshDirectoryLeaveOneRunningAndNothingMovedAside) {
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
@@ -95,6 +123,23 @@ TEST_F(ProgramTest, killedProgramDoesNotKeepTheDirectory) {
   }  // SIGKILL
   Program next({automationArgs(data_.str()), "", "", {}});
   EXPECT_EQ(next.call({{"cmd", "advance"}, {"seconds", 1}}).value("ok", false), true);
+}
+
+// A write cut short by a kill leaves its temporary beside the file; the next
+// start removes those, and only those.
+TEST_F(ProgramTest, unfinishedWritesLeftByAKillAreRemovedAtStart) {
+  const std::vector<std::string> leftovers = {"custom_back_1.jpg.tmp-4242-0", "custom_back_10.jpg.tmp-1-17",
+                                              "settings.json.tmp-99999-3"};
+  const std::vector<std::string> kept = {"custom_back_2.jpg", "custom_back_3.jpg.tmp-", "notes.tmp-12-x",
+                                         "custom_back_4.jpg.tmp-12", ".tmp-1-2", "custom_back_5.jpg.tmp-1-2.old"};
+  for (const auto& name : leftovers) std::ofstream(data_ / name) << "half";
+  for (const auto& name : kept) std::ofstream(data_ / name) << "mine";
+  fs::create_directory(data_ / "album.tmp-3-4");  // a folder is nobody's temporary
+  Program program({automationArgs(data_.str()), errPath("leftovers.err"), "", {}});
+  ASSERT_EQ(program.call({{"cmd", "advance"}, {"seconds", 1}}).value("ok", false), true);
+  for (const auto& name : leftovers) EXPECT_FALSE(fs::exists(data_ / name)) << name;
+  for (const auto& name : kept) EXPECT_TRUE(fs::exists(data_ / name)) << name;
+  EXPECT_TRUE(fs::is_directory(data_ / "album.tmp-3-4"));
 }
 
 // --- screenshots ------------------------------------------------------------
@@ -157,6 +202,34 @@ TEST_F(ProgramTest, screenshotWritesOnlyNewOrPlainFilesOutsideTheGame) {
   EXPECT_EQ(program.call({{"cmd", "state"}}).value("ok", false), true) << "and the game goes on";
 }
 
+// Below the window's smallest size the frame is held at it; the layout must
+// be made for the frame it got, not the one asked for, or the picture is
+// stretched (the window reports no change when it was already held there).
+TEST_F(ProgramTest, resizeBelowTheSmallestWindowLaysOutTheFrameItGets) {
+  Program program({automationArgs(data_.str()), "", "", {}});
+  ASSERT_EQ(program.call({{"cmd", "advance"}, {"seconds", 1}}).value("ok", false), true);
+  const struct {
+    int w, h, gotW, gotH;
+  } sizes[] = {{200, 300, 360, 360}, {300, 200, 360, 360}, {300, 1000, 360, 1000}, {250, 1000, 360, 1000},
+               {1000, 100, 1000, 360}};
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(std::to_string(size.w) + "x" + std::to_string(size.h));
+    ASSERT_EQ(program.call({{"cmd", "resize"}, {"width", size.w}, {"height", size.h}}).value("ok", false), true);
+    const std::string path = logs_ / "small.png";
+    ASSERT_EQ(program.call({{"cmd", "screenshot"}, {"path", path}}).value("ok", false), true);
+    const auto bytes = engine::FileUtils::getInstance().getDataFromFile(path);
+    ASSERT_TRUE(bytes.has_value());
+    const auto picture = engine::Image::decode(*bytes);
+    ASSERT_TRUE(picture.has_value());
+    EXPECT_EQ(picture->width, size.gotW);
+    EXPECT_EQ(picture->height, size.gotH);
+    const json window = program.call({{"cmd", "state"}})["window"];
+    ASSERT_EQ(window.size(), 2u);
+    EXPECT_NEAR(window[0].get<double>() / window[1].get<double>(), static_cast<double>(size.gotW) / size.gotH, 1e-3)
+        << window.dump();
+  }
+}
+
 // --- memory ---------------------------------------------------------------
 
 TEST_F(ProgramTest, residentMemoryStaysFlatOverResizeRoundTrips) {
@@ -195,6 +268,45 @@ TEST_F(ProgramTest, closedStandardOutputStopsTheProgramWithoutASignal) {
   ASSERT_FALSE(WIFSIGNALED(*status)) << "killed by signal " << WTERMSIG(*status);
   EXPECT_EQ(WEXITSTATUS(*status), 1);
   EXPECT_NE(programtest::readText(errPath("pipe.err")).find("cannot write to standard output"), std::string::npos);
+}
+
+// A signal ends the program at once, even in the middle of a command: an
+// hour of virtual time is not played out first, and no more input is
+// waited for.
+TEST_F(ProgramTest, quitSignalsEndAScriptedRunEvenMidCommand) {
+  for (const int sig : {SIGHUP, SIGTERM, SIGINT}) {
+    SCOPED_TRACE(strsignal(sig));
+    harness::TempDir data;
+    Program program({automationArgs(data.str()), errPath("signal.err"), "", {}});
+    ASSERT_EQ(program.call({{"cmd", "advance"}, {"seconds", 6}}).value("ok", false), true);
+    ASSERT_EQ(program.call({{"cmd", "state"}}).value("gameState", 0), 3);
+    ASSERT_TRUE(program.send({{"cmd", "advance"}, {"seconds", 3600}}));
+    ASSERT_EQ(kill(program.pid(), sig), 0);
+    const auto status = program.waitForExit(std::chrono::seconds(30));
+    ASSERT_TRUE(status.has_value()) << "still running with its input open";
+    ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+    EXPECT_EQ(WEXITSTATUS(*status), 0) << programtest::readText(errPath("signal.err"));
+  }
+}
+
+// Outside --headless the program is for a screen: with none it says so and
+// how to play without one, before touching anything.
+TEST_F(ProgramTest, noDisplayStopsAWindowedStartWithOneLineAndTouchesNothing) {
+  const std::string fresh = data_ / "fresh";
+  const std::vector<std::vector<std::string>> starts = {{"--data-dir", fresh}, {"--automation", "--data-dir", fresh}};
+  for (const auto& args : starts) {
+    SCOPED_TRACE(args.size() == 2 ? "a window" : "windowed automation");
+    Program program({args, errPath("display.err"), "", {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="}});
+    const auto status = program.waitForExit(std::chrono::seconds(30));
+    ASSERT_TRUE(status.has_value()) << "it runs unseen";
+    ASSERT_TRUE(WIFEXITED(*status)) << *status;
+    EXPECT_EQ(WEXITSTATUS(*status), 2);
+    const auto err = programtest::linesOf(programtest::readText(errPath("display.err")));
+    ASSERT_EQ(err.size(), 1u) << ::testing::PrintToString(err);
+    EXPECT_NE(err[0].find("no display was found"), std::string::npos) << err[0];
+    EXPECT_NE(err[0].find("--automation --headless"), std::string::npos) << err[0];
+    EXPECT_FALSE(fs::exists(fresh));
+  }
 }
 
 struct AssetFolder {

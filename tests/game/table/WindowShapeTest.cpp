@@ -9,6 +9,7 @@
 #include "engine/storage/SettingsStore.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/ImageView.h"
+#include "engine/ui/Layout.h"
 #include "engine/ui/Text.h"
 #include "game/app/GameApp.h"
 #include "game/card/Poker.h"
@@ -17,6 +18,7 @@
 #include "game/record/UserData.h"
 #include "game/table/GameScene.h"
 #include "game/table/SavedTableSupport.h"
+#include "game/table/WindowShapes.h"
 #include "support/TestApp.h"
 
 // The real program on the shipped assets, resized to every window shape a
@@ -124,17 +126,8 @@ class WindowShapeTest : public ::testing::Test {
   GameScene* table_ = nullptr;
 };
 
-struct Shape {
-  const char* name;
-  int width, height;  // pixels
-};
-
-const Shape kShapes[] = {
-    {"tall 1:2.4", 500, 1200},  {"phone 9:16", 720, 1280},  {"tablet 3:4", 768, 1024},
-    {"square", 900, 900},       {"tablet 4:3", 1024, 768},  {"16:10", 1680, 1050},
-    {"16:9", 1280, 720},        {"phone 18:9", 1440, 720},  {"21:9", 2560, 1080},
-    {"2.4:1", 1920, 800},       {"small 2.4:1", 864, 360},  {"small tall", 360, 864},
-};
+using windowshapes::kShapes;
+using windowshapes::Shape;
 
 TEST_F(WindowShapeTest, EveryShapeKeepsTheBarsCellsAndALongColumnInView) {
   for (const Shape& shape : kShapes) {
@@ -172,6 +165,42 @@ TEST_F(WindowShapeTest, EveryShapeKeepsTheBarsCellsAndALongColumnInView) {
         // Each card leaves at least the strip its corner index is drawn for.
         const float strip = worldBox(picture(column[i - 1])).getMaxY() - card.getMaxY();
         EXPECT_GE(strip, GameScene::MIN_CARD_STRIP * scale - kTol) << "card " << i + 1;
+      }
+    }
+  }
+}
+
+// The mark of unsaved changes, laid out at every shape whether it shows or
+// not, keeps clear of every card (the 13-card column too), every cell and
+// both bars, and stays big enough to read.
+TEST_F(WindowShapeTest, TheUnsavedMarkKeepsClearOfCardsCellsAndBarsAtEveryShape) {
+  ASSERT_NE(table_->saveMark, nullptr);
+  ASSERT_NE(table_->saveMarkText, nullptr);
+  EXPECT_EQ(table_->saveMarkText->getString(), "Not saved");
+  for (const Operate_Mode hand : {OPERATE_RIGHT, OPERATE_LEFT}) {
+    for (const Shape& shape : kShapes) {
+      SCOPED_TRACE(std::string(shape.name) + (hand == OPERATE_LEFT ? ", left hand" : ", right hand"));
+      table_->operateModeChanged(hand);
+      resize(shape.width, shape.height);
+      const engine::Size win = app_->manager().getWinSize();
+      const engine::Rect mark = worldBox(table_->saveMark);
+      EXPECT_TRUE(inside(mark, win));
+      EXPECT_GE(worldBox(table_->saveMarkText).size.height, 12.0f) << "too small to read";
+      // The menu node spans the window; the player sees its bar and buttons.
+      std::vector<engine::Rect> taken = {barBox(table_->headRoot->getChildByName("head"))};
+      for (const engine::Node* part : table_->menuRoot->getChildByName("menu")->getChildren()) {
+        if (part->isVisible()) taken.push_back(worldBox(part));
+      }
+      for (engine::Node* container : {table_->helpNode, table_->downNode, table_->moveNode}) {
+        for (const engine::Node* cell : container->getChildren()) taken.push_back(worldBox(cell));
+      }
+      for (const auto& column : table_->moveCells) {
+        for (const Poker* card : column) taken.push_back(worldBox(picture(card)));
+      }
+      for (size_t i = 0; i < taken.size(); ++i) {
+        const engine::Rect& r = taken[i];
+        EXPECT_FALSE(mark.intersectsRect(r)) << "box " << i << " [" << r.origin.x << ", " << r.origin.y << ", "
+                                             << r.size.width << ", " << r.size.height << "]";
       }
     }
   }
