@@ -631,7 +631,8 @@ class GameScene : public engine::Layer {
 
   // --- tips.cpp: the floating message ------------------------------------------
   // `text` for `duration` seconds in `layout` (the lock tips layout when
-  // empty), above everything in the running scene.
+  // empty), above everything in the running scene; a text wider than the
+  // window wraps to it.
   void addTips(float duration, std::string text, std::string layout);
   void tipsMoveCallFun(engine::Node* node);
   static constexpr const char* kLockTipsLayout = "GameScene/lock_tips.csb";

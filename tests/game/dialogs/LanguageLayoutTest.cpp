@@ -235,12 +235,19 @@ class LanguageLayoutTest : public ::testing::TestWithParam<Case> {
 
   // Opens the dialog as the table would, lets it come to rest, checks it
   // and takes it away again.
-  void checkDialog(const std::string& name, const std::function<DialogFrame*()>& make) {
+  // `states` change what the open dialog shows; each is checked in turn.
+  void checkDialog(const std::string& name, const std::function<DialogFrame*()>& make,
+                   const std::vector<std::function<void(DialogFrame*)>>& states = {}) {
     DialogFrame* dialog = make();
     ASSERT_NE(dialog, nullptr) << name;
     scene()->addChild(dialog);
     app_->advance(1.0f);
     expectTextsFit(dialog, name);
+    for (size_t i = 0; i < states.size(); ++i) {
+      states[i](dialog);
+      app_->frames(1);
+      expectTextsFit(dialog, name + ", state " + std::to_string(i + 1));
+    }
     dialog->removeFromParent();
     app_->advance(0.1f);
   }
@@ -286,7 +293,39 @@ TEST_P(LanguageLayoutTest, EveryDialogsTextsFitTheirPanelsAndButtons) {
   checkDialog("ExitDialog", [o] { return ExitDialog::create(o); });
   checkDialog("ResetDialog", [o] { return ResetDialog::create(o); });
   checkDialog("RemoveDialog", [o] { return RemoveDialog::create(o, 1); });
-  checkDialog("DealDialog", [o] { return DealDialog::create(o); });
+  std::vector<std::function<void(DialogFrame*)>> refusals;
+  for (int text : {DealDialog::TEXT_EMPTY, DealDialog::TEXT_ZERO, DealDialog::TEXT_TOO_LARGE,
+                   DealDialog::TEXT_NOT_DIGITS}) {
+    refusals.push_back([text](DialogFrame* d) { static_cast<DealDialog*>(d)->showMessage(text); });
+  }
+  checkDialog("DealDialog", [o] { return DealDialog::create(o); }, refusals);
+}
+
+TEST_P(LanguageLayoutTest, FloatingMessagesWrapInsideTheWindow) {
+  swCsvLanguage* language = swCsvMgr::GetInst()->GetCsvLanguage();
+  // Every text the table floats over itself, the lock tip in both of its counts.
+  std::vector<std::string> messages = {language->getPluralByID(StyleDialog::TEXT_LOCKED, 1),
+                                       language->getPluralByID(StyleDialog::TEXT_LOCKED, 50)};
+  for (int id : {110, 112, 113, 115, 116, 135, 136, 137, 151, 152, 153, 195, 250, 251}) {
+    messages.push_back(language->getByID(id));
+  }
+  for (const std::string& message : messages) {
+    ASSERT_FALSE(message.empty());
+    for (const char* layout : {"", GameScene::kMoveTipsLayout}) {
+      table_->addTips(1.0f, message, layout);
+      app_->advance(0.8f);  // risen and shown
+      ASSERT_FALSE(table_->tipsNodes.empty());
+      engine::Node* tip = table_->tipsNodes.back();
+      engine::Node* back = tip->getChildByName("back");
+      auto* text = engine::ui::childByName<engine::ui::Text>(tip, "text");
+      ASSERT_NE(back, nullptr);
+      ASSERT_NE(text, nullptr);
+      const std::string what = "\"" + message + "\" " + describe(worldBox(text)) + " in " + describe(worldBox(back));
+      EXPECT_TRUE(inside(worldBox(back), window())) << what << " leaves the window";
+      EXPECT_TRUE(inside(worldBox(text), worldBox(back))) << what;
+      app_->advance(1.0f);
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, LanguageLayoutTest, ::testing::ValuesIn(allCases()), caseName);
