@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -279,6 +280,43 @@ TEST_F(AssetSetTest, pictures_sounds_and_particles_the_game_loads_are_there) {
     EXPECT_NE(engine::ParticleSystem::create(particle.get<std::string>()), nullptr) << particle;
   }
   EXPECT_EQ(app_->log().count(engine::LogLevel::Error), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+std::string fileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+size_t occurrences(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + what.size())) ++n;
+  return n;
+}
+
+// The menu entry and the software centres' description speak every language
+// the game does, each with every key or paragraph the English has.
+TEST(DesktopDataTest, the_menu_entry_and_the_metainfo_speak_every_language_of_the_table) {
+  const std::string entry = fileText(FREECELL_SOURCE_DIR "/desktop/data/org.freecell.FreeCell.desktop.in");
+  const std::string metainfo = fileText(FREECELL_SOURCE_DIR "/desktop/data/org.freecell.FreeCell.metainfo.xml");
+  ASSERT_FALSE(entry.empty());
+  ASSERT_FALSE(metainfo.empty());
+  const size_t items = occurrences(metainfo, "<li>");
+  ASSERT_GT(items, 0u);
+  for (size_t column = 0; column < swCsvLanguage::kColumnCount; ++column) {
+    if (column == swCsvLanguage::kEnglishColumn) continue;
+    const std::string code = swCsvLanguage::columnName(column);
+    for (const char* key : {"Name", "GenericName", "Comment", "Keywords"}) {
+      EXPECT_EQ(occurrences(entry, "\n" + std::string(key) + "[" + code + "]="), 1u) << key << " " << code;
+    }
+    const std::string lang = " xml:lang=\"" + code + "\">";
+    EXPECT_EQ(occurrences(metainfo, "<summary" + lang), 1u) << code;
+    EXPECT_EQ(occurrences(metainfo, "<p" + lang), occurrences(metainfo, "<p>")) << code;
+    EXPECT_EQ(occurrences(metainfo, "<li" + lang), items) << code;
+  }
 }
 
 }  // namespace
