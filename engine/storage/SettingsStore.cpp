@@ -244,6 +244,30 @@ SettingsStore& SettingsStore::getInstance() {
   return *slot;
 }
 
+namespace {
+
+std::mutex& observerMutex() {
+  static std::mutex m;
+  return m;
+}
+
+SettingsStore::CommitObserver& observerSlot() {
+  static SettingsStore::CommitObserver observer;
+  return observer;
+}
+
+}  // namespace
+
+void SettingsStore::setCommitObserver(CommitObserver observer) {
+  std::lock_guard lock(observerMutex());
+  observerSlot() = std::move(observer);
+}
+
+void SettingsStore::notifyCommitted() {
+  std::lock_guard lock(observerMutex());
+  if (observerSlot()) observerSlot()();
+}
+
 void SettingsStore::destroyInstance() {
   std::unique_ptr<SettingsStore> doomed;
   {
@@ -773,6 +797,7 @@ bool SettingsStore::writeOne(const SettingsBatch::Operation& op) {
     }
   }
   publish(op);
+  if (db_ != nullptr) notifyCommitted();
   return true;
 }
 
@@ -817,6 +842,7 @@ bool SettingsStore::commit(const SettingsBatch& batch) {
     }
   }
   for (const auto& op : ops) publish(op);
+  if (db_ != nullptr) notifyCommitted();
   return true;
 }
 

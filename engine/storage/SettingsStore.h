@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
@@ -94,6 +95,14 @@ class SettingsStore {
   const std::string& getPath() const { return path_; }
   bool isPersistent() const { return db_ != nullptr; }
 
+  // Called after every write that reached a store's file (a set, a removal
+  // or a batch), on the thread that made it, with the store's write lock
+  // held so calls come in commit order: a platform whose file lives in
+  // memory until copied out (the browser's) copies it then. Keep it quick.
+  // Empty: none. Process-wide, for the shared store and any other.
+  using CommitObserver = std::function<void()>;
+  static void setCommitObserver(CommitObserver observer);
+
  private:
   enum class ValueType : int { Bool = 1, Integer = 2, Float = 3, String = 4 };
 
@@ -128,6 +137,7 @@ class SettingsStore {
   bool apply(const SettingsBatch::Operation& op, std::string& fault);
   bool execSimple(sqlite3_stmt* stmt, std::string& fault);
   void publish(const SettingsBatch::Operation& op);
+  static void notifyCommitted();
   const Value* find(const std::string& key) const;  // cacheMutex_ held
   const char* describe() const;
 

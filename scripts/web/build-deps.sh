@@ -87,6 +87,10 @@ chmod +x "$emulator"
 cmake_web() {
   local src="$1" build="$2"
   shift 2
+  # Some configure steps (Freecell Solver's generated tables) write into the
+  # folder cmake runs in: that is the build folder.
+  mkdir -p "$build"
+  cd "$build"
   emcmake cmake -S "$src" -B "$build" -G Ninja \
     -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_INSTALL_PREFIX="$prefix" \
@@ -97,6 +101,7 @@ cmake_web() {
     -DCMAKE_CROSSCOMPILING_EMULATOR="$emulator" \
     -DBUILD_SHARED_LIBS=OFF \
     "$@" >>"$log" 2>&1
+  cd "$work"
 }
 
 fetch() {
@@ -214,12 +219,6 @@ build_sdl2_image() {
 # Emscripten links nothing dynamically, so its "shared" library is the
 # static one (a second, static target would write the same file).
 build_fcs() {
-  # Its configure writes patsolve's parameter table into the build folder
-  # with whatever "python3" is first on PATH, and carries on without it when
-  # that fails; the table is made here with the system's.
-  mkdir -p "$work/fcs"
-  (cd "$work/fcs" && /usr/bin/python3 "$(srcdir freecell-solver)/patsolve/patsolve/param.py" \
-    "$(srcdir freecell-solver)/patsolve/patsolve/param.dat") >>"$log" 2>&1
   cmake_web "$(srcdir freecell-solver)" "$work/fcs" \
     -DFCS_WITH_TEST_SUITE=OFF -DFCS_BUILD_DOCS=OFF -DBUILD_STATIC_LIBRARY=OFF -DLIBM_LIB=-lm \
     -DFCS_AVOID_TCMALLOC=ON
