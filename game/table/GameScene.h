@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -20,6 +21,7 @@ namespace engine {
 class SettingsStore;
 namespace ui {
 class ImageView;
+class Layout;
 class Text;
 class Widget;
 enum class TouchEventType;
@@ -399,6 +401,27 @@ class GameScene : public engine::Layer {
   static std::vector<std::vector<int32_t>> splitSavedText(const std::string& text);
   static int32_t savedNumber(const std::string& piece);
 
+  // The quiet mark of changes the settings file has not taken (another
+  // program holds its lock, the disk is full, the directory is read-only):
+  // "Not saved" in the window's bottom-left corner, beside the menu bar where
+  // the bar leaves room and under it where the bar spans the window, so it
+  // never covers a card at rest, a label or a button. While it shows, the
+  // store is asked every SAVE_RETRY_INTERVAL to write what waits.
+  void updataSaveMark();
+  void placeSaveMark();
+  void saveRetryTick(float dt);
+  // Made once; the store's listener reaches the table through it only while
+  // the table lives.
+  void watchStore();
+  static constexpr float SAVE_RETRY_INTERVAL = 1.0f;
+  static constexpr float SAVE_MARK_MARGIN = 12.0f;
+  static constexpr float SAVE_MARK_PADDING = 8.0f;
+  static constexpr float SAVE_MARK_FONT_SIZE = 20.0f;
+  static constexpr uint8_t SAVE_MARK_OPACITY = 140;
+  static constexpr int SAVE_MARK_TEXT = 260;
+  static constexpr const char* kSaveRetryKey = "saveRetryTick";
+  static constexpr const char* kSaveMarkName = "saveMark";
+
   // --- prop.cpp: the arrange prop ---------------------------------------------
   // Spends one prop on the card the down cell of getPropDownCell needs next:
   // lifted out of its column (the cards on it close the gap) and flown onto
@@ -745,6 +768,17 @@ class GameScene : public engine::Layer {
   // Solve-from-here played a move of this game: its win is not counted.
   bool solverPlayed = false;
   engine::ui::Text* solverMark = nullptr;
+  engine::ui::Layout* saveMark = nullptr;
+  engine::ui::Text* saveMarkText = nullptr;
+  bool saveRetryQueued = false;
+  // The store's listener may fire on the saved-game writer's thread, and
+  // after the table is gone: it only asks the main thread to look, and only
+  // while the table lives.
+  struct StoreWatch {
+    std::atomic<bool> alive{true};
+    GameScene* table = nullptr;  // main thread only
+  };
+  std::shared_ptr<StoreWatch> storeWatch;
   // A shortcut acted on its press; its release is swallowed.
   bool shortcutRelease = false;
   engine::KeyCode shortcutReleaseKey = engine::KeyCode::Other;
@@ -816,9 +850,18 @@ class GameScene : public engine::Layer {
   void setUpLayout(ScreenOrientation orientation, Operate_Mode mode);
   // Loads, fits and names the background picture the player record asks for.
   void fitBackground();
-  // Loads `backTexture` and fits it: to the window's height in portrait, to
-  // its width otherwise, bottom-left corner on the window's.
-  void applyBackground();
+  // Shows `wanted`, or built-in background 1 when it cannot be shown (one log
+  // line), and fits what is shown: to the window's height in portrait, to its
+  // width otherwise, bottom-left corner on the window's. With no picture at
+  // all the background keeps the window's size, so the cells under it stay
+  // where the window puts them. `retry` tries again a name refused before
+  // (a choice); a re-layout takes the earlier verdict without a word.
+  void applyBackground(const std::string& wanted, bool retry);
+  // `wanted` when it can be shown, else the name to show instead ("" for none).
+  std::string showableBackground(const std::string& wanted, bool retry);
+  // The last background that could not be shown, and what was shown instead.
+  std::string refusedBackground_;
+  std::string refusedBackgroundStandIn_;
   // The menu and head layouts of the current orientation and hand.
   void loadBarLayouts();
   void removeBarLayouts();

@@ -45,6 +45,8 @@ bool GameScene::init(ScreenOrientation orientation, Operate_Mode mode) {
   listenImagePicker();
 
   setUpLayout(orientation, mode);
+  watchStore();
+  updataSaveMark();
 
   // A deal named on the command line replaces whatever would have come.
   const int32_t asked = host::getStartDeal();
