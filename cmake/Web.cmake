@@ -9,7 +9,9 @@ set(FREECELL_WEB_DEPS "" CACHE PATH "Prefix of the libraries built by scripts/we
 if(NOT EXISTS "${FREECELL_WEB_DEPS}/.complete")
   message(FATAL_ERROR "FREECELL_WEB_DEPS must name a finished scripts/web/build-deps.sh prefix")
 endif()
-find_program(FREECELL_PYTHON NAMES python3 REQUIRED)
+# Debian's Python, which has python3-fonttools for the font subset (another
+# python3 first on PATH may not).
+set(FREECELL_PYTHON /usr/bin/python3 CACHE FILEPATH "The Python that packs the assets")
 
 # Third-party headers come in as SYSTEM: only our own code is held to the
 # warning set.
@@ -57,7 +59,8 @@ set(AUTOMATION_SOURCES desktop/Automation.cpp desktop/AutomationRunner.cpp deskt
 
 file(GLOB WEB_SOURCES CONFIGURE_DEPENDS web/*.cpp)
 add_executable(freecell_web ${WEB_SOURCES} ${AUTOMATION_SOURCES})
-target_compile_options(freecell_web PRIVATE ${FREECELL_WEB_WARNINGS})
+# EM_ASM's JavaScript names its arguments $0, $1, ...
+target_compile_options(freecell_web PRIVATE ${FREECELL_WEB_WARNINGS} -Wno-dollar-in-identifier-extension)
 target_link_libraries(freecell_web PRIVATE game)
 set_target_properties(freecell_web PROPERTIES OUTPUT_NAME freecell SUFFIX .js
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/site)
@@ -77,6 +80,11 @@ add_custom_command(
 add_custom_target(web_assets DEPENDS ${CMAKE_BINARY_DIR}/package/assets.stamp)
 add_dependencies(freecell_web web_assets)
 
+# Their names begin with "$", which no shell between CMake and the linker
+# may see: the list goes in a file.
+file(WRITE ${CMAKE_BINARY_DIR}/library-functions.json
+  "[\"$autoResumeAudioContext\", \"$dynCall\", \"$stringToNewUTF8\"]\n")
+
 set(FREECELL_WEB_LINK
   -pthread -fexceptions
   # Workers for the threads are started with the page, so a thread made
@@ -91,7 +99,7 @@ set(FREECELL_WEB_LINK
   -sEXIT_RUNTIME=0
   # SDL's audio refers to these from its JavaScript; the browser starts the
   # sound on the first click or key.
-  "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=[\"$autoResumeAudioContext\",\"$dynCall\",\"$stringToNewUTF8\"]"
+  "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_BINARY_DIR}/library-functions.json"
   "-sEXPORTED_RUNTIME_METHODS=[\"FS\",\"ccall\",\"addRunDependency\",\"removeRunDependency\"]"
   "-sEXPORTED_FUNCTIONS=[\"_main\",\"_malloc\",\"_free\"]"
   -sMODULARIZE=0

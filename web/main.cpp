@@ -29,7 +29,7 @@ constexpr const char* kAssetDir = "/assets/";
 constexpr float kPhotoMessageTime = 2.5f;
 
 EM_JS(char*, browserLanguage, (), { return stringToNewUTF8(navigator.language || ""); });
-EM_JS(char*, pageQuery, (), { return stringToNewUTF8(location.search.replace(/^\?/, "")); });
+EM_JS(char*, pageQuery, (), { return stringToNewUTF8(location.search.substring(1)); });
 
 std::string takeString(char* s) {
   std::string out = s != nullptr ? s : "";

@@ -225,7 +225,9 @@ build_fcs() {
   cmake --build "$work/fcs" -j"$jobs" --target freecell-solver >>"$log" 2>&1
   cp "$work/fcs/libfreecell-solver.a" "$prefix/lib/"
   mkdir -p "$prefix/include/freecell-solver"
-  cp "$(srcdir freecell-solver)"/include/freecell-solver/*.h "$prefix/include/freecell-solver/"
+  cp "$(srcdir freecell-solver)"/include/freecell-solver/*.h \
+    "$(srcdir freecell-solver)"/patsolve/patsolve/include/freecell-solver/fcs_pats_xy_param.h \
+    "$prefix/include/freecell-solver/"
   if compgen -G "$work/fcs/include/freecell-solver/*.h" >/dev/null; then
     cp "$work/fcs"/include/freecell-solver/*.h "$prefix/include/freecell-solver/"
   fi

@@ -47,7 +47,6 @@ std::unique_ptr<WebBackend> WebBackend::create(const std::string& canvas) {
 }
 
 bool WebBackend::init(const std::string& canvas) {
-  SDL_SetHint(SDL_HINT_EMSCRIPTEN_KEYBOARD_ELEMENT, "#window");
   if (SDL_InitSubSystem(kSubsystems) != 0) {
     logError("WebBackend: SDL video does not start: %s", SDL_GetError());
     return false;
