@@ -14,6 +14,7 @@
   const MAX_PHOTO_PIXELS = 20000;
   const MAX_PHOTO_SIDE = 2560;
   const PHOTO_QUALITY = 0.9;
+  const BUTTON_SHOWN_MS = 2500;
   // Language texts of the page's own messages (assets/csv/language.csv).
   const TEXT_PHOTO_CHOOSER_OPEN = 151;
   const TEXT_PHOTO_REFUSED = 153;
@@ -43,21 +44,28 @@
     return region && region.toUpperCase() === "CN" ? 2 : 4;
   }
 
-  async function loadTexts() {
-    if (texts) return texts;
-    texts = new Map();
+  // Read once; every caller waits for the same reading.
+  let textsLoading = null;
+  function loadTexts() {
+    if (!textsLoading) textsLoading = readTexts();
+    return textsLoading;
+  }
+
+  async function readTexts() {
+    const table = new Map();
     try {
       const response = await fetch("language.csv");
       const lines = (await response.text()).split(/\r?\n/).slice(2);
       const col = column();
       for (const line of lines) {
         const cells = line.split(",");
-        if (cells.length >= 5) texts.set(Number(cells[0]), cells[col]);
+        if (cells.length >= 5) table.set(Number(cells[0]), cells[col]);
       }
     } catch (e) {
       console.warn("[warning] page: the language table could not be read: " + e);
     }
-    return texts;
+    texts = table;
+    return table;
   }
 
   function text(id) {
@@ -149,6 +157,14 @@
     toggleFullScreen();
     canvas.focus();
   });
+  let hideButtonTimer = 0;
+  function showFullScreenButton() {
+    fullScreenButton.classList.add("shown");
+    clearTimeout(hideButtonTimer);
+    hideButtonTimer = setTimeout(() => fullScreenButton.classList.remove("shown"), BUTTON_SHOWN_MS);
+  }
+  addEventListener("mousemove", showFullScreenButton, { passive: true });
+  addEventListener("touchstart", showFullScreenButton, { passive: true });
   // Before SDL sees the key (it takes every key from the window): F11 and
   // Alt+Enter switch full screen, as on the desktop, inside the key's own
   // handler, where the browser allows it.
@@ -221,10 +237,12 @@
   function pickPhoto(target) {
     photoTarget = target;
     photoInput.value = "";
+    console.log("[info] page: a photo is asked for, to become " + target);
     // The tap that asked for the photo was a moment ago; the browser still
     // counts this as its doing. Where it does not, a file dropped onto the
     // page does the same.
     if (navigator.userActivation && !navigator.userActivation.isActive) {
+      console.log("[info] page: the browser opens no file chooser without a click or key just before; a dropped file is taken");
       message(TEXT_PHOTO_CHOOSER_OPEN);
       return;
     }
