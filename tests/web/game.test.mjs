@@ -165,13 +165,14 @@ test("the table matches the desktop program's frame of the same deal", { skip: !
   await context.close();
 });
 
-// The first card that a tap moves: the top of the first column whose top
-// card goes somewhere (a free cell always takes one at the start).
+// A tap on the top card of the first column: at the start a free cell
+// takes any card, so it moves (and automatic collection may follow it).
 async function makeAMove(page, s) {
   const column = s.move.find((c) => c.cards.length > 0);
   const top = column.cards[column.cards.length - 1];
   await t.tap(page, ...t.centre(top.box));
-  return t.waitState(page, (n) => n.steps === 1 && !n.busy && n.gameState === 3);
+  await t.waitState(page, (n) => n.steps >= 1);
+  return t.waitStill(page);
 }
 
 test("a move survives a reload: the same table comes back with its steps", async () => {
@@ -183,7 +184,8 @@ test("a move survives a reload: the same table comes back with its steps", async
   await t.waitPersisted(page, before);
   await page.reload();
   const back = await t.waitStill(page);
-  assert.equal(back.steps, 1);
+  assert.ok(moved.steps >= 1);
+  assert.equal(back.steps, moved.steps);
   assert.deepEqual(t.layoutOf(back), t.layoutOf(moved));
   assert.equal(back.undo, moved.undo);
   noFaults(page);
@@ -212,7 +214,7 @@ test("a second tab says the game is open elsewhere, harms nothing, and takes ove
   await t.waitStarted(second);
   const taken = await t.waitStill(second);
   assert.equal(await second.isHidden("#notice"), true);
-  assert.equal(taken.steps, 1);
+  assert.equal(taken.steps, moved.steps);
   assert.deepEqual(t.layoutOf(taken), t.layoutOf(moved));
   noFaults(first, second);
   await context.close();
