@@ -28,7 +28,6 @@ EM_JS(void, pageOpenUrl, (const char* url), {
 EM_JS(void, pagePickPhoto, (const char* target), {
   if (Module.freecellPage) Module.freecellPage.pickPhoto(UTF8ToString(target));
 });
-EM_JS(void, pageSetTitle, (const char* title), { document.title = UTF8ToString(title); });
 
 const char* levelName(engine::LogLevel level) {
   switch (level) {
@@ -156,7 +155,7 @@ void WebHost::registerMethods() {
     return {};
   });
   bridge.registerMethod(host::kActivityClass, "setWindowTitle", "(Ljava/lang/String;)V", [text](const Args& a) -> HostValue {
-    if (const std::string* t = text(a)) pageSetTitle(t->c_str());
+    if (const std::string* t = text(a)) emscripten_set_window_title(t->c_str());
     return {};
   });
   bridge.registerMethod(host::kActivityClass, "getStartDeal", "()I", [this](const Args&) -> HostValue {

@@ -62,7 +62,7 @@ test("the splash comes first, then a dealt table of 52 cards", async () => {
   assert.equal(t.cardsOf(s).length, 52);
   const distinct = new Set(t.cardsOf(s).map((c) => `${c.face}/${c.suit}`));
   assert.equal(distinct.size, 52);
-  assert.equal(await page.evaluate(() => window.freecell.webgl && document.title), "FreeCell");
+  assert.equal(await page.evaluate(() => document.title), "FreeCell");
   noFaults(page);
   await context.close();
 });

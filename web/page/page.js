@@ -337,7 +337,6 @@
       failures: storage.failures,
     }),
     started: () => started,
-    webgl: () => (Module.freecellWebGl || 0),
   };
 
   // --- start -----------------------------------------------------------------

@@ -180,8 +180,8 @@ void WebBackend::setFrameSize(int width, int height) {
 }
 
 void WebBackend::setWindowTitle(const std::string& title) {
-  // Through SDL's Emscripten port the window's title is the page's.
-  if (window_ != nullptr) SDL_SetWindowTitle(window_, title.c_str());
+  // The window's title is the page's.
+  emscripten_set_window_title(title.c_str());
 }
 
 void WebBackend::handleEvent(const SDL_Event& e, std::vector<InputEvent>& out) {
