@@ -422,6 +422,60 @@ TEXTS = {
     260: {"de": "Nicht gespeichert", "fr": "Non enregistré", "es": "Sin guardar", "it": "Non salvato",
           "pt_BR": "Não salvo", "ru": "Не сохранено", "pl": "Nie zapisano", "nl": "Niet opgeslagen",
           "tr": "Kaydedilmedi", "uk": "Не збережено", "ja": "未保存", "ko": "저장 안 됨"},
+    320: {"de": "Jeder Zug wird gespeichert. Zum Beenden schließ einfach diesen Tab.",
+          "fr": "Chaque coup est enregistré. Pour quitter le jeu fermez simplement cet onglet.",
+          "es": "Cada jugada se guarda. Para salir del juego basta con cerrar esta pestaña.",
+          "it": "Ogni mossa viene salvata. Per uscire dal gioco basta chiudere questa scheda.",
+          "pt_BR": "Cada jogada é salva. Para sair do jogo é só fechar esta aba.",
+          "ru": "Каждый ход сохраняется. Для выхода из игры просто закройте эту вкладку.",
+          "pl": "Każdy ruch jest zapisywany. Zamknięcie tej karty kończy grę.",
+          "nl": "Elke zet wordt opgeslagen. Sluit dit tabblad om het spel te verlaten.",
+          "tr": "Her hamle kaydedilir. Oyundan çıkmak için bu sekmeyi kapatman yeterli.",
+          "uk": "Кожен хід зберігається. Для виходу з гри просто закрийте цю вкладку.",
+          "ja": "一手ごとに保存されています。ゲームをやめるにはこのタブを閉じてください。",
+          "ko": "모든 이동은 저장됩니다. 게임을 끝내려면 이 탭을 닫으세요."},
+    321: {"de": "Weiterspielen", "fr": "Continuer", "es": "Seguir jugando", "it": "Continua a giocare",
+          "pt_BR": "Continuar jogando", "ru": "Продолжить", "pl": "Graj dalej", "nl": "Verder spelen",
+          "tr": "Oynamaya devam et", "uk": "Продовжити", "ja": "続ける", "ko": "계속하기"},
+    322: {"de": "FreeCell ist schon in einem anderen Tab geöffnet und startet hier nach dem Schließen jenes Tabs.",
+          "fr": "FreeCell est déjà ouvert dans un autre onglet. Il démarrera ici une fois cet onglet fermé.",
+          "es": "FreeCell ya está abierto en otra pestaña. Empezará aquí cuando cierres esa pestaña.",
+          "it": "FreeCell è già aperto in un'altra scheda. Partirà qui appena quella scheda sarà chiusa.",
+          "pt_BR": "O FreeCell já está aberto em outra aba. Ele começa aqui assim que aquela aba for fechada.",
+          "ru": "FreeCell уже открыт в другой вкладке. Игра начнётся здесь после её закрытия.",
+          "pl": "FreeCell jest już otwarty w innej karcie. Uruchomi się tutaj po jej zamknięciu.",
+          "nl": "FreeCell is al geopend in een ander tabblad. Het start hier zodra dat tabblad dicht is.",
+          "tr": "FreeCell başka bir sekmede zaten açık. O sekme kapanınca burada başlar.",
+          "uk": "FreeCell уже відкрито в іншій вкладці. Гра почнеться тут після її закриття.",
+          "ja": "FreeCellは別のタブで開かれています。そのタブを閉じるとここで始まります。",
+          "ko": "FreeCell이 이미 다른 탭에서 열려 있습니다. 그 탭을 닫으면 여기서 시작됩니다."},
+    323: {"de": "Vollbild", "fr": "Plein écran", "es": "Pantalla completa", "it": "Schermo intero",
+          "pt_BR": "Tela cheia", "ru": "Во весь экран", "pl": "Pełny ekran", "nl": "Volledig scherm",
+          "tr": "Tam ekran", "uk": "На весь екран", "ja": "全画面", "ko": "전체 화면"},
+    324: {"de": "FreeCell läuft in diesem Browser nicht: Es braucht WebGL und gemeinsamen Speicher "
+                "(die Seite muss mit Cross-Origin-Isolation-Headern ausgeliefert werden).",
+          "fr": "FreeCell ne peut pas fonctionner dans ce navigateur\u00a0: il lui faut WebGL et la mémoire partagée "
+                "(la page doit être servie avec les en-têtes d'isolation cross-origin).",
+          "es": "FreeCell no puede ejecutarse en este navegador: necesita WebGL y memoria compartida "
+                "(la página debe servirse con cabeceras de aislamiento entre orígenes).",
+          "it": "FreeCell non può funzionare in questo browser: servono WebGL e memoria condivisa "
+                "(la pagina deve essere servita con le intestazioni di isolamento cross-origin).",
+          "pt_BR": "O FreeCell não funciona neste navegador: ele precisa de WebGL e memória compartilhada "
+                   "(a página deve ser servida com cabeçalhos de isolamento entre origens).",
+          "ru": "FreeCell не может работать в этом браузере: нужны WebGL и общая память "
+                "(страница должна отдаваться с заголовками изоляции источников).",
+          "pl": "FreeCell nie może działać w tej przeglądarce: potrzebuje WebGL i pamięci współdzielonej "
+                "(strona musi być serwowana z nagłówkami izolacji między źródłami).",
+          "nl": "FreeCell kan niet draaien in deze browser: het heeft WebGL en gedeeld geheugen nodig "
+                "(de pagina moet met cross-origin-isolatieheaders worden aangeboden).",
+          "tr": "FreeCell bu tarayıcıda çalışamaz: WebGL ve paylaşılan bellek gerekir "
+                "(sayfa çapraz köken yalıtımı üst bilgileriyle sunulmalıdır).",
+          "uk": "FreeCell не може працювати в цьому браузері: потрібні WebGL і спільна пам'ять "
+                "(сторінку слід віддавати із заголовками ізоляції джерел).",
+          "ja": "このブラウザーではFreeCellを実行できません。WebGLと共有メモリが必要です"
+                "（ページはクロスオリジン分離のヘッダー付きで配信する必要があります）。",
+          "ko": "이 브라우저에서는 FreeCell을 실행할 수 없습니다. WebGL과 공유 메모리가 필요합니다"
+                "(페이지는 교차 출처 격리 헤더와 함께 제공되어야 합니다)."},
 }
 
 # The splash logo's two lines per language column: the game's name as its

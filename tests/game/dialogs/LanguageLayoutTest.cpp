@@ -291,6 +291,10 @@ TEST_P(LanguageLayoutTest, EveryDialogsTextsFitTheirPanelsAndButtons) {
   checkDialog("PropDialog, none left", [o, hand] { return PropDialog::create(o, hand); });
   checkDialog("UnlocktipsDialog", [o] { return UnlocktipsDialog::create(o); });
   checkDialog("ExitDialog", [o] { return ExitDialog::create(o); });
+  // A host that cannot end the game (a browser tab) has it say how to leave.
+  host::HostBridge::getInstance().setQuitOffered(false);
+  checkDialog("ExitDialog, no quit", [o] { return ExitDialog::create(o); });
+  host::HostBridge::getInstance().setQuitOffered(true);
   checkDialog("ResetDialog", [o] { return ResetDialog::create(o); });
   checkDialog("RemoveDialog", [o] { return RemoveDialog::create(o, 1); });
   std::vector<std::function<void(DialogFrame*)>> refusals;
