@@ -18,7 +18,9 @@
 #include "engine/storage/SettingsStore.h"
 #include "game/app/GameApp.h"
 #include "game/data/swCsvMgr.h"
+#include "game/dialogs/StyleDialog.h"
 #include "game/host/NativeEntryPoints.h"
+#include "game/record/UserData.h"
 #include "game/table/GameScene.h"
 #include "web/WebHost.h"
 
@@ -85,6 +87,16 @@ EMSCRIPTEN_KEEPALIVE void freecell_web_photo_ready(const char* path) {
   engine::logInfo("host: photo written to %s", path);
   host::ImageByPhoteComplete(path != nullptr ? path : "");
   engine::WebBackend::wake();
+}
+
+// Where a photo dropped onto the page with no + pressed goes: the first
+// free slot's file, or "" when all ten are taken. Nothing is stored until
+// the photo is written and reported.
+EMSCRIPTEN_KEEPALIVE const char* freecell_web_free_slot() {
+  static std::string slot;
+  const int n = UserData::getInstance()->addCustomBack();
+  slot = n != 0 ? StyleDialog::customBackPath(n) : std::string();
+  return slot.c_str();
 }
 
 // A floating message over the table: language text `textId`.

@@ -286,6 +286,33 @@ test("a photo chosen through the file input becomes the table", async () => {
   await context.close();
 });
 
+test("a picture dropped onto the page with no + pressed becomes a new photo background", async () => {
+  const context = await freshContext();
+  const page = await t.openPage(context, server.url);
+  await dealtTable(page);
+  const png = (await redPicture(page)).toString("base64");
+  await page.evaluate(async (b64) => {
+    const bytes = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([bytes], "red.png", { type: "image/png" }));
+    dispatchEvent(new DragEvent("drop", { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  }, png);
+  await page.waitForFunction(() => window.freecell.storage().requests > 0 && !window.freecell.storage().syncing);
+  await page.waitForTimeout(500);
+  const shot = await page.screenshot({ clip: { x: 20, y: VIEW.height * 0.8, width: 1, height: 1 } });
+  const pixel = await page.evaluate(async (b64) => {
+    const bitmap = await createImageBitmap(await (await fetch(`data:image/png;base64,${b64}`)).blob());
+    const c = new OffscreenCanvas(1, 1);
+    const g = c.getContext("2d");
+    g.drawImage(bitmap, 0, 0);
+    return Array.from(g.getImageData(0, 0, 1, 1).data);
+  }, shot.toString("base64"));
+  assert.ok(pixel[0] > 150 && pixel[1] < 80 && pixel[2] < 80, `the table shows ${pixel}, not the dropped photo`);
+  assert.ok(page.logLines.some((l) => l.includes("became /data/custom_back_1.jpg")), "the photo was not written");
+  noFaults(page);
+  await context.close();
+});
+
 test("the texts follow the browser's language and the exit dialog says how to leave", async () => {
   // The game's labels, and the page's own full-screen button.
   for (const [locale, score, steps, fullScreen] of [

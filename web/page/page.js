@@ -18,7 +18,8 @@
   // Language texts of the page's own messages (assets/csv/language.csv).
   const TEXT_PHOTO_CHOOSER_OPEN = 151;
   const TEXT_PHOTO_REFUSED = 153;
-  const TEXT_PHOTO_NOT_ASKED = 154;
+  const TEXT_PHOTOS_FULL = 110;
+  const TEXT_PHOTO_ADDED = 250;
   const TEXT_OPEN_ELSEWHERE = 322;
   const TEXT_FULL_SCREEN = 323;
   const TEXT_CANNOT_RUN = 324;
@@ -293,6 +294,7 @@
       FS.rename(temporary, target);
       console.log("[info] page: " + file.name + " became " + target + " (" + width + "x" + height + ")");
       Module.ccall("freecell_web_photo_ready", null, ["string"], [target]);
+      message(TEXT_PHOTO_ADDED);
       persist();
     } catch (e) {
       console.warn("[warning] page: the photo is refused: " + (e && e.message ? e.message : e));
@@ -302,10 +304,16 @@
 
   function photoChosen(file) {
     if (!file) return;
+    // A picture dropped with no + pressed becomes a new photo background
+    // too, in the first free slot.
     if (!photoTarget) {
-      console.log("[info] page: " + file.name + " was dropped, but no photo was asked for");
-      message(TEXT_PHOTO_NOT_ASKED);
-      return;
+      photoTarget = Module.ccall("freecell_web_free_slot", "string", [], []);
+      if (!photoTarget) {
+        console.log("[info] page: every photo slot is taken; " + file.name + " is not imported");
+        message(TEXT_PHOTOS_FULL);
+        return;
+      }
+      console.log("[info] page: " + file.name + " was dropped; it becomes " + photoTarget);
     }
     importPhoto(file);
   }
