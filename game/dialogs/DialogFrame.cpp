@@ -1,5 +1,7 @@
 #include "game/dialogs/DialogFrame.h"
 
+#include <algorithm>
+
 #include "engine/actions/CallFuncN.h"
 #include "engine/actions/EaseBackIn.h"
 #include "engine/actions/EaseBackOut.h"
@@ -18,6 +20,7 @@
 #include "engine/ui/ImageView.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/LayoutLoader.h"
+#include "engine/ui/ListView.h"
 #include "engine/ui/Text.h"
 #include "game/data/swCsvMgr.h"
 #include "game/table/GameScene.h"
@@ -192,6 +195,60 @@ void DialogFrame::placeFullPage(bool animate) {
   layoutRoot->runAction(engine::EaseSineOut::create(engine::MoveTo::create(PAGE_SLIDE_TIME, centre)));
 }
 
+namespace {
+
+// Widens a row to `width`, keeping what stands in its right half (a
+// switch, a value, the orientation boxes) at its distance from the right
+// edge.
+void stretchRow(engine::ui::Widget* row, float width) {
+  const engine::Size size = row->getContentSize();
+  const float grow = width - size.width;
+  if (grow == 0.0f) return;
+  for (engine::Node* child : row->getChildren()) {
+    if (child->getBoundingBox().getMidX() > size.width / 2) child->setPositionX(child->getPositionX() + grow);
+  }
+  row->setContentSize(engine::Size(width, size.height));
+}
+
+}  // namespace
+
+float DialogFrame::fitPageList(float buttonHeight, float bottom, float gap) {
+  engine::ui::Widget* back = panel();
+  if (back == nullptr) return bottom;
+  const engine::Size win = winSize();
+  engine::Node* head = back->getChildByName("head");
+  const float hh = head != nullptr ? head->getContentSize().height : 0.0f;
+  auto* listBack = engine::ui::childByName<engine::ui::Widget>(back, "list_back");
+  auto* list = engine::ui::childByName<engine::ui::ListView>(listBack, "list");
+  if (listBack == nullptr) return bottom;
+
+  float rows = 0;
+  const std::vector<engine::ui::Widget*> items = list != nullptr ? list->getItems() : std::vector<engine::ui::Widget*>();
+  for (engine::ui::Widget* item : items) rows += item->getContentSize().height;
+  const float margins = items.empty() ? 0.0f : list->getItemsMargin() * static_cast<float>(items.size() - 1);
+  const float need = rows + margins + LIST_PADDING;
+  const auto room = [&] { return win.height - hh - LIST_HEAD_GAP - gap - buttonHeight - bottom; };
+  if (room() < need) bottom = std::max(std::min(bottom, MIN_PAGE_BOTTOM), bottom - (need - room()));
+  if (room() < need) gap = std::max(std::min(gap, MIN_PAGE_GAP), gap - (need - room()));
+  const float lh = room();
+
+  listBack->setContentSize(engine::Size(listBack->getContentSize().width, lh));
+  if (list != nullptr) {
+    list->setScrollBarEnabled(false);
+    list->setContentSize(engine::Size(listBack->getContentSize().width - 4, lh - LIST_PADDING));
+    list->setAnchorPoint(Vec2(0, 0));
+    list->setPosition(Vec2(2, LIST_PADDING / 2));
+    const float scale = rows > 0 ? std::clamp((lh - LIST_PADDING - margins) / rows, MIN_ROW_SCALE, 1.0f) : 1.0f;
+    for (engine::ui::Widget* item : items) {
+      item->setScale(scale);
+      stretchRow(item, list->getContentSize().width / scale);
+    }
+  }
+  // The page spans the window, so page and window coordinates agree.
+  listBack->setPosition(Vec2(win.width / 2, win.height - hh - LIST_HEAD_GAP - lh / 2));
+  return bottom;
+}
+
 void DialogFrame::refit() {
   fitMask();
   if (layoutRoot == nullptr || layoutRoot->getParent() != this) return;
@@ -261,7 +318,17 @@ bool shownAll(const engine::Node* node) {
   return true;
 }
 
-void collectFocusables(engine::Node* node, std::vector<engine::ui::Widget*>& out) {
+// What the player can see of a control: its box lies inside the window and
+// inside every list or clipping panel it hangs in (a row scrolled out of a
+// list is neither drawn nor reachable by a tap).
+constexpr float kInViewSlack = 1.0f;
+
+bool holds(const engine::Rect& outer, const engine::Rect& inner) {
+  return inner.getMinX() >= outer.getMinX() - kInViewSlack && inner.getMinY() >= outer.getMinY() - kInViewSlack &&
+         inner.getMaxX() <= outer.getMaxX() + kInViewSlack && inner.getMaxY() <= outer.getMaxY() + kInViewSlack;
+}
+
+void collectFocusables(engine::Node* node, const engine::Rect& view, std::vector<engine::ui::Widget*>& out) {
   if (node == nullptr || !node->isVisible()) return;
   // Buttons, check boxes, and any other picture a tap works on (the
   // settings page's switches are plain images with a handler); a panel
@@ -270,9 +337,15 @@ void collectFocusables(engine::Node* node, std::vector<engine::ui::Widget*>& out
   if (widget != nullptr && widget->isEnabled() && widget->isTouchEnabled() &&
       (dynamic_cast<engine::ui::Button*>(node) != nullptr || dynamic_cast<engine::ui::CheckBox*>(node) != nullptr ||
        widget->hasTouchListeners())) {
-    out.push_back(widget);
+    const engine::Size size = widget->getContentSize();
+    if (holds(view, widget->getNodeToWorldTransform().apply(engine::Rect(0, 0, size.width, size.height)))) {
+      out.push_back(widget);
+    }
   }
-  for (engine::Node* child : node->getChildren()) collectFocusables(child, out);
+  engine::Rect inner = view;
+  engine::Rect clip;
+  if (widget != nullptr && widget->getClippingRectInWorld(clip)) inner = inner.intersection(clip);
+  for (engine::Node* child : node->getChildren()) collectFocusables(child, inner, out);
 }
 
 }  // namespace
@@ -295,7 +368,9 @@ void DialogFrame::onExit() {
 
 std::vector<engine::ui::Widget*> DialogFrame::focusables() const {
   std::vector<engine::ui::Widget*> out;
-  if (layoutRoot != nullptr && layoutRoot->getParent() == this && shownAll(this)) collectFocusables(layoutRoot, out);
+  if (layoutRoot == nullptr || layoutRoot->getParent() != this || !shownAll(this)) return out;
+  const engine::Size win = winSize();
+  collectFocusables(layoutRoot, engine::Rect(0, 0, win.width, win.height), out);
   return out;
 }
 

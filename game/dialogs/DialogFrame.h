@@ -48,6 +48,13 @@ class DialogFrame : public engine::ui::Widget, public ScreenSizeAware {
   static constexpr float CLOSE_TIME = 0.5f;
   static constexpr const char* kClickSound = "sound/Button.mp3";
   static constexpr const char* kPageImage = "set_background.jpg";
+  // A full page's list of rows (fitPageList): its gap below the head, the
+  // frame round the list, and how far a short window may squeeze the page.
+  static constexpr float LIST_HEAD_GAP = 5.0f;
+  static constexpr float LIST_PADDING = 20.0f;
+  static constexpr float MIN_PAGE_BOTTOM = 20.0f;
+  static constexpr float MIN_PAGE_GAP = 10.0f;
+  static constexpr float MIN_ROW_SCALE = 0.6f;
 
   // The node names of the dialogs: the ten in the order the back key closes
   // them, then the deal-number entry, which takes its own keys.
@@ -147,6 +154,15 @@ class DialogFrame : public engine::ui::Widget, public ScreenSizeAware {
   // Full-page contents that depend on the window; run at opening and at
   // every re-fit, with the root at the window's centre.
   virtual void layoutPage() {}
+  // A full page's framed list of rows ("list_back" holding "list"), from
+  // LIST_HEAD_GAP below the head down to `gap` above the page's buttons
+  // (`buttonHeight` high, their lower edge `bottom` above the window's
+  // bottom edge). When its rows would not all show, the room under the
+  // buttons goes first (down to MIN_PAGE_BOTTOM), then the gap (down to
+  // MIN_PAGE_GAP), then the rows shrink together (not below MIN_ROW_SCALE),
+  // each widened back to the list's width. Returns where the buttons' lower
+  // edge goes, in window units (which are the page's own).
+  float fitPageList(float buttonHeight, float bottom, float gap);
 
   // The panel "back" under the layout root, or null.
   engine::ui::Widget* panel() const;

@@ -47,8 +47,13 @@ bool Setting::init(ScreenOrientation o) {
   Widget* orientationRoot = engine::ui::LayoutLoader::createNodeWithFile(orientationLayoutFile(orientation));
   Widget* rowRoot = engine::ui::LayoutLoader::createNodeWithFile(rowLayoutFile(orientation));
   if (!loadLayout(layoutFile(orientation))) return true;  // an empty page; the back key still closes it
-
+  fillPage(orientationRoot, rowRoot);
+  // Opened once the rows are in, so the page is fitted to them.
   open();
+  return true;
+}
+
+void Setting::fillPage(Widget* orientationRoot, Widget* rowRoot) {
   Widget* back = panel();
   engine::Node* head = back != nullptr ? back->getChildByName("head") : nullptr;
   if (auto* title = childByName<engine::ui::Text>(head, "title")) title->setString(languageText(TEXT_TITLE));
@@ -59,7 +64,7 @@ bool Setting::init(ScreenOrientation o) {
              [this](engine::Ref* s, TouchEventType t) { statisticsTouch(s, t); });
 
   auto* list = engine::ui::seekByName<engine::ui::ListView>(back, "list");
-  if (list == nullptr) return true;
+  if (list == nullptr) return;
   UserData* user = UserData::getInstance();
   if (Widget* model = childByName<Widget>(rowRoot, "back")) {
     addSwitchRow(list, model, TEXT_HINTS, user->tipsSwitch, &Setting::tipsSwitchTouch);
@@ -71,7 +76,7 @@ bool Setting::init(ScreenOrientation o) {
   }
 
   Widget* row = childByName<Widget>(orientationRoot, "back");
-  if (row == nullptr) return true;
+  if (row == nullptr) return;
   engine::RefPtr<Widget> keep(row);
   row->removeFromParent();
   list->pushBackCustomItem(row);
@@ -96,35 +101,16 @@ bool Setting::init(ScreenOrientation o) {
   if (checkAuto != nullptr) checkAuto->setSelected(chosen == SCREEN_AUTO);
   if (checkLand != nullptr) checkLand->setSelected(chosen == SCREEN_LANDSCAPE);
   if (checkPort != nullptr) checkPort->setSelected(chosen != SCREEN_AUTO && chosen != SCREEN_LANDSCAPE);
-  return true;
 }
 
 void Setting::layoutPage() {
   Widget* back = panel();
   if (back == nullptr) return;
-  const engine::Size win = winSize();
-  engine::Node* head = back->getChildByName("head");
-  const float hh = head != nullptr ? head->getContentSize().height : 0.0f;
   engine::Node* button = back->getChildByName("btn_count");
   const float bh = button != nullptr ? button->getContentSize().height : 0.0f;
-
-  if (engine::Node* listBack = back->getChildByName("list_back")) {
-    const float gap = orientation == SCREEN_PORTRAIT ? PORTRAIT_GAP : LANDSCAPE_GAP;
-    const float lh = win.height - hh - bh - BUTTON_BOTTOM - LIST_HEAD_GAP - gap;
-    listBack->setContentSize(engine::Size(listBack->getContentSize().width, lh));
-    if (auto* list = childByName<engine::ui::ListView>(listBack, "list")) {
-      list->setScrollBarEnabled(false);
-      list->setContentSize(engine::Size(listBack->getContentSize().width - 4, lh - 20));
-      list->setAnchorPoint(Vec2(0, 0));
-      list->setPosition(Vec2(2, 10));
-    }
-    // The page spans the window, so page and window coordinates agree.
-    listBack->setPosition(Vec2(win.width / 2, win.height - hh - LIST_HEAD_GAP - lh / 2));
-  }
-  if (button != nullptr) {
-    const float y = back->convertToNodeSpace(Vec2(0, BUTTON_BOTTOM + bh / 2)).y;
-    button->setPosition(Vec2(button->getPositionX(), y));
-  }
+  const float bottom =
+      fitPageList(bh, BUTTON_BOTTOM, orientation == SCREEN_PORTRAIT ? PORTRAIT_GAP : LANDSCAPE_GAP);
+  if (button != nullptr) button->setPosition(Vec2(button->getPositionX(), bottom + bh / 2));
 }
 
 void Setting::addSwitchRow(Widget* list, Widget* model, int textId, bool on, SwitchHandler handler) {

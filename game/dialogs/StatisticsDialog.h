@@ -47,9 +47,10 @@ class StatisticsDialog : public DialogFrame {
   static constexpr int TEXT_RESET = 79;
   static constexpr int TEXT_OK = 80;
   static constexpr int TEXT_BEST_STREAK = 82;
-  // Room under the list for the two buttons, and the extra portrait gap.
+  // Room under the two buttons, and the gap between them and the list (a
+  // portrait page leaves more); a short window gives them up first
+  // (DialogFrame::fitPageList).
   static constexpr float BUTTON_BOTTOM = 120.0f;
-  static constexpr float LIST_HEAD_GAP = 5.0f;
   static constexpr float PORTRAIT_GAP = 20.0f;
   static constexpr float LANDSCAPE_GAP = 10.0f;
 

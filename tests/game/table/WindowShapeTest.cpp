@@ -17,6 +17,7 @@
 #include "game/record/UserData.h"
 #include "game/table/GameScene.h"
 #include "game/table/SavedTableSupport.h"
+#include "game/table/WindowShapes.h"
 #include "support/TestApp.h"
 
 // The real program on the shipped assets, resized to every window shape a
@@ -124,17 +125,8 @@ class WindowShapeTest : public ::testing::Test {
   GameScene* table_ = nullptr;
 };
 
-struct Shape {
-  const char* name;
-  int width, height;  // pixels
-};
-
-const Shape kShapes[] = {
-    {"tall 1:2.4", 500, 1200},  {"phone 9:16", 720, 1280},  {"tablet 3:4", 768, 1024},
-    {"square", 900, 900},       {"tablet 4:3", 1024, 768},  {"16:10", 1680, 1050},
-    {"16:9", 1280, 720},        {"phone 18:9", 1440, 720},  {"21:9", 2560, 1080},
-    {"2.4:1", 1920, 800},       {"small 2.4:1", 864, 360},  {"small tall", 360, 864},
-};
+using windowshapes::kShapes;
+using windowshapes::Shape;
 
 TEST_F(WindowShapeTest, EveryShapeKeepsTheBarsCellsAndALongColumnInView) {
   for (const Shape& shape : kShapes) {
