@@ -304,6 +304,49 @@ void DialogFrame::animationClose() {
 
 void DialogFrame::animationCloseFun(engine::Node*) { removeFromParent(); }
 
+namespace {
+
+void collectTexts(const engine::Node* node, std::vector<engine::Rect>& out) {
+  if (node == nullptr || !node->isVisible()) return;
+  const auto* text = dynamic_cast<const engine::ui::Text*>(node);
+  if (text != nullptr && !text->getString().empty()) {
+    const engine::Size s = text->getContentSize();
+    out.push_back(text->getNodeToWorldTransform().apply(engine::Rect(0, 0, s.width, s.height)));
+  }
+  for (const engine::Node* child : node->getChildren()) collectTexts(child, out);
+}
+
+}  // namespace
+
+DialogFrame::Footprint DialogFrame::footprintAtRest() {
+  Footprint out;
+  if (closing || layoutRoot == nullptr || layoutRoot->getParent() != this) return out;
+  // The root is put where its opening ends for the measure, then back: the
+  // opening's action goes on from where it was.
+  const Vec2 position = layoutRoot->getPosition();
+  const float sx = layoutRoot->getScaleX();
+  const float sy = layoutRoot->getScaleY();
+  switch (style) {
+    case Style::DropIn:
+      layoutRoot->setPosition(dropInTarget());
+      break;
+    case Style::PopUp:
+      layoutRoot->setScale(1.0f);
+      break;
+    case Style::FullPage:
+      layoutRoot->setPosition(winSize().width / 2, winSize().height / 2);
+      break;
+  }
+  collectTexts(layoutRoot, out.texts);
+  if (engine::ui::Widget* back = panel(); back != nullptr && back->isVisible()) {
+    const engine::Size s = back->getContentSize();
+    out.panels.push_back(back->getNodeToWorldTransform().apply(engine::Rect(0, 0, s.width, s.height)));
+  }
+  layoutRoot->setPosition(position);
+  layoutRoot->setScale(sx, sy);
+  return out;
+}
+
 // --- keyboard -------------------------------------------------------------------
 
 namespace {
@@ -352,6 +395,8 @@ void collectFocusables(engine::Node* node, const engine::Rect& view, std::vector
 
 void DialogFrame::onEnter() {
   Widget::onEnter();
+  // A message already floating moves off this dialog's words.
+  if (GameScene* t = table()) t->placeTips();
   if (keyListener == 0) {
     keyListener = engine::EventDispatcher::getInstance().addKeyEventListener(
         this, [this](const engine::KeyInput& key) { return onDialogKey(key); });

@@ -79,6 +79,15 @@ class DialogFrame : public engine::ui::Widget, public ScreenSizeAware {
   engine::ui::Layout* getMask() const { return mask; }
   bool isClosing() const { return closing; }
 
+  // Where the dialog's panel and its shown words stand once the panel has
+  // come in (a panel still dropping or growing is taken at its end); nothing
+  // while it is on its way out. Floating messages keep clear of them.
+  struct Footprint {
+    std::vector<engine::Rect> panels;
+    std::vector<engine::Rect> texts;
+  };
+  Footprint footprintAtRest();
+
   // --- keyboard -------------------------------------------------------------
   // The topmost dialog takes Tab and Shift+Tab (the next and previous of its
   // buttons and check boxes, in tree order, wrapping round), and Enter or

@@ -456,13 +456,13 @@ void StyleDialog::addTips(std::string text) {
   Widget* tip = engine::ui::LayoutLoader::createNodeWithFile(kLockTipLayout);
   if (scene == nullptr || tip == nullptr) return;
   auto* label = childByName<engine::ui::Text>(tip, "text");
-  if (label != nullptr) label->setString(text);
-  if (auto* back = childByName<Widget>(tip, "back")) {
-    const float width = label != nullptr ? label->getContentSize().width : 0.0f;
-    back->setContentSize(engine::Size(width + TIP_PADDING, back->getContentSize().height));
+  if (label != nullptr) {
+    label->setString(text);
+    label->setTextHorizontalAlignment(engine::TextHAlign::Center);
   }
-  scene->addChild(tip);
   const engine::Size win = winSize();
+  if (auto* back = childByName<Widget>(tip, "back")) GameScene::wrapTips(tip, win.width, back->getContentSize().height);
+  scene->addChild(tip);
   tip->setPosition(win.width / 2, win.height / 2);
   engine::ui::cascadeOpacity(tip);
   tip->setOpacity(0);

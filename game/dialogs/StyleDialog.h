@@ -87,7 +87,6 @@ class StyleDialog : public DialogFrame {
   static constexpr float ARROW_PAGE_TIME = 0.3f;
   static constexpr uint8_t DIMMED_ARROW_OPACITY = 70;
   static constexpr float BACK_REBUILD_DELAY = 0.01f;
-  static constexpr float TIP_PADDING = 100.0f;
   static constexpr float TIP_FADE_IN = 0.2f;
   static constexpr float TIP_SHOW = 2.0f;
   static constexpr float TIP_FADE_OUT = 0.5f;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -594,9 +595,23 @@ class GameScene : public engine::Layer {
   // empty), above everything in the running scene.
   void addTips(float duration, std::string text, std::string layout);
   void tipsMoveCallFun(engine::Node* node);
+  // Every message on screen wrapped to the window again and moved where it
+  // covers no text of an open dialog: run when a dialog opens and when the
+  // window changes size.
+  void placeTips();
+  // A message's words wrap at the window's width less TIPS_MARGIN on either
+  // side, and its backdrop ("back", `lineHeight` high for one line) grows
+  // round them.
+  static void wrapTips(engine::Node* tips, float windowWidth, float lineHeight);
   static constexpr const char* kLockTipsLayout = "GameScene/lock_tips.csb";
   static constexpr const char* kMoveTipsLayout = "GameScene/move_tips.csb";
   static constexpr int TIPS_Z = 999;
+  static constexpr float TIPS_MARGIN = 20.0f;
+  // The message's backdrop: wider than its words by TIPS_PADDING, and at
+  // least TIPS_LINE_PADDING higher than wrapped words.
+  static constexpr float TIPS_PADDING = 100.0f;
+  static constexpr float TIPS_LINE_PADDING = 24.0f;
+  static constexpr float TIPS_RISE = 50.0f;
 
   // --- appearance.cpp ----------------------------------------------------------
   // A new face or back style redraws every card in the cells at once; the
@@ -699,6 +714,13 @@ class GameScene : public engine::Layer {
   bool menuShown = true;
   float bannerHeight = 0.0f;
   std::vector<engine::Node*> tipsNodes;
+  // Where each message in tipsNodes began its rise (placeTips moves it), and
+  // its backdrop's height for one line.
+  struct Tips_Place {
+    float baseY;
+    float lineHeight;
+  };
+  std::map<const engine::Node*, Tips_Place> tipsPlaces;
   Focus_Place focusPlace;
   int focusDepth = 0;
   bool focusShown = false;

@@ -371,6 +371,7 @@ void GameScene::screenSizeChanged(ScreenOrientation o) {
     placeAppwall(false);
     fitBackground();
     operateModeChanged();
+    placeTips();
     return;
   }
 
@@ -379,6 +380,7 @@ void GameScene::screenSizeChanged(ScreenOrientation o) {
     node->removeFromParent();
   }
   tipsNodes.clear();
+  tipsPlaces.clear();
 
   screenOrientation = o;
   removeBarLayouts();

@@ -36,6 +36,7 @@ GameScene::~GameScene() {
   tipsList.clear();
   operationList.clear();
   tipsNodes.clear();
+  tipsPlaces.clear();
   comboNode = nullptr;
   stepText = scoreText = timeText = nullptr;
   appwallButton = nullptr;
