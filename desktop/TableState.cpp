@@ -127,7 +127,12 @@ nlohmann::json describeTable() {
     default: s["solvable"] = nullptr; break;
   }
   s["solving"] = table->autoSolving;
-  s["labels"] = {{"score", label(table->scoreText)}, {"time", label(table->timeText)}, {"step", label(table->stepText)}};
+  // The deal's label as shown: empty for a shuffled deal.
+  const bool dealShown = table->dealText != nullptr && table->dealText->isVisible();
+  s["labels"] = {{"score", label(table->scoreText)},
+                 {"time", label(table->timeText)},
+                 {"step", label(table->stepText)},
+                 {"deal", dealShown ? label(table->dealText) : std::string()}};
   nlohmann::json bars = nlohmann::json::object();
   if (engine::Node* head = table->headRoot != nullptr ? table->headRoot->getChildByName("head") : nullptr) {
     bars["head"] = box(barBox(head));

@@ -13,9 +13,12 @@ export SDL_AUDIODRIVER=dummy
 render() {  # data dir, output, commands before the deal...
   local dir=$1 out=$2
   shift 2
+  # The program writes no screenshot into its own asset folder: the picture
+  # is taken beside the data directory and moved in.
   { printf '%s\n' "$@"; printf '%s\n' '{"cmd":"advance","seconds":6}' \
-      "{\"cmd\":\"screenshot\",\"path\":\"$out\"}" '{"cmd":"quit"}'; } |
+      "{\"cmd\":\"screenshot\",\"path\":\"$dir.png\"}" '{"cmd":"quit"}'; } |
     "$bin" --automation --headless --data-dir "$dir" --assets "$root/assets" >/dev/null
+  mv "$dir.png" "$out"
 }
 
 mkdir -p "$work/land" "$work/port"

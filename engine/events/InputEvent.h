@@ -31,8 +31,10 @@ struct FileDropInput {
 };
 
 // The keys the game and its dialogs know; every other key is Other.
-// Letters are named by what they print on a US layout.
-enum class KeyCode { Back, Menu, Other, Left, Right, Up, Down, Enter, Space, Tab, N, R, Z, Y, H, G, S, Digit };
+// Letters are named by what they print on a US layout. Character is any
+// other key that types a letter or a sign, so that an entry for digits can
+// answer it instead of ignoring it.
+enum class KeyCode { Back, Menu, Other, Left, Right, Up, Down, Enter, Space, Tab, N, R, Z, Y, H, G, S, Digit, Character };
 
 // Modifier bits held with a key.
 enum KeyModifier : unsigned { KEYMOD_NONE = 0, KEYMOD_SHIFT = 1, KEYMOD_CTRL = 2, KEYMOD_ALT = 4 };

@@ -30,6 +30,17 @@ constexpr const char* kFileName = "settings.sqlite";
 // Long enough to ride out a tool holding the file for a moment; a store
 // that stays locked is treated as unavailable, never as damaged.
 constexpr int kBusyTimeoutMs = 2000;
+// How long a closing store keeps trying to write the changes that wait: long
+// enough for a tool to finish a short transaction, short enough that a quit
+// never seems to hang.
+constexpr int kCloseRetryMs = 1000;
+// A commit reopens a file that could not be opened at most this often (an
+// open reads the whole file); retryPending() always tries.
+constexpr auto kReattachInterval = std::chrono::milliseconds(500);
+// Nothing shorter is a database: its first page holds the 100-byte header
+// and pages are at least this long.
+constexpr uintmax_t kSmallestDatabase = 512;
+constexpr char kDatabaseMagic[] = "SQLite format 3";  // with its NUL: 16 bytes
 
 constexpr const char* kCreateSchema =
     "CREATE TABLE settings("
@@ -147,6 +158,19 @@ bool hasContents(const std::string& path) {
   return !ec && size > 0;
 }
 
+// SQLite reads a file too short to hold a page (a 1-byte file, say) as an
+// empty database and would write a fresh one over it: such a file, or one
+// that does not begin with SQLite's header, holds something else.
+bool looksLikeDatabase(const std::string& path, uintmax_t size) {
+  if (size < kSmallestDatabase) return false;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return true;  // unreadable: SQLite's own open will say why
+  char header[sizeof kDatabaseMagic] = {};
+  const size_t got = std::fread(header, 1, sizeof header, f);
+  std::fclose(f);
+  return got == sizeof header && std::equal(header, header + sizeof header, kDatabaseMagic);
+}
+
 // "file:" URI of `path` opened as immutable (no locks, no -shm). The
 // characters a URI gives meaning to are escaped.
 std::string immutableUri(const std::string& path) {
@@ -228,6 +252,22 @@ bool SettingsStore::isDamageCode(int sqliteCode) {
   return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
 }
 
+// A value too big, a constraint the schema or a trigger holds against it: the
+// same batch would fail the same way on every try. Everything else (a lock, a
+// full disk, a read-only file, I/O trouble, even a file damaged under us) is
+// the file's state, and the change waits for it to mend.
+bool SettingsStore::isRefusalCode(int sqliteCode) {
+  switch (sqliteCode & 0xff) {
+    case SQLITE_TOOBIG:
+    case SQLITE_CONSTRAINT:
+    case SQLITE_MISMATCH:
+    case SQLITE_RANGE:
+      return true;
+    default:
+      return false;
+  }
+}
+
 SettingsStore& SettingsStore::getInstance() {
   std::lock_guard lock(instanceMutex());
   auto& slot = instanceSlot();
@@ -237,6 +277,8 @@ SettingsStore& SettingsStore::getInstance() {
       logError("SettingsStore: no writable directory for %s; keeping settings in memory for this session",
                kFileName);
       slot = openInMemory();
+      slot->link_ = Link::Lost;
+      slot->target_ = kFileName;
     } else {
       slot = open(dir + kFileName);
     }
@@ -262,20 +304,24 @@ std::unique_ptr<SettingsStore> SettingsStore::open(const std::string& path) {
   return store;
 }
 
-SettingsStore::~SettingsStore() { closeDatabase(); }
+SettingsStore::~SettingsStore() { closeStore(); }
 
 // Tries the file as it is; on damage moves it aside and starts a fresh one;
-// on anything else keeps what could be read and carries on in memory. Every
-// path ends in at most one log line.
+// on anything else keeps what could be read, and the changes wait for the
+// file. Every path ends in at most one log line.
 bool SettingsStore::openFile(const std::string& path) {
+  target_ = path;
+  openBusyMs_ = kBusyTimeoutMs;
   std::error_code ec;
   const auto status = fs::status(path, ec);
   if (status.type() != fs::file_type::not_found && status.type() != fs::file_type::regular && !ec) {
+    link_ = Link::Lost;
     logError("SettingsStore: %s is not a regular file; keeping settings in memory for this session", path.c_str());
     return false;
   }
   const fs::path parent = fs::path(path).parent_path();
   if (!parent.empty()) fs::create_directories(parent, ec);
+  const bool hadContents = hasContents(path);
 
   std::string fault;
   Outcome outcome = tryOpen(path, fault);
@@ -294,22 +340,40 @@ bool SettingsStore::openFile(const std::string& path) {
   }
   if (outcome == Outcome::Ok) {
     path_ = path;
+    link_ = Link::Attached;
+    startedFresh_ = !valuesRead_;
+    std::unique_lock lock(cacheMutex_);
+    cache_ = std::move(opened_);
+    opened_.clear();
     return true;
   }
 
   if (outcome == Outcome::Unavailable) {
     // What was read stays: the session plays with the player's values, and
-    // the file is left exactly as it was.
+    // the file is left exactly as it was until it can take the changes.
     closeDatabase();
-    if (valuesRead_) {
-      logError("SettingsStore: cannot write %s (%s); using the %zu values read from it, and keeping changes in "
-               "memory for this session",
-               path.c_str(), fault.c_str(), keyCount());
-    } else {
+    if (valuesRead_ || !hadContents) {
+      path_ = path;
+      link_ = Link::Detached;
+      startedFresh_ = !valuesRead_;
       {
         std::unique_lock lock(cacheMutex_);
-        cache_.clear();
+        cache_ = std::move(opened_);
       }
+      opened_.clear();
+      if (valuesRead_) {
+        logError("SettingsStore: cannot write %s (%s); using the %zu values read from it, and changes wait in "
+                 "memory until it can be written",
+                 path.c_str(), fault.c_str(), keyCount());
+      } else {
+        logError("SettingsStore: cannot create %s (%s); changes wait in memory until it can be written",
+                 path.c_str(), fault.c_str());
+      }
+    } else {
+      // Whatever the file holds, the session cannot know it: writing its
+      // changes there would put values the player never had over real ones.
+      link_ = Link::Lost;
+      opened_.clear();
       logError("SettingsStore: cannot use %s (%s); keeping settings in memory for this session", path.c_str(),
                fault.c_str());
     }
@@ -317,13 +381,11 @@ bool SettingsStore::openFile(const std::string& path) {
   }
 
   closeDatabase();
-  {
-    std::unique_lock lock(cacheMutex_);
-    cache_.clear();
-  }
+  opened_.clear();
   std::string moveFault;
   const std::string aside = moveAside(path, moveFault);
   if (aside.empty()) {
+    link_ = Link::Lost;
     logError("SettingsStore: %s is damaged (%s) and could not be moved aside (%s); keeping settings in memory "
              "for this session",
              path.c_str(), fault.c_str(), moveFault.c_str());
@@ -331,17 +393,21 @@ bool SettingsStore::openFile(const std::string& path) {
   }
   std::string freshFault;
   if (tryOpen(path, freshFault) != Outcome::Ok) {
+    // The damaged bytes are safe aside; the new file can be made later.
     closeDatabase();
-    {
-      std::unique_lock lock(cacheMutex_);
-      cache_.clear();
-    }
+    opened_.clear();
+    path_ = path;
+    link_ = Link::Detached;
+    startedFresh_ = true;
     logError("SettingsStore: %s is damaged (%s); moved it aside to %s, but a new one cannot be created (%s); "
-             "keeping settings in memory for this session",
+             "changes wait in memory until it can be",
              path.c_str(), fault.c_str(), aside.c_str(), freshFault.c_str());
     return false;
   }
+  opened_.clear();
   path_ = path;
+  link_ = Link::Attached;
+  startedFresh_ = true;
   logError("SettingsStore: %s is damaged (%s); moved it aside to %s and started with empty settings",
            path.c_str(), fault.c_str(), aside.c_str());
   return true;
@@ -395,9 +461,15 @@ SettingsStore::Outcome SettingsStore::inspect(sqlite3* db, bool& fresh, std::str
 SettingsStore::Outcome SettingsStore::tryOpen(const std::string& path, std::string& fault) {
   std::error_code ec;
   const bool existed = pathExists(path);
-  const bool hasContents = existed && fs::file_size(path, ec) > 0 && !ec;
+  const uintmax_t size = existed ? fs::file_size(path, ec) : 0;
+  const bool hasContents = existed && !ec && size > 0;
   valuesRead_ = false;
   lastCode_ = SQLITE_OK;
+  opened_.clear();
+  if (hasContents && !looksLikeDatabase(path, size)) {
+    fault = "not a database (" + std::to_string(size) + " bytes without SQLite's header)";
+    return Outcome::Damaged;
+  }
 
   // An existing file is judged, and its values read, through a read-only
   // connection first: a read-write one would replay or delete a -wal it finds
@@ -431,7 +503,7 @@ SettingsStore::Outcome SettingsStore::tryOpen(const std::string& path, std::stri
     return existed && isDamageCode(rc) ? Outcome::Damaged : Outcome::Unavailable;
   }
   sqlite3_extended_result_codes(db_, 1);
-  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+  sqlite3_busy_timeout(db_, openBusyMs_);
 
   // Past a clean judgement only the bytes themselves can prove damage; a
   // refused write (read-only, full, locked) or a lost race says nothing
@@ -449,7 +521,7 @@ SettingsStore::Outcome SettingsStore::tryOpen(const std::string& path, std::stri
     if (o != Outcome::Ok) return o;
     checked = true;
     if (!fresh) {
-      rc = loadAll(db_);
+      rc = loadAll(db_, opened_);
       if (rc != SQLITE_OK) return fail(rc);
       valuesRead_ = true;
     }
@@ -499,18 +571,26 @@ SettingsStore::Outcome SettingsStore::tryOpen(const std::string& path, std::stri
 
   rc = prepareStatements();
   if (rc != SQLITE_OK) return fail(rc);
-  rc = loadAll(db_);
+  rc = loadAll(db_, opened_);
   if (rc != SQLITE_OK) return fail(rc);
-  valuesRead_ = !fresh || keyCount() > 0;
+  valuesRead_ = !fresh || !opened_.empty();
 
-  // A file we may read but not write (read-only mount, or a lock held
-  // elsewhere) is not damaged: keep what was read and run in memory.
+  // A file we may read but not write (read-only mount) is not damaged: keep
+  // what was read and let the changes wait.
   if (sqlite3_db_readonly(db_, "main") == 1) {
     fault = "the file is read-only";
     return Outcome::Unavailable;
   }
   rc = sqlite3_step(begin_);
   sqlite3_reset(begin_);
+  // Another program holding the write lock past the busy timeout says the
+  // file is writable, just not now: the connection stays, and the changes
+  // wait for the lock without each one waiting the timeout out first.
+  const int primary = rc & 0xff;
+  if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) {
+    quickAttempts_ = true;
+    return Outcome::Ok;
+  }
   if (rc != SQLITE_DONE) return fail(rc);
   sqlite3_step(rollback_);
   sqlite3_reset(rollback_);
@@ -537,10 +617,10 @@ SettingsStore::Outcome SettingsStore::readExisting(const std::string& path, bool
       fault = errorText(reader, code);
       o = isDamageCode(code) ? Outcome::Damaged : Outcome::Unavailable;
     } else {
-      sqlite3_busy_timeout(reader, kBusyTimeoutMs);
+      sqlite3_busy_timeout(reader, openBusyMs_);
       o = inspect(reader, fresh, fault, code);
       if (o == Outcome::Ok && !fresh) {
-        const int rc = loadAll(reader);
+        const int rc = loadAll(reader, opened_);
         if (rc == SQLITE_OK) {
           valuesRead_ = true;
         } else {
@@ -576,11 +656,11 @@ int SettingsStore::prepareStatements() {
   return SQLITE_OK;
 }
 
-int SettingsStore::loadAll(sqlite3* db) {
+int SettingsStore::loadAll(sqlite3* db, ValueMap& into) {
   Statement s;
   int rc = sqlite3_prepare_v2(db, "SELECT key, type, value FROM settings", -1, &s.stmt, nullptr);
   if (rc != SQLITE_OK) return rc;
-  std::unordered_map<std::string, Value> loaded;
+  ValueMap loaded;
   while ((rc = sqlite3_step(s.stmt)) == SQLITE_ROW) {
     Value v;
     const int type = sqlite3_column_int(s.stmt, 1);
@@ -607,8 +687,7 @@ int SettingsStore::loadAll(sqlite3* db) {
     loaded.insert_or_assign(columnText(s.stmt, 0), std::move(v));
   }
   if (rc != SQLITE_DONE) return rc;
-  std::unique_lock lock(cacheMutex_);
-  cache_ = std::move(loaded);
+  into = std::move(loaded);
   return SQLITE_OK;
 }
 
@@ -730,94 +809,275 @@ size_t SettingsStore::keyCount() const {
 }
 
 bool SettingsStore::setBoolForKey(const std::string& key, bool value) {
-  SettingsBatch::Operation op{SettingsBatch::Kind::SetBool, key, value ? 1 : 0, 0.0, {}};
-  return writeOne(op);
+  return submit({SettingsBatch::Operation{SettingsBatch::Kind::SetBool, key, value ? 1 : 0, 0.0, {}}});
 }
 
 bool SettingsStore::setIntegerForKey(const std::string& key, int value) {
-  SettingsBatch::Operation op{SettingsBatch::Kind::SetInteger, key, value, 0.0, {}};
-  return writeOne(op);
+  return submit({SettingsBatch::Operation{SettingsBatch::Kind::SetInteger, key, value, 0.0, {}}});
 }
 
 bool SettingsStore::setFloatForKey(const std::string& key, float value) {
-  SettingsBatch::Operation op{SettingsBatch::Kind::SetFloat, key, 0, static_cast<double>(value), {}};
-  return writeOne(op);
+  return submit({SettingsBatch::Operation{SettingsBatch::Kind::SetFloat, key, 0, static_cast<double>(value), {}}});
 }
 
 bool SettingsStore::setStringForKey(const std::string& key, const std::string& value) {
-  SettingsBatch::Operation op{SettingsBatch::Kind::SetString, key, 0, 0.0, value};
-  return writeOne(op);
+  return submit({SettingsBatch::Operation{SettingsBatch::Kind::SetString, key, 0, 0.0, value}});
 }
 
 bool SettingsStore::removeKey(const std::string& key) {
   if (key.empty()) return true;  // the empty key is never stored
-  SettingsBatch::Operation op{SettingsBatch::Kind::Remove, key, 0, 0.0, {}};
-  return writeOne(op);
-}
-
-const char* SettingsStore::describe() const { return db_ != nullptr ? path_.c_str() : "in-memory settings"; }
-
-// A lone statement outside BEGIN is its own transaction in SQLite, so a
-// single set commits (or rolls back) by itself.
-bool SettingsStore::writeOne(const SettingsBatch::Operation& op) {
-  if (op.key.empty()) {
-    logError("SettingsStore: %s: refused a change with an empty key", describe());
-    return false;
-  }
-  std::lock_guard writeLock(writeMutex_);
-  if (db_ != nullptr) {
-    std::string fault;
-    if (!apply(op, fault)) {
-      logError("SettingsStore: %s: could not write key '%s': %s", describe(), op.key.c_str(), fault.c_str());
-      return false;
-    }
-  }
-  publish(op);
-  return true;
+  return submit({SettingsBatch::Operation{SettingsBatch::Kind::Remove, key, 0, 0.0, {}}});
 }
 
 bool SettingsStore::commit(const SettingsBatch& batch) {
-  const auto& ops = batch.operations();
-  if (ops.empty()) return true;
+  if (batch.empty()) return true;
+  return submit(batch.operations());
+}
+
+const char* SettingsStore::describe() const {
+  if (!path_.empty()) return path_.c_str();
+  return target_.empty() ? "in-memory settings" : target_.c_str();
+}
+
+namespace {
+
+std::string whatFailed(const std::vector<SettingsBatch::Operation>& ops, size_t failedAt) {
+  if (ops.size() == 1) return "key '" + ops[0].key + "'";
+  std::string what = "a batch of " + std::to_string(ops.size()) + " changes";
+  if (failedAt > 0) what += " (at change " + std::to_string(failedAt) + ", key '" + ops[failedAt - 1].key + "')";
+  return what;
+}
+
+}  // namespace
+
+bool SettingsStore::submit(Operations ops) {
   for (size_t i = 0; i < ops.size(); ++i) {
-    if (ops[i].key.empty()) {
+    if (!ops[i].key.empty()) continue;
+    if (ops.size() == 1) {
+      logError("SettingsStore: %s: refused a change with an empty key", describe());
+    } else {
       logError("SettingsStore: %s: refused a batch of %zu changes: change %zu has an empty key", describe(),
                ops.size(), i + 1);
-      return false;
     }
+    return false;
   }
 
-  std::lock_guard writeLock(writeMutex_);
-  if (db_ != nullptr) {
-    std::string fault;
-    size_t failedAt = 0;  // 0: BEGIN or COMMIT, else the 1-based change
-    bool ok = execSimple(begin_, fault);
-    for (size_t i = 0; ok && i < ops.size(); ++i) {
-      if (!apply(ops[i], fault)) {
-        ok = false;
-        failedAt = i + 1;
-      }
+  bool landed = false;
+  bool changed = false;
+  {
+    std::lock_guard writeLock(writeMutex_);
+    switch (link_) {
+      case Link::Memory:
+        for (const auto& op : ops) publish(op);
+        landed = true;
+        break;
+      case Link::Lost:
+        for (const auto& op : ops) publish(op);
+        lostChanges_ += ops.size();
+        break;
+      case Link::Detached:
+      case Link::Attached:
+        if (link_ == Link::Attached && pending_.empty()) {
+          const Attempt attempt = write(ops, quickAttempts_ ? 0 : kBusyTimeoutMs);
+          if (attempt.ok()) {
+            for (const auto& op : ops) publish(op);
+            landed = true;
+          } else if (isRefusalCode(attempt.code)) {
+            logError("SettingsStore: %s: could not write %s: %s; nothing of it was written", describe(),
+                     whatFailed(ops, attempt.failedAt).c_str(), attempt.fault.c_str());
+          } else {
+            notePending(attempt, ops);
+            for (const auto& op : ops) publish(op);
+            pendingSince_ += ops.size();
+            pending_.push_back(std::move(ops));
+          }
+          break;
+        }
+        // Something older waits, or the file could not be opened: this
+        // change goes behind what waits, and the file gets another chance to
+        // take them all.
+        for (const auto& op : ops) publish(op);
+        pendingSince_ += ops.size();
+        pending_.push_back(std::move(ops));
+        flushPending(std::chrono::steady_clock::now(), false);
+        landed = pending_.empty();
+        break;
     }
-    if (ok) ok = execSimple(commit_, fault);
-    if (!ok) {
-      // A failed COMMIT (e.g. busy) leaves the transaction open; some I/O
-      // errors have already rolled it back.
-      if (!sqlite3_get_autocommit(db_)) {
-        sqlite3_step(rollback_);
-        sqlite3_reset(rollback_);
-      }
-      if (failedAt > 0) {
-        logError("SettingsStore: %s: a batch of %zu changes failed at change %zu (key '%s'): %s; none was written",
-                 describe(), ops.size(), failedAt, ops[failedAt - 1].key.c_str(), fault.c_str());
-      } else {
-        logError("SettingsStore: %s: a batch of %zu changes could not be committed: %s; none was written",
-                 describe(), ops.size(), fault.c_str());
-      }
-      return false;
+    changed = refreshUnsaved();
+  }
+  if (changed) notifyUnsaved();
+  return landed;
+}
+
+void SettingsStore::notePending(const Attempt& failure, const Operations& ops) {
+  logError("SettingsStore: %s: cannot write %s now (%s); it waits in memory, with every change after it, until "
+           "the file takes them",
+           describe(), whatFailed(ops, failure.failedAt).c_str(), failure.fault.c_str());
+}
+
+SettingsStore::Attempt SettingsStore::write(const Operations& ops, int busyTimeoutMs) {
+  Attempt attempt;
+  sqlite3_busy_timeout(db_, std::max(busyTimeoutMs, 0));
+  auto fail = [&](int code, size_t at) {
+    attempt.code = code != SQLITE_OK ? code : SQLITE_ERROR;
+    attempt.failedAt = at;
+    attempt.fault = errorText(db_, attempt.code);
+  };
+  int rc = sqlite3_step(begin_);
+  sqlite3_reset(begin_);
+  if (rc != SQLITE_DONE) fail(rc, 0);
+  for (size_t i = 0; attempt.ok() && i < ops.size(); ++i) {
+    rc = apply(ops[i], attempt.fault);
+    if (rc != SQLITE_DONE) fail(rc, i + 1);
+  }
+  if (attempt.ok()) {
+    rc = sqlite3_step(commit_);
+    sqlite3_reset(commit_);
+    if (rc != SQLITE_DONE) fail(rc, 0);
+  }
+  // A failed COMMIT (e.g. busy) leaves the transaction open; some I/O errors
+  // have already rolled it back.
+  if (!attempt.ok() && !sqlite3_get_autocommit(db_)) {
+    sqlite3_step(rollback_);
+    sqlite3_reset(rollback_);
+  }
+  if (attempt.ok()) quickAttempts_ = false;
+  return attempt;
+}
+
+// Oldest first, each batch its own transaction as it was committed, so a
+// win's statistics and its finished save still land together; the first
+// batch the file will not take stops the rest behind it.
+void SettingsStore::flushPending(std::chrono::steady_clock::time_point deadline, bool forceReattach) {
+  if (pending_.empty()) return;
+  if (link_ == Link::Detached) {
+    const auto now = std::chrono::steady_clock::now();
+    if (!forceReattach && now - lastReattach_ < kReattachInterval) return;
+    lastReattach_ = now;
+    if (!reattach()) return;
+  }
+  if (link_ != Link::Attached) return;
+  while (!pending_.empty()) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const Attempt attempt = write(pending_.front(), static_cast<int>(left.count()));
+    if (attempt.ok()) {
+      pending_.pop_front();
+      continue;
+    }
+    if (!isRefusalCode(attempt.code)) return;
+    // It was accepted once and the reads have seen it; only the file never
+    // will. Dropping it keeps it from holding back everything after it.
+    logError("SettingsStore: %s: dropped %s that had waited: %s", describe(),
+             whatFailed(pending_.front(), attempt.failedAt).c_str(), attempt.fault.c_str());
+    pendingSince_ -= std::min(pendingSince_, pending_.front().size());
+    pending_.pop_front();
+  }
+  logInfo("SettingsStore: %s: wrote the %zu changes that had waited", describe(), pendingSince_);
+  pendingSince_ = 0;
+}
+
+// Opens the file again without touching the values the session holds: they
+// are the file's (or none, for a session that started without one) plus
+// what waits, so writing what waits makes the file what the reads see.
+bool SettingsStore::reattach() {
+  if (gaveUpReattach_) return false;
+  std::string fault;
+  const int busy = openBusyMs_;
+  openBusyMs_ = 0;
+  const Outcome outcome = tryOpen(path_, fault);
+  openBusyMs_ = busy;
+  const bool readAtStart = !startedFresh_;
+  const bool holdsValues = valuesRead_;
+  opened_.clear();
+  if (outcome != Outcome::Ok) {
+    closeDatabase();
+    return false;
+  }
+  if (readAtStart && !holdsValues) {
+    // Emptied or replaced since the start: what waits are only the changes
+    // on top of values it no longer has.
+    closeDatabase();
+    gaveUpReattach_ = true;
+    logError("SettingsStore: %s no longer holds the values read at the start; the %zu changes that wait stay in "
+             "memory for this session",
+             path_.c_str(), pendingSince_);
+    return false;
+  }
+  link_ = Link::Attached;
+  return true;
+}
+
+bool SettingsStore::retryPending() {
+  bool changed = false;
+  bool saved = false;
+  {
+    std::lock_guard writeLock(writeMutex_);
+    flushPending(std::chrono::steady_clock::now(), true);
+    changed = refreshUnsaved();
+    saved = !unsaved_.load(std::memory_order_relaxed);
+  }
+  if (changed) notifyUnsaved();
+  return saved;
+}
+
+bool SettingsStore::refreshUnsaved() {
+  const bool now = !pending_.empty() || lostChanges_ > 0;
+  return unsaved_.exchange(now, std::memory_order_acq_rel) != now;
+}
+
+void SettingsStore::setUnsavedListener(std::function<void()> listener) {
+  std::lock_guard lock(listenerMutex_);
+  listener_ = std::move(listener);
+}
+
+void SettingsStore::notifyUnsaved() {
+  std::function<void()> listener;
+  {
+    std::lock_guard lock(listenerMutex_);
+    listener = listener_;
+  }
+  if (listener) listener();
+}
+
+// At close the changes that wait get a last, bounded chance; what still
+// cannot be written is named in the log, never dropped in silence.
+void SettingsStore::closeStore() {
+  {
+    std::lock_guard lock(listenerMutex_);
+    listener_ = nullptr;
+  }
+  std::lock_guard writeLock(writeMutex_);
+  if (!pending_.empty() && (link_ == Link::Attached || link_ == Link::Detached)) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kCloseRetryMs);
+    for (;;) {
+      flushPending(deadline, true);
+      if (pending_.empty() || gaveUpReattach_ || std::chrono::steady_clock::now() >= deadline) break;
+      // A file that cannot be opened is tried again shortly; an open one
+      // has just waited on its lock for what was left.
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
   }
-  for (const auto& op : ops) publish(op);
-  return true;
+  if (!pending_.empty()) {
+    size_t changes = 0;
+    std::vector<std::string> keys;
+    for (const auto& batch : pending_) {
+      changes += batch.size();
+      for (const auto& op : batch) {
+        if (std::find(keys.begin(), keys.end(), op.key) == keys.end()) keys.push_back(op.key);
+      }
+    }
+    std::string named;
+    for (size_t i = 0; i < keys.size() && i < 12; ++i) named += (i > 0 ? ", " : "") + keys[i];
+    if (keys.size() > 12) named += ", and " + std::to_string(keys.size() - 12) + " more";
+    logError("SettingsStore: %s: closing with %zu changes in %zu batches that could not be written; lost: %s",
+             describe(), changes, pending_.size(), named.c_str());
+    pending_.clear();
+  }
+  if (lostChanges_ > 0) {
+    logError("SettingsStore: %s: closing; the %zu changes of this session were kept in memory only and are lost",
+             describe(), lostChanges_);
+  }
+  closeDatabase();
 }
 
 // Called with writeMutex_ held, so cache updates happen in commit order.
@@ -830,18 +1090,10 @@ void SettingsStore::publish(const SettingsBatch::Operation& op) {
   }
 }
 
-bool SettingsStore::execSimple(sqlite3_stmt* stmt, std::string& fault) {
-  const int rc = sqlite3_step(stmt);
-  sqlite3_reset(stmt);
-  if (rc == SQLITE_DONE) return true;
-  fault = errorText(db_, rc);
-  return false;
-}
-
 // Keys and values are always bound, never spliced into SQL. Bound buffers
 // stay ours (no copy: the destructor argument is SQLITE_STATIC) and are
 // cleared before this returns.
-bool SettingsStore::apply(const SettingsBatch::Operation& op, std::string& fault) {
+int SettingsStore::apply(const SettingsBatch::Operation& op, std::string& fault) {
   sqlite3_stmt* stmt = op.kind == SettingsBatch::Kind::Remove ? erase_ : upsert_;
   int rc = sqlite3_bind_text64(stmt, 1, op.key.data(), op.key.size(), nullptr, SQLITE_UTF8);
   if (rc == SQLITE_OK && op.kind != SettingsBatch::Kind::Remove) {
@@ -865,9 +1117,8 @@ bool SettingsStore::apply(const SettingsBatch::Operation& op, std::string& fault
   if (rc == SQLITE_OK) rc = sqlite3_step(stmt);
   sqlite3_reset(stmt);
   sqlite3_clear_bindings(stmt);
-  if (rc == SQLITE_DONE) return true;
-  fault = errorText(db_, rc);
-  return false;
+  if (rc != SQLITE_DONE) fault = errorText(db_, rc);
+  return rc;
 }
 
 }  // namespace engine

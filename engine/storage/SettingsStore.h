@@ -1,12 +1,17 @@
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/storage/SettingsBatch.h"
 
@@ -24,10 +29,18 @@ namespace engine {
 // Safe to use from several threads at once (the saved-game writer on the
 // TaskPool writes while the main thread reads and writes other keys). Writes
 // are serialised on the one connection; reads are served from an in-memory
-// copy of the table that is updated after each successful commit, in commit
-// order, so a read never waits for a write's disk I/O and never sees a
-// change that did not land. Only this object may write the file while it is
-// open: changes made by other connections are not seen.
+// copy of the table, so a read never waits for a write's disk I/O. Only this
+// object may write the file while it is open: changes made by other
+// connections are not seen.
+//
+// A change the file cannot take now (another program holds SQLite's write
+// lock, the disk is full, the directory is read-only) is not lost: it waits
+// in memory, the copy reads already see it, and every later commit and every
+// retryPending() tries again. Waiting changes reach the file in the order
+// they were made, each batch still one transaction, and nothing made later
+// overtakes them; hasUnsavedChanges() says whether any wait. When the store
+// closes with changes still waiting it tries for a moment more, then logs
+// what is lost.
 //
 // A value read under another type than it was stored converts:
 //   bool   <- integer/float: nonzero; string: "true" (any case) or an
@@ -40,14 +53,16 @@ namespace engine {
 //             that reads back to the same float
 // The default is used only when the key is absent.
 //
-// A file that is not a database, fails its quick check or has another
-// schema is renamed to "<name>.corrupt-YYYYMMDD-HHMMSS" (with a "-N" counter
-// if that name is taken; its -wal, -shm and -journal files follow it), never deleted,
-// and the store starts empty; one log line says so. A file that cannot be
-// opened (permission, a lock) or written (read-only, a full disk) is never
-// renamed: what could be read from it serves the session, changes stay in
-// memory (one log line) and isPersistent() is false. So it is when no
-// database can be created at all.
+// A file that holds bytes but is not a database, fails its quick check or
+// has another schema is renamed to "<name>.corrupt-YYYYMMDD-HHMMSS" (with a
+// "-N" counter if that name is taken; its -wal, -shm and -journal files
+// follow it), never deleted, and the store starts empty; one log line says
+// so. A file that cannot be opened (permission, a lock) or written
+// (read-only, a full disk) is never renamed: what could be read from it
+// serves the session, and the changes wait for the file as above. A file
+// whose values could not be read at all is never written by this session
+// (what it holds would be overwritten by values the player never had): its
+// changes stay in memory and count as unsaved.
 class SettingsStore {
  public:
   // Opens "<writable dir>/settings.sqlite" on first use; the writable dir is
@@ -73,26 +88,43 @@ class SettingsStore {
   float getFloatForKey(const std::string& key, float defaultValue = 0.0f) const;
   std::string getStringForKey(const std::string& key, const std::string& defaultValue = "") const;
 
-  // True once the value is committed (or kept, for an in-memory store);
-  // false plus one log line when the write failed, and then the old value
-  // stays. The empty key is refused.
+  // True once the value is in the file (or kept, for an in-memory store).
+  // False when it is not: either the change waits for the file (the reads
+  // already see it; one log line when the waiting starts) or it was refused
+  // (the empty key, or a value SQLite will not take: the old value stays,
+  // one log line).
   bool setBoolForKey(const std::string& key, bool value);
   bool setIntegerForKey(const std::string& key, int value);
   bool setFloatForKey(const std::string& key, float value);
   bool setStringForKey(const std::string& key, const std::string& value);
 
   bool hasKey(const std::string& key) const;
-  // True when the key is gone afterwards (also when it was never there).
+  // True when the key is gone from the file afterwards (also when it was
+  // never there); false as for a set.
   bool removeKey(const std::string& key);
   size_t keyCount() const;
 
-  // One transaction: true when every operation landed; false plus one log
-  // line when any failed, and then none did. An empty batch is true.
+  // One transaction: true when every operation landed; false as for a set,
+  // and then none did. An empty batch is true.
   bool commit(const SettingsBatch& batch);
 
-  // The file this store writes, or "" for an in-memory store.
+  // Tries once more to write the changes that wait (reopening the file when
+  // it could not be opened before). Never waits for another program's lock.
+  // True when nothing waits afterwards.
+  bool retryPending();
+  // Whether changes made in this session have not reached the file: some
+  // wait, or the file can never take them. Always false for openInMemory().
+  bool hasUnsavedChanges() const { return unsaved_.load(std::memory_order_acquire); }
+  // Called, on the thread that made it so, each time hasUnsavedChanges()
+  // changes its answer; the store's locks are not held then. The listener
+  // reads the answer itself. Null removes it. Not called while the store
+  // closes.
+  void setUnsavedListener(std::function<void()> listener);
+
+  // The file this store writes, now or once it can; "" when it keeps its
+  // values in memory only.
   const std::string& getPath() const { return path_; }
-  bool isPersistent() const { return db_ != nullptr; }
+  bool isPersistent() const { return !path_.empty(); }
 
  private:
   enum class ValueType : int { Bool = 1, Integer = 2, Float = 3, String = 4 };
@@ -103,17 +135,36 @@ class SettingsStore {
     double real = 0.0;
     std::string text;
   };
+  using ValueMap = std::unordered_map<std::string, Value>;
+  using Operations = std::vector<SettingsBatch::Operation>;
 
   // How an attempt to open the file ended. Damaged files are moved aside;
   // unavailable ones (locked, read-only, I/O trouble) are left alone, since
   // nothing says their contents are bad.
   enum class Outcome { Ok, Damaged, Unavailable };
 
+  // Where changes go. Attached: the file is open. Detached: it could not be
+  // opened, but the session started from what it holds (or from nothing,
+  // when there was no file), so the waiting changes can be written once it
+  // opens. Lost: they never can (no file to write, or one whose values could
+  // not be read). Memory: a store that was never meant to keep anything.
+  enum class Link { Memory, Attached, Detached, Lost };
+
+  // What writing one batch to the file came to.
+  struct Attempt {
+    int code = 0;          // SQLite's answer; 0 when the batch landed
+    size_t failedAt = 0;   // 0: BEGIN or COMMIT, else the 1-based change
+    std::string fault;
+    bool ok() const { return code == 0; }
+  };
+
   SettingsStore() = default;
 
   static Outcome classify(int sqliteCode);
   // Codes that only the file's own bytes can cause.
   static bool isDamageCode(int sqliteCode);
+  // Codes that the batch itself causes: trying it again cannot help.
+  static bool isRefusalCode(int sqliteCode);
   static Value fromOperation(const SettingsBatch::Operation& op);
 
   bool openFile(const std::string& path);
@@ -121,32 +172,62 @@ class SettingsStore {
   Outcome readExisting(const std::string& path, bool& fresh, std::string& fault, int& code);
   Outcome inspect(sqlite3* db, bool& fresh, std::string& fault, int& code);
   int prepareStatements();
-  int loadAll(sqlite3* db);
+  int loadAll(sqlite3* db, ValueMap& into);
   void closeDatabase();
-  bool writeOne(const SettingsBatch::Operation& op);
-  // Applies one operation to the database; `fault` gets SQLite's message.
-  bool apply(const SettingsBatch::Operation& op, std::string& fault);
-  bool execSimple(sqlite3_stmt* stmt, std::string& fault);
+
+  // The one path of every change. Returns whether it reached the file.
+  bool submit(Operations ops);
+  Attempt write(const Operations& ops, int busyTimeoutMs);
+  // Writes what waits, oldest first, until one fails, waiting on a lock no
+  // later than `deadline`; writeMutex_ held. A file that could not be opened
+  // is tried again (at most every kReattachInterval unless forced).
+  void flushPending(std::chrono::steady_clock::time_point deadline, bool forceReattach);
+  bool reattach();
+  void notePending(const Attempt& failure, const Operations& ops);
+  void closeStore();
+  // Recomputes unsaved_; true when its answer changed. writeMutex_ held.
+  bool refreshUnsaved();
+  void notifyUnsaved();
   void publish(const SettingsBatch::Operation& op);
+  // Applies one operation to the database: SQLITE_DONE, or SQLite's code
+  // with its message in `fault`.
+  int apply(const SettingsBatch::Operation& op, std::string& fault);
   const Value* find(const std::string& key) const;  // cacheMutex_ held
   const char* describe() const;
 
   std::string path_;
+  std::string target_;  // the file meant, for the log even when Lost
+  Link link_ = Link::Memory;
   sqlite3* db_ = nullptr;
-  bool valuesRead_ = false;  // the cache holds the file's values
-  int lastCode_ = 0;         // SQLite's answer behind the last failed open
+  bool valuesRead_ = false;   // the last open read the file's values
+  bool startedFresh_ = false; // the session started with no file contents
+  int lastCode_ = 0;          // SQLite's answer behind the last failed open
+  int openBusyMs_ = 0;        // how long an open waits for a lock
+  bool quickAttempts_ = false; // the file is locked: no write waits for it
+  std::chrono::steady_clock::time_point lastReattach_{};
+  ValueMap opened_;           // what the last open read
   sqlite3_stmt* upsert_ = nullptr;
   sqlite3_stmt* erase_ = nullptr;
   sqlite3_stmt* begin_ = nullptr;
   sqlite3_stmt* commit_ = nullptr;
   sqlite3_stmt* rollback_ = nullptr;
 
+  // Changes the cache holds and the file does not yet, oldest first, each
+  // batch as it was committed. Guarded by writeMutex_.
+  std::deque<Operations> pending_;
+  size_t pendingSince_ = 0;   // changes since the waiting began, for the log
+  size_t lostChanges_ = 0;    // changes a Lost store could not keep
+  bool gaveUpReattach_ = false;
+  std::atomic<bool> unsaved_{false};
+  std::mutex listenerMutex_;
+  std::function<void()> listener_;
+
   // Writers hold writeMutex_ for the whole database round trip and take
   // cacheMutex_ exclusively only to publish the result; readers need just a
   // shared cacheMutex_.
   std::mutex writeMutex_;
   mutable std::shared_mutex cacheMutex_;
-  std::unordered_map<std::string, Value> cache_;
+  ValueMap cache_;
 };
 
 }  // namespace engine

@@ -56,10 +56,20 @@ void TextField::setTextColor(Color4B color) {
 bool TextField::handleKey(const KeyInput& key) {
   if (key.hasModifier(KEYMOD_CTRL) || key.hasModifier(KEYMOD_ALT)) return false;
   if (key.key == KeyCode::Digit) {
-    if (key.pressed && key.digit >= 0 && key.digit <= 9 && text_.size() < maxLength_) {
-      text_ += static_cast<char>('0' + key.digit);
-      refresh();
+    if (!key.pressed || key.digit < 0 || key.digit > 9) return true;
+    if (text_.size() >= maxLength_) {
+      if (onRefuse_) onRefuse_(Refusal::Full);
+      return true;
     }
+    text_ += static_cast<char>('0' + key.digit);
+    refresh();
+    return true;
+  }
+  // The letters the engine names are letters all the same.
+  const bool letter = key.key == KeyCode::Character || key.key == KeyCode::N || key.key == KeyCode::R ||
+                      key.key == KeyCode::Z || key.key == KeyCode::H || key.key == KeyCode::G || key.key == KeyCode::S;
+  if (letter) {
+    if (key.pressed && onRefuse_) onRefuse_(Refusal::NotADigit);
     return true;
   }
   if (key.key == KeyCode::Back && key.erase) {

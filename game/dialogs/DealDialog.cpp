@@ -19,6 +19,7 @@ constexpr float kFieldY = 200.0f;
 constexpr float kRangeY = 142.0f;
 constexpr float kTitleHeight = 60.0f;
 constexpr const char* kWrongSound = "sound/Wrong.mp3";
+const engine::Color3B kWarningInk{168, 30, 40};
 
 }  // namespace
 
@@ -48,7 +49,7 @@ bool DealDialog::init(ScreenOrientation o) {
     title->setPosition(engine::Vec2(middle, kTitleY));
   }
   // The question's ink, as the layout gives it.
-  const engine::Color3B ink = title != nullptr ? title->getColor() : engine::Color3B(91, 58, 30);
+  ink = title != nullptr ? title->getColor() : engine::Color3B{91, 58, 30};
   const std::string font = title != nullptr ? title->getFontName() : std::string();
 
   field = engine::ui::TextField::create("", font, FIELD_FONT_SIZE);
@@ -62,9 +63,14 @@ bool DealDialog::init(ScreenOrientation o) {
       playClick();
       animationClose();
     });
+    field->setRefuseCallback([this](engine::ui::TextField::Refusal why) {
+      // A digit past the tenth can only make a number past the last deal.
+      refuse(why == engine::ui::TextField::Refusal::Full ? TEXT_TOO_LARGE : TEXT_NOT_DIGITS);
+    });
     back->addChild(field);
   }
-  if (auto* range = engine::ui::Text::create(languageText(TEXT_RANGE), font, RANGE_FONT_SIZE)) {
+  range = engine::ui::Text::create(languageText(TEXT_RANGE), font, RANGE_FONT_SIZE);
+  if (range != nullptr) {
     range->setName(kRangeName);
     range->setColor(ink);
     range->setPosition(engine::Vec2(middle, kRangeY));
@@ -100,7 +106,13 @@ bool DealDialog::onKey(const engine::KeyInput& key) {
   if (key.key == engine::KeyCode::Tab || key.key == engine::KeyCode::Space) return false;
   if (closing) return true;
   engine::RefPtr<DealDialog> keep(this);
-  if (field != nullptr && field->handleKey(key)) return true;
+  if (field != nullptr) {
+    const std::string before = field->getString();
+    if (field->handleKey(key)) {
+      if (shownMessage != 0 && field->getString() != before) showMessage(0);
+      return true;
+    }
+  }
   if (field == nullptr && key.key == engine::KeyCode::Back && !key.pressed) {
     playClick();
     animationClose();
@@ -119,10 +131,38 @@ int32_t DealDialog::dealNumberOf(const std::string& text) {
   return numbereddeal::isDealNumber(n) ? static_cast<int32_t>(n) : 0;
 }
 
+int DealDialog::refusalOf(const std::string& text) {
+  if (text.empty()) return TEXT_EMPTY;
+  bool zero = true;
+  for (char c : text) {
+    if (c < '0' || c > '9') return TEXT_NOT_DIGITS;
+    if (c != '0') zero = false;
+  }
+  if (zero) return TEXT_ZERO;
+  return dealNumberOf(text) == 0 ? TEXT_TOO_LARGE : 0;
+}
+
+void DealDialog::showMessage(int textId) {
+  shownMessage = textId;
+  if (range == nullptr) return;
+  range->setString(languageText(textId != 0 ? textId : TEXT_RANGE));
+  range->setColor(textId != 0 ? kWarningInk : ink);
+  // Too long a message in some language: it shrinks to the panel.
+  const engine::ui::Widget* back = panel();
+  const float room = back != nullptr ? back->getContentSize().width - 2 * MESSAGE_MARGIN : 0.0f;
+  const float width = range->getContentSize().width;
+  range->setScale(room > 0 && width > room ? room / width : 1.0f);
+}
+
+void DealDialog::refuse(int textId) {
+  UserData::getInstance()->playEffectSound(kWrongSound, 1);
+  showMessage(textId);
+}
+
 bool DealDialog::submit(const std::string& text) {
   const int32_t n = dealNumberOf(text);
   if (n == 0) {
-    UserData::getInstance()->playEffectSound(kWrongSound, 1);
+    refuse(refusalOf(text));
     return false;
   }
   playClick();

@@ -8,13 +8,17 @@
 #include "game/dialogs/DialogFrame.h"
 
 namespace engine::ui {
+class Text;
 class TextField;
-}
+}  // namespace engine::ui
 
 // Asks for a deal number and deals it: digits typed into a field, Enter or
 // "btn_use" deals, Escape or "btn_cancel" closes. The panel is the exit
 // dialog's, with the question replaced by the field. The dialog takes every
 // key while it is the topmost one, so nothing typed reaches the table.
+// What is not a deal number (nothing, 0, past 2147483647, a letter) is
+// answered under the field, where the range stands until then, and the
+// range comes back with the next digit typed or erased.
 class DealDialog : public DialogFrame {
  public:
   static DealDialog* create(ScreenOrientation o);
@@ -23,9 +27,12 @@ class DealDialog : public DialogFrame {
 
   void dealTouch(engine::Ref* sender, engine::ui::TouchEventType type);
   void cancelTouch(engine::Ref* sender, engine::ui::TouchEventType type);
-  // Deals the number typed; false (the dialog stays, with the wrong-move
-  // sound) when it is not a deal number.
+  // Deals the number typed; false (the dialog stays and says why, with the
+  // wrong-move sound) when it is not a deal number.
   bool submit(const std::string& text);
+  // Language text `textId` in place of the range, in the warning colour;
+  // 0 puts the range back.
+  void showMessage(int textId);
   engine::ui::TextField* getField() const { return field; }
   void onEnter() override;
   void onExit() override;
@@ -33,6 +40,9 @@ class DealDialog : public DialogFrame {
   // The number a text names, 0 when it names none (empty, 0, too long or
   // beyond 2^31 - 1).
   static int32_t dealNumberOf(const std::string& text);
+  // What the dialog answers a text that names no deal number (0 when it
+  // names one): TEXT_EMPTY, TEXT_ZERO, TEXT_TOO_LARGE or TEXT_NOT_DIGITS.
+  static int refusalOf(const std::string& text);
 
   static constexpr const char* kName = "DealDialog";
   static constexpr const char* kLayoutFile = "GameScene/Exit.csb";
@@ -41,9 +51,15 @@ class DealDialog : public DialogFrame {
   static constexpr int TEXT_TITLE = 197;
   static constexpr int TEXT_DEAL = 198;
   static constexpr int TEXT_RANGE = 199;
+  static constexpr int TEXT_EMPTY = 231;
+  static constexpr int TEXT_ZERO = 232;
+  static constexpr int TEXT_TOO_LARGE = 233;
+  static constexpr int TEXT_NOT_DIGITS = 234;
   static constexpr int TEXT_CANCEL = 92;
   static constexpr float FIELD_FONT_SIZE = 44.0f;
   static constexpr float RANGE_FONT_SIZE = 20.0f;
+  // Kept free between the message and each side of the panel.
+  static constexpr float MESSAGE_MARGIN = 30.0f;
 
  protected:
   DealDialog() = default;
@@ -52,6 +68,11 @@ class DealDialog : public DialogFrame {
 
  private:
   bool onKey(const engine::KeyInput& key);
+  // What a refusal plays and shows.
+  void refuse(int textId);
   engine::ui::TextField* field = nullptr;
+  engine::ui::Text* range = nullptr;
+  engine::Color3B ink;
+  int shownMessage = 0;
   uint64_t ownKeyListener = 0;
 };

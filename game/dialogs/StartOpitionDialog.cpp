@@ -3,7 +3,25 @@
 #include <new>
 
 #include "engine/scene/Scene.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Helper.h"
+#include "engine/ui/Text.h"
 #include "game/table/GameScene.h"
+
+namespace {
+
+// A caption shrinks to keep clear of its pill's rounded ends, whatever the
+// language makes of it.
+void fitCaption(engine::ui::Button* button, const char* captionName) {
+  if (button == nullptr) return;
+  auto* caption = engine::ui::childByName<engine::ui::Text>(button, captionName);
+  if (caption == nullptr) return;
+  const float room = button->getContentSize().width - 2 * StartOpitionDialog::CAPTION_MARGIN;
+  const float width = caption->getContentSize().width;
+  caption->setScale(width > room && room > 0 ? room / width : 1.0f);
+}
+
+}  // namespace
 
 StartOpitionDialog* StartOpitionDialog::create(ScreenOrientation o, Operate_Mode mode) {
   return finishCreate(new (std::nothrow) StartOpitionDialog(), o, mode);
@@ -22,10 +40,26 @@ bool StartOpitionDialog::init(ScreenOrientation o, Operate_Mode mode) {
   operateMode = mode;
   if (!loadLayout(layoutFile(orientation, mode))) return true;  // only the mask shows
   open();
-  wireButton(layoutRoot, "btn_start", "Label", TEXT_NEW_DEAL,
-             [this](engine::Ref* sender, engine::ui::TouchEventType type) { OneGameTouch(sender, type); });
-  wireButton(layoutRoot, "btn_replay", "Label", TEXT_REPLAY,
-             [this](engine::Ref* sender, engine::ui::TouchEventType type) { replayTouch(sender, type); });
+  const struct {
+    const char* name;
+    int text;
+    TouchCallback handler;
+  } buttons[] = {
+      {"btn_start", TEXT_NEW_DEAL,
+       [this](engine::Ref* sender, engine::ui::TouchEventType type) { OneGameTouch(sender, type); }},
+      {"btn_replay", TEXT_REPLAY,
+       [this](engine::Ref* sender, engine::ui::TouchEventType type) { replayTouch(sender, type); }},
+      {"btn_choose", TEXT_CHOOSE_DEAL,
+       [this](engine::Ref* sender, engine::ui::TouchEventType type) { chooseTouch(sender, type); }},
+      {"btn_solve", TEXT_SOLVE,
+       [this](engine::Ref* sender, engine::ui::TouchEventType type) { solveTouch(sender, type); }},
+  };
+  for (const auto& b : buttons) {
+    engine::ui::Button* button = wireButton(layoutRoot, b.name, "Label", b.text, b.handler);
+    fitCaption(button, "Label");
+    if (std::string(b.name) == "btn_solve") solveButton = button;
+  }
+  updataSolveButton();
   return true;
 }
 
@@ -36,6 +70,24 @@ bool StartOpitionDialog::popUpAnchor(engine::Vec2& worldPoint) const {
   if (t == nullptr) return false;
   worldPoint = t->getBtnStartPos();
   return true;
+}
+
+void StartOpitionDialog::updataSolveButton() {
+  if (solveButton == nullptr) return;
+  const GameScene* t = table();
+  const int state = t != nullptr && t->gameState == GameScene::STATE_PLAYING && !t->autoSolving ? 1 : 0;
+  // Greyed, it looks again now and then (a deal lands under the open
+  // options); lit, it has nothing to wait for, and the frame loop may sleep.
+  if (state == 0 && !isScheduled(kSolveCheckKey)) {
+    schedule([this](float) { updataSolveButton(); }, SOLVE_CHECK_INTERVAL, kSolveCheckKey);
+  } else if (state == 1 && isScheduled(kSolveCheckKey)) {
+    unschedule(kSolveCheckKey);
+  }
+  if (state == solveButtonState) return;
+  solveButtonState = state;
+  solveButton->setEnabled(state == 1);
+  solveButton->setTouchEnabled(state == 1);
+  solveButton->loadTextureNormal(state == 1 ? kSolveFrame : kSolveOffFrame, TextureResType::PLIST);
 }
 
 void StartOpitionDialog::closeTouch(engine::Ref*, engine::ui::TouchEventType type) {
@@ -62,4 +114,27 @@ void StartOpitionDialog::replayTouch(engine::Ref*, engine::ui::TouchEventType ty
   if (scene == nullptr || t == nullptr) return;
   t->replay();
   if (engine::Node* dialog = scene->getChildByName("StartOpitionDialog")) dialog->removeFromParent();
+}
+
+void StartOpitionDialog::chooseTouch(engine::Ref*, engine::ui::TouchEventType type) {
+  if (type != engine::ui::TouchEventType::ENDED) return;
+  engine::Scene* scene = runningScene();
+  GameScene* t = table();
+  if (scene == nullptr || t == nullptr) {
+    playClick();
+    return;
+  }
+  // The entry takes the options' place; opening it plays the click.
+  if (engine::Node* dialog = scene->getChildByName("StartOpitionDialog")) dialog->removeFromParent();
+  t->openDealDialog();
+}
+
+void StartOpitionDialog::solveTouch(engine::Ref*, engine::ui::TouchEventType type) {
+  if (type != engine::ui::TouchEventType::ENDED) return;
+  playClick();
+  engine::Scene* scene = runningScene();
+  GameScene* t = table();
+  if (scene == nullptr || t == nullptr) return;
+  if (engine::Node* dialog = scene->getChildByName("StartOpitionDialog")) dialog->removeFromParent();
+  t->solveFromHere();
 }

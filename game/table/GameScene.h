@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -21,6 +22,7 @@ namespace engine {
 class SettingsStore;
 namespace ui {
 class ImageView;
+class Layout;
 class Text;
 class Widget;
 enum class TouchEventType;
@@ -270,6 +272,21 @@ class GameScene : public engine::Layer {
   void commboComplete(engine::Node* node);
   // Points of a collection by the combo count after it: 10, 15 (2 to 5), 20.
   static int comboPoints(int comboCount);
+  // The status bar's labels laid out for the bar's width and the texts they
+  // show (statusrow::fit): score, time and moves, then the deal and the
+  // solver's mark as a pair.
+  void fitStatusBar();
+  // "Deal n" in the status bar for a numbered deal; nothing for a shuffled one.
+  void updataDealLabel();
+  static constexpr int DEAL_LABEL_TEXT = 230;
+  // The widest values the bar keeps room for, so that the labels stand
+  // still while the counters grow: a game collects 52 cards for at most
+  // 1010 points (undo takes back what it undoes), and moves and hours
+  // rarely reach these. A text wider still widens its slot.
+  static constexpr uint64_t STATUS_ROOM_SCORE = 9999;
+  static constexpr uint64_t STATUS_ROOM_STEPS = 9999;
+  static constexpr uint64_t STATUS_ROOM_TIME = 999 * 60 + 59;
+  static constexpr const char* kDealLabelName = "deal";
   static constexpr float CLOCK_INTERVAL = 1.0f;
   static constexpr float IDLE_TIPS_TIME = 8.0f;
   static constexpr float AUTO_TIPS_INTERVAL = 2.0f;
@@ -384,6 +401,27 @@ class GameScene : public engine::Layer {
   // way atoi reads them (saturating instead of overflowing).
   static std::vector<std::vector<int32_t>> splitSavedText(const std::string& text);
   static int32_t savedNumber(const std::string& piece);
+
+  // The quiet mark of changes the settings file has not taken (another
+  // program holds its lock, the disk is full, the directory is read-only):
+  // "Not saved" in the window's bottom-left corner, beside the menu bar where
+  // the bar leaves room and under it where the bar spans the window, so it
+  // never covers a card at rest, a label or a button. While it shows, the
+  // store is asked every SAVE_RETRY_INTERVAL to write what waits.
+  void updataSaveMark();
+  void placeSaveMark();
+  void saveRetryTick(float dt);
+  // Made once; the store's listener reaches the table through it only while
+  // the table lives.
+  void watchStore();
+  static constexpr float SAVE_RETRY_INTERVAL = 1.0f;
+  static constexpr float SAVE_MARK_MARGIN = 12.0f;
+  static constexpr float SAVE_MARK_PADDING = 8.0f;
+  static constexpr float SAVE_MARK_FONT_SIZE = 20.0f;
+  static constexpr uint8_t SAVE_MARK_OPACITY = 140;
+  static constexpr int SAVE_MARK_TEXT = 260;
+  static constexpr const char* kSaveRetryKey = "saveRetryTick";
+  static constexpr const char* kSaveMarkName = "saveMark";
 
   // --- prop.cpp: the arrange prop ---------------------------------------------
   // Spends one prop on the card the down cell of getPropDownCell needs next:
@@ -565,7 +603,7 @@ class GameScene : public engine::Layer {
   Poker* getSafeDownPoke();
   // One planned move as an ordinary flight; false when it cannot start.
   bool playSolverMove(const solver::Move& move);
-  // The mark beside the clock, made or moved to the head bar's clock.
+  // The mark in the status bar, made beside the clock's label; the bar's fit places it.
   void placeSolverMark();
   void updataSolverMark();
   // Ctrl+G (deal by number) and Ctrl+Shift+S (solve from here), and any key
@@ -582,7 +620,6 @@ class GameScene : public engine::Layer {
   static constexpr int64_t SOLVE_MAX_ITERATIONS = 150'000;
   static constexpr double SOLVE_MAX_SECONDS = 2.0;
   static constexpr float SOLVE_LOST_TIP_TIME = 2.5f;
-  static constexpr float SOLVER_MARK_GAP = 14.0f;
   static constexpr int SOLVER_TEXT_WINNABLE = 192;
   static constexpr int SOLVER_TEXT_LOST = 193;
   static constexpr int SOLVER_TEXT_UNKNOWN = 194;
@@ -672,6 +709,9 @@ class GameScene : public engine::Layer {
   engine::ui::Text* stepText = nullptr;
   engine::ui::Text* scoreText = nullptr;
   engine::ui::Text* timeText = nullptr;
+  engine::ui::Text* dealText = nullptr;
+  // The width the status bar's layout spreads its labels over.
+  float headRowWidth = 0.0f;
   engine::ui::Widget* appwallButton = nullptr;
   engine::ui::Text* appwallText = nullptr;
   int appNum = 0;
@@ -750,6 +790,17 @@ class GameScene : public engine::Layer {
   // Solve-from-here played a move of this game: its win is not counted.
   bool solverPlayed = false;
   engine::ui::Text* solverMark = nullptr;
+  engine::ui::Layout* saveMark = nullptr;
+  engine::ui::Text* saveMarkText = nullptr;
+  bool saveRetryQueued = false;
+  // The store's listener may fire on the saved-game writer's thread, and
+  // after the table is gone: it only asks the main thread to look, and only
+  // while the table lives.
+  struct StoreWatch {
+    std::atomic<bool> alive{true};
+    GameScene* table = nullptr;  // main thread only
+  };
+  std::shared_ptr<StoreWatch> storeWatch;
   // A shortcut acted on its press; its release is swallowed.
   bool shortcutRelease = false;
   engine::KeyCode shortcutReleaseKey = engine::KeyCode::Other;
@@ -821,9 +872,18 @@ class GameScene : public engine::Layer {
   void setUpLayout(ScreenOrientation orientation, Operate_Mode mode);
   // Loads, fits and names the background picture the player record asks for.
   void fitBackground();
-  // Loads `backTexture` and fits it: to the window's height in portrait, to
-  // its width otherwise, bottom-left corner on the window's.
-  void applyBackground();
+  // Shows `wanted`, or built-in background 1 when it cannot be shown (one log
+  // line), and fits what is shown: to the window's height in portrait, to its
+  // width otherwise, bottom-left corner on the window's. With no picture at
+  // all the background keeps the window's size, so the cells under it stay
+  // where the window puts them. `retry` tries again a name refused before
+  // (a choice); a re-layout takes the earlier verdict without a word.
+  void applyBackground(const std::string& wanted, bool retry);
+  // `wanted` when it can be shown, else the name to show instead ("" for none).
+  std::string showableBackground(const std::string& wanted, bool retry);
+  // The last background that could not be shown, and what was shown instead.
+  std::string refusedBackground_;
+  std::string refusedBackgroundStandIn_;
   // The menu and head layouts of the current orientation and hand.
   void loadBarLayouts();
   void removeBarLayouts();

@@ -45,6 +45,8 @@ bool GameScene::init(ScreenOrientation orientation, Operate_Mode mode) {
   listenImagePicker();
 
   setUpLayout(orientation, mode);
+  watchStore();
+  updataSaveMark();
 
   // A deal named on the command line replaces whatever would have come.
   const int32_t asked = host::getStartDeal();
@@ -230,6 +232,7 @@ void GameScene::initCards(bool sameDeal) {
   }
   cloneList = cardList;
   updataDealTitle();
+  updataDealLabel();
 }
 
 void GameScene::shuffle() {

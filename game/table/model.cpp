@@ -18,6 +18,10 @@ GameScene* GameScene::create(ScreenOrientation orientation, Operate_Mode mode) {
 }
 
 GameScene::~GameScene() {
+  if (storeWatch) {
+    storeWatch->alive = false;
+    storeWatch->table = nullptr;
+  }
   if (imagePickerListener != 0) {
     if (engine::EventDispatcher* events = engine::EventDispatcher::existingInstance()) {
       events->removeCustomEventListener(imagePickerListener);

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -6,6 +8,8 @@
 #include "engine/storage/SettingsStore.h"
 #include "engine/tasks/TaskPool.h"
 #include "engine/ui/Helper.h"
+#include "engine/ui/Layout.h"
+#include "engine/ui/Text.h"
 #include "game/card/Poker.h"
 #include "game/table/CardRules.h"
 #include "game/table/GameScene.h"
@@ -207,6 +211,106 @@ GameScene::WriteScope::~WriteScope() {
   } else {
     table_->queueWrite(std::move(batch));
   }
+}
+
+// --- the unsaved mark --------------------------------------------------------
+
+void GameScene::watchStore() {
+  storeWatch = std::make_shared<StoreWatch>();
+  storeWatch->table = this;
+  engine::SettingsStore::getInstance().setUnsavedListener([watch = storeWatch] {
+    if (!watch->alive.load()) return;
+    engine::TaskPool::getInstance().enqueue({}, [watch] {
+      if (watch->table != nullptr) watch->table->updataSaveMark();
+    });
+  });
+}
+
+void GameScene::updataSaveMark() {
+  const bool unsaved = engine::SettingsStore::getInstance().hasUnsavedChanges();
+  if (saveMark != nullptr) saveMark->setVisible(unsaved);
+  if (!unsaved) {
+    unschedule(kSaveRetryKey);
+  } else if (!isScheduled(kSaveRetryKey)) {
+    schedule([this](float dt) { saveRetryTick(dt); }, SAVE_RETRY_INTERVAL, kSaveRetryKey);
+  }
+}
+
+void GameScene::saveRetryTick(float) {
+  // Behind the saves already queued, so the retry never jumps them; one at a
+  // time, so a busy writer does not gather a pile of them.
+  if (saveRetryQueued || !storeWatch) return;
+  saveRetryQueued = true;
+  engine::TaskPool::getInstance().enqueue([] { engine::SettingsStore::getInstance().retryPending(); },
+                                          [watch = storeWatch] {
+                                            if (watch->table == nullptr) return;
+                                            watch->table->saveRetryQueued = false;
+                                            watch->table->updataSaveMark();
+                                          });
+}
+
+void GameScene::placeSaveMark() {
+  if (saveMark == nullptr) {
+    const std::string font = timeText != nullptr ? timeText->getFontName() : std::string();
+    engine::ui::Layout* mark = engine::ui::Layout::create();
+    engine::ui::Text* text = engine::ui::Text::create(languageText(SAVE_MARK_TEXT), font, SAVE_MARK_FONT_SIZE);
+    if (mark == nullptr || text == nullptr) return;
+    mark->setName(kSaveMarkName);
+    mark->setBackGroundColorType(engine::ui::Layout::BackGroundColorType::SOLID);
+    mark->setBackGroundColor(engine::Color3B::black());
+    mark->setBackGroundColorOpacity(SAVE_MARK_OPACITY);
+    text->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
+    mark->addChild(text);
+    // Added once, before any card takes flight over this corner: a flying
+    // or dragged card passes above it.
+    addChild(mark);
+    mark->setVisible(false);
+    saveMark = mark;
+    saveMarkText = text;
+  }
+  const engine::Size text = saveMarkText->getContentSize();
+
+  // What the player sees of the bar at rest (its picture stands a little out
+  // of the menu's own box), in the window, as menuBarTop takes its top.
+  engine::Node* menu = menuRoot != nullptr ? menuRoot->getChildByName("menu") : nullptr;
+  float barLeft = 0.0f;
+  float barBottom = MENU_REST_Y;
+  if (menu != nullptr) {
+    const engine::Size box = menu->getContentSize();
+    float left = box.width;
+    float bottom = 0.0f;
+    for (engine::Node* child : menu->getChildren()) {
+      if (!child->isVisible() || child == appwallButton) continue;
+      left = std::min(left, child->getBoundingBox().getMinX());
+      bottom = std::min(bottom, child->getBoundingBox().getMinY());
+    }
+    const float restY =
+        engine::SettingsStore::getInstance().getBoolForKey("_banner_show", false) ? bannerHeight : MENU_REST_Y;
+    const engine::Vec2 anchor = menu->getAnchorPoint();
+    const engine::Vec2 corner(menu->getPositionX() - anchor.x * box.width + left, restY - anchor.y * box.height + bottom);
+    engine::Node* parent = menu->getParent();
+    const engine::Vec2 world = parent != nullptr ? parent->convertToWorldSpace(corner) : corner;
+    barLeft = world.x;
+    barBottom = world.y;
+  }
+  const float barTop = menu != nullptr ? menuBarTop() : barBottom;
+  const engine::Size roomy(text.width + 2 * SAVE_MARK_PADDING, text.height + SAVE_MARK_PADDING);
+  engine::Size size = roomy;
+  float scale = 1.0f;
+  engine::Vec2 at(SAVE_MARK_MARGIN, (barBottom + barTop - roomy.height) / 2);
+  if (menu != nullptr && barLeft < roomy.width + 2 * SAVE_MARK_MARGIN) {
+    // The bar spans the window: the strip under it is the one place no
+    // card rests, so the mark fills its height, a unit clear of each edge.
+    size = engine::Size(text.width + SAVE_MARK_PADDING, text.height);
+    scale = std::clamp((barBottom - 2.0f) / size.height, 0.5f, 1.0f);
+    at = engine::Vec2(SAVE_MARK_MARGIN / 2, (barBottom - scale * size.height) / 2);
+  }
+  // Otherwise beside the bar, on its middle line: no card rests below the
+  // bar's top.
+  saveMark->setContentSize(size);
+  saveMarkText->setPosition(engine::Vec2(size.width / 2, size.height / 2));
+  saveMark->setScale(scale);
+  saveMark->setPosition(at);
 }
 
 // --- restore ---------------------------------------------------------------
@@ -556,6 +660,7 @@ void GameScene::read() {
   cloneList = saved.cloneList;
   cloneListStr = cardInfoListText(cloneList);
   dealNumber = saved.dealNumber;
+  updataDealLabel();
 
   operationList.clear();
   operationStr.clear();

@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "engine/actions/CallFuncN.h"
 #include "engine/actions/DelayTime.h"
@@ -9,6 +11,7 @@
 #include "engine/actions/Spawn.h"
 #include "engine/base/Log.h"
 #include "engine/base/RefPtr.h"
+#include "engine/resources/FontCache.h"
 #include "engine/ui/Helper.h"
 #include "engine/ui/ImageView.h"
 #include "engine/ui/LayoutLoader.h"
@@ -17,6 +20,7 @@
 #include "game/data/swCsvMgr.h"
 #include "game/record/UserData.h"
 #include "game/table/GameScene.h"
+#include "game/table/StatusRow.h"
 
 namespace {
 
@@ -34,6 +38,22 @@ constexpr const char* kComboBigFrame = "combo_10_points.png";
 constexpr int kTextScore = 1;
 constexpr int kTextTime = 2;
 constexpr int kTextSteps = 3;
+
+// The labels' slots along the bar, and which of them gives way first.
+constexpr size_t kScoreSlot = 0;
+constexpr size_t kTimeSlot = 1;
+constexpr size_t kStepSlot = 2;
+constexpr size_t kDealSlot = 3;
+constexpr int kDealDropRank = 2;
+constexpr int kMarkDropRank = 1;
+
+float textWidth(const engine::ui::Text* label, const std::string& text) {
+  return engine::FontCache::getInstance().getFont(label->getFontName()).measure(text, label->getFontSize()).width;
+}
+
+float lineHeight(const engine::ui::Text* label) {
+  return engine::FontCache::getInstance().getFont(label->getFontName()).measure("0", label->getFontSize()).height;
+}
 
 }  // namespace
 
@@ -63,13 +83,92 @@ void GameScene::findStatusLabels() {
   scoreText = engine::ui::childByName<engine::ui::Text>(head, "score");
   timeText = engine::ui::childByName<engine::ui::Text>(head, "time");
   stepText = engine::ui::childByName<engine::ui::Text>(head, "step");
+  dealText = engine::ui::childByName<engine::ui::Text>(head, kDealLabelName);
   placeSolverMark();
+  updataDealLabel();
 }
 
 void GameScene::setStatusLabels() {
   if (scoreText != nullptr) scoreText->setString(languageText(kTextScore) + " " + std::to_string(gameScore));
   if (timeText != nullptr) timeText->setString(languageText(kTextTime) + formatGameTime(gameTime));
   if (stepText != nullptr) stepText->setString(languageText(kTextSteps) + " " + std::to_string(gameSteps));
+  fitStatusBar();
+}
+
+void GameScene::updataDealLabel() {
+  if (dealText == nullptr) return;
+  std::string text;
+  if (dealNumber != 0) {
+    text = languageText(DEAL_LABEL_TEXT);
+    const size_t at = text.find("%d");
+    if (at != std::string::npos) text.replace(at, 2, std::to_string(dealNumber));
+  }
+  dealText->setString(text);
+  fitStatusBar();
+}
+
+void GameScene::fitStatusBar() {
+  engine::Node* head = headRoot != nullptr ? headRoot->getChildByName("head") : nullptr;
+  if (head == nullptr) return;
+  struct Entry {
+    engine::ui::Text* label;
+    size_t slot;
+    std::vector<std::string> room;  // the texts it keeps room for besides its own
+    int dropRank;
+  };
+  std::vector<Entry> entries;
+  if (scoreText != nullptr) {
+    entries.push_back({scoreText, kScoreSlot, {languageText(kTextScore) + " " + std::to_string(STATUS_ROOM_SCORE)}, 0});
+  }
+  if (timeText != nullptr) {
+    entries.push_back({timeText, kTimeSlot, {languageText(kTextTime) + formatGameTime(STATUS_ROOM_TIME)}, 0});
+  }
+  if (stepText != nullptr) {
+    entries.push_back({stepText, kStepSlot, {languageText(kTextSteps) + " " + std::to_string(STATUS_ROOM_STEPS)}, 0});
+  }
+  // The number stays until the next deal; the mark keeps its room while
+  // the solver works, so nothing shifts each time a search starts.
+  const bool dealShown = dealText != nullptr && dealNumber != 0;
+  if (dealShown) entries.push_back({dealText, kDealSlot, {}, kDealDropRank});
+  const bool markKept = solverMark != nullptr &&
+                        (UserData::getInstance()->solverSwitch || autoSolving || solveState != SOLVE_OFF);
+  if (markKept) {
+    entries.push_back({solverMark, kDealSlot,
+                       {languageText(SOLVER_TEXT_WINNABLE), languageText(SOLVER_TEXT_LOST),
+                        languageText(SOLVER_TEXT_UNKNOWN)},
+                       kMarkDropRank});
+  }
+  if (dealText != nullptr && !dealShown) dealText->setVisible(false);
+  if (solverMark != nullptr && !markKept) solverMark->setVisible(false);
+
+  const engine::Size size = head->getContentSize();
+  statusrow::Bar bar;
+  bar.width = size.width;
+  bar.rowWidth = headRowWidth > 0 ? std::min(headRowWidth, size.width) : size.width;
+  // The bar stands one unit over the window's top edge.
+  bar.height = std::max(0.0f, size.height - 1);
+  bar.lineY = scoreText != nullptr ? scoreText->getPositionY() : size.height / 2 + 1;
+  std::vector<statusrow::Slot> slots(kDealSlot + 1);
+  for (const Entry& e : entries) {
+    const float shown = textWidth(e.label, e.label->getString());
+    float width = shown;
+    for (const std::string& text : e.room) width = std::max(width, textWidth(e.label, text));
+    slots[e.slot].labels.push_back({width, lineHeight(e.label), e.dropRank, shown});
+  }
+  const std::vector<statusrow::Placement> placed = statusrow::fit(slots, bar);
+
+  // The placements come slot by slot, and the entries were made in that order.
+  for (size_t i = 0; i < entries.size() && i < placed.size(); ++i) {
+    engine::ui::Text* label = entries[i].label;
+    const statusrow::Placement& p = placed[i];
+    // Set only what changed: a frame repaints only what moved.
+    const engine::Vec2 at(p.x, p.y);
+    if (label->getAnchorPoint() != engine::Vec2(0.5f, 0.5f)) label->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
+    if (label->getPosition() != at) label->setPosition(at);
+    if (label->getScale() != p.scale) label->setScale(p.scale);
+    const bool visible = p.shown && !label->getString().empty();
+    if (label->isVisible() != visible) label->setVisible(visible);
+  }
 }
 
 void GameScene::stopAddTime() {
@@ -91,12 +190,16 @@ int GameScene::comboPoints(int comboCount) {
 void GameScene::addScore(int points) {
   // Unsigned arithmetic: a negative delta takes off exactly what it names.
   gameScore += static_cast<uint64_t>(static_cast<int64_t>(points));
-  if (scoreText != nullptr) scoreText->setString(languageText(kTextScore) + " " + std::to_string(gameScore));
+  if (scoreText == nullptr) return;
+  scoreText->setString(languageText(kTextScore) + " " + std::to_string(gameScore));
+  fitStatusBar();
 }
 
 void GameScene::addStep(int /*n*/, bool /*flag*/) {
   ++gameSteps;
-  if (stepText != nullptr) stepText->setString(languageText(kTextSteps) + " " + std::to_string(gameSteps));
+  if (stepText == nullptr) return;
+  stepText->setString(languageText(kTextSteps) + " " + std::to_string(gameSteps));
+  fitStatusBar();
 }
 
 void GameScene::startAddTime() {
@@ -116,6 +219,7 @@ void GameScene::updateSomething(float dt) {
   // The sum in single precision, the fraction dropped at every tick.
   gameTime = static_cast<uint64_t>(static_cast<float>(gameTime) + dt);
   if (timeText != nullptr) timeText->setString(languageText(kTextTime) + formatGameTime(gameTime));
+  fitStatusBar();
   if (dt > 0) saveTime();  // built by the saved-game code
   if (!UserData::getInstance()->tipsSwitch) return;
   const float idle = idleTime + dt;

@@ -247,13 +247,7 @@ void GameScene::placeSolverMark() {
     solverMark->setTextColor(timeText->getTextColor());
     parent->addChild(solverMark);
   }
-  // Left-aligned just past the clock's right edge, on its middle line.
-  solverMark->setAnchorPoint(engine::Vec2(0.0f, 0.5f));
-  const engine::Size size = timeText->getContentSize();
-  const engine::Vec2 anchor = timeText->getAnchorPoint();
-  const engine::Vec2 at = timeText->getPosition();
-  solverMark->setPosition(engine::Vec2(at.x + size.width * (1.0f - anchor.x) * timeText->getScaleX() + SOLVER_MARK_GAP,
-                                       at.y + size.height * (0.5f - anchor.y) * timeText->getScaleY()));
+  // Where it stands is the status bar's fit.
   updataSolverMark();
 }
 
@@ -263,8 +257,8 @@ void GameScene::updataSolverMark() {
   if (solveState == SOLVE_WINNABLE) text = SOLVER_TEXT_WINNABLE;
   if (solveState == SOLVE_LOST) text = SOLVER_TEXT_LOST;
   if (solveState == SOLVE_UNKNOWN) text = SOLVER_TEXT_UNKNOWN;
-  solverMark->setVisible(text != 0);
   solverMark->setString(text != 0 ? languageText(text) : std::string());
+  fitStatusBar();
 }
 
 bool GameScene::solverShortcutKey(const engine::KeyInput& key) {
@@ -276,8 +270,14 @@ bool GameScene::solverShortcutKey(const engine::KeyInput& key) {
     return true;
   }
   if (autoSolving) {
-    // Any key stops the play, and does nothing else.
-    if (!key.pressed) stopSolveFromHere();
+    // Any key pressed stops the play and does nothing else, its release
+    // included. A release alone is no new key: it may be the Enter that
+    // pressed "Solve from here" in the options.
+    if (key.pressed) {
+      stopSolveFromHere();
+      shortcutRelease = true;
+      shortcutReleaseKey = key.key;
+    }
     return true;
   }
   const bool ctrl = key.hasModifier(engine::KEYMOD_CTRL) && !key.hasModifier(engine::KEYMOD_ALT);

@@ -3,15 +3,8 @@
 // resized once to the same size shows. The offscreen tests never reach this
 // path; a frame left from before a resize showed only here.
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <fcntl.h>
 
 #include <algorithm>
-#include <csignal>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -20,8 +13,6 @@
 #include "engine/resources/FileUtils.h"
 #include "engine/resources/Image.h"
 #include "support/TempDir.h"
-
-extern char** environ;
 
 namespace {
 

@@ -90,8 +90,8 @@ std::string describe(const InputEvent& ev) {
     }
     std::string operator()(const engine::FileDropInput& f) const { return "drop " + f.path; }
     std::string operator()(const engine::KeyInput& k) const {
-      const char* name[] = {"back", "menu", "other", "left", "right", "up", "down",
-                            "enter", "space", "tab", "n", "r", "z", "y", "h", "g", "s", "digit"};
+      const char* name[] = {"back", "menu", "other", "left", "right", "up", "down", "enter", "space", "tab",
+                            "n",    "r",    "z",     "y",    "h",     "g",  "s",    "digit", "character"};
       std::string mods;
       if (k.hasModifier(engine::KEYMOD_SHIFT)) mods += " shift";
       if (k.hasModifier(engine::KEYMOD_CTRL)) mods += " ctrl";
@@ -151,7 +151,11 @@ TEST(SdlInputMapperTest, SdlEventsBecomeEngineInput) {
        {"key back down", "key back up", "key back down", "key back up"}},
       {"auto-repeat dropped", {key(SDLK_ESCAPE, true), key(SDLK_ESCAPE, true, true), key(SDLK_ESCAPE, false)},
        {"key back down", "key back up"}},
-      {"other keys ignored", {key(SDLK_a, true), key(SDLK_a, false), key(SDLK_F1, true)}, {}},
+      {"keys without a character ignored", {key(SDLK_F1, true), key(SDLK_LSHIFT, true), key(SDLK_LSHIFT, false)},
+       {}},
+      {"letters and signs type a character",
+       {key(SDLK_a, true), key(SDLK_a, false), key(SDLK_MINUS, true), key(0xE9, true), key(SDLK_5, true)},
+       {"key character down", "key character up", "key character down", "key character down", "key digit down"}},
       {"play keys keep their modifiers",
        {key(SDLK_UP, true, false, KMOD_LSHIFT), key(SDLK_RETURN, false), key(SDLK_KP_ENTER, false),
         key(SDLK_z, false, false, KMOD_RCTRL), key(SDLK_n, false, false, static_cast<Uint16>(KMOD_LCTRL | KMOD_LSHIFT)),
@@ -164,10 +168,10 @@ TEST(SdlInputMapperTest, SdlEventsBecomeEngineInput) {
         key(SDLK_RETURN, false, false, KMOD_RALT)},
        {}},
       {"close button asks to quit", {window(SDL_WINDOWEVENT_CLOSE), quit()}, {"quit"}},
-      {"ctrl+q asks to quit once, plain q nothing",
+      {"ctrl+q asks to quit once, plain q types it",
        {key(SDLK_q, true, false, KMOD_LCTRL), key(SDLK_q, false, false, KMOD_LCTRL), key(SDLK_q, true),
         key(SDLK_q, true, false, KMOD_RCTRL)},
-       {"quit", "quit"}},
+       {"quit", "key character down", "quit"}},
       {"minimise then restore",
        {window(SDL_WINDOWEVENT_MINIMIZED), window(SDL_WINDOWEVENT_FOCUS_LOST), window(SDL_WINDOWEVENT_RESTORED),
         window(SDL_WINDOWEVENT_FOCUS_GAINED)},

@@ -172,6 +172,9 @@ def head_layout(landscape):
     xs = (0.2, 0.5, 0.8) if landscape else (0.17, 0.5, 0.83)
     labels = [text(n, t, (W * x, HEAD_H / 2 + 1), 24) for n, t, x in
               (("score", "Score 0", xs[0]), ("time", "Time 00:00", xs[1]), ("step", "Moves 0", xs[2]))]
+    # The numbered deal's label, as small as the solver's mark beside it; the
+    # table lays every label of the bar out for the window and the texts.
+    labels.append(text("deal", "", (W * 0.95, HEAD_H / 2 + 1), 19))
     head = sprite_image("head", "head_bar.png", (W / 2, H - HEAD_H / 2 + 1), (W, HEAD_H), nine=True,
                         children=labels)
     return doc(node("headRoot", children=[head]))
@@ -271,10 +274,12 @@ def gameover_layout(landscape):
     return doc(node("dialog", children=[halo, stars, panel((pw, ph), kids)]))
 
 
-def popup_layout(buttons, message=None, dx=0.0, wide=False):
+def popup_layout(buttons, message=None, dx=0.0, wide=False, size=None):
     """Pop-up above a menu button: the root sits 70 above the button's centre."""
     pw = 480 if wide else 430
     ph = 250 if message else 130
+    if size:
+        pw, ph = size
     cy = -22 + ph / 2  # the panel's lower edge clears the button's top
     kids = []
     if message:
@@ -287,10 +292,19 @@ def popup_layout(buttons, message=None, dx=0.0, wide=False):
     return back, root_kids, pw, ph, cy
 
 
+# The new-game options: two rows of two pills, the deal choices above the
+# ways into a deal (a number, or the solver from the position on the table).
+START_OPTION_W, START_OPTION_H = 470, 214
+START_OPTION_PILL_W = 210
+
+
 def start_option_layout(dx):
-    back, kids, pw, ph, cy = popup_layout([], dx=dx)
-    kids.append(pill("btn_start", "green", (dx - 102, cy + 2), 190, "New deal", font=26))
-    kids.append(pill("btn_replay", "orange", (dx + 102, cy + 2), 190, "Replay", font=26))
+    back, kids, pw, ph, cy = popup_layout([], dx=dx, size=(START_OPTION_W, START_OPTION_H))
+    col, row = START_OPTION_PILL_W / 2 + 7, 43
+    kids.append(pill("btn_start", "green", (dx - col, cy + row + 2), START_OPTION_PILL_W, "New deal", font=26))
+    kids.append(pill("btn_replay", "orange", (dx + col, cy + row + 2), START_OPTION_PILL_W, "Replay", font=26))
+    kids.append(pill("btn_choose", "blue", (dx - col, cy - row + 2), START_OPTION_PILL_W, "Choose deal...", font=26))
+    kids.append(pill("btn_solve", "blue", (dx + col, cy - row + 2), START_OPTION_PILL_W, "Solve from here", font=26))
     return doc(node("popup", children=kids))
 
 
@@ -439,7 +453,7 @@ def start_option_dx(landscape, right_handed):
     """Shifts the pop-up sideways so it stays on screen above the start button."""
     W = LAND_W if landscape else PORT_W
     x = menu_button_x(landscape, right_handed, "start")
-    half = 430 / 2 + 10
+    half = START_OPTION_W / 2 + 10
     if x - half < 0:
         return half - x
     if x + half > W:
@@ -512,9 +526,9 @@ def lookups():
         L["GameScene/Menu_%s.csb" % tag] = _menu_lookups()
         L["GameScene/Menu_%s_R.csb" % tag] = _menu_lookups()
         L["GameScene/Head_%s.csb" % tag] = [("head", "ImageView"), ("head/score", "Text"), ("head/time", "Text"),
-                                            ("head/step", "Text")]
-        start = [("back", "ImageView"), ("btn_start", "Button"), ("btn_start/Label", "Text"),
-                 ("btn_replay", "Button"), ("btn_replay/Label", "Text")]
+                                            ("head/step", "Text"), ("head/deal", "Text")]
+        start = [("back", "ImageView")] + [x for b in ("btn_start", "btn_replay", "btn_choose", "btn_solve")
+                                            for x in ((b, "Button"), (b + "/Label", "Text"))]
         L["GameScene/StartOpition_%s.csb" % tag] = start
         L["GameScene/StartOpition_%s_R.csb" % tag] = start
         L["GameScene/Setting_%s.csb" % tag] = _page_head() + [

@@ -79,7 +79,9 @@ LANGUAGE = {
     151: ("photo chooser open", "请在文件窗口中选择图片，或把图片文件拖到本窗口", "Pick a picture in the file chooser or drop an image file onto this window", "請在檔案視窗中選擇圖片，或把圖片檔案拖到本視窗"),
     152: ("photo no chooser", "把图片文件拖到本窗口即可设为桌面", "Drop an image file onto this window to use it as the table", "把圖片檔案拖到本視窗即可設為桌面"),
     153: ("photo refused", "这张图片无法使用", "This picture cannot be used", "這張圖片無法使用"),
-    154: ("photo not asked", "要添加照片，请打开主题并点击加号", "To add a photo: open Themes and press +", "要新增照片，請開啟主題並點擊加號"),
+    250: ("photo added", "照片已设为桌面背景", "The photo is now the table's background", "照片已設為桌面背景"),
+    251: ("photo busy", "上一张图片还在导入，请稍后再试", "A picture is still being imported; try again in a moment",
+          "上一張圖片還在匯入，請稍後再試"),
     190: ("title deal", "FreeCell — 牌局 %d", "FreeCell — Deal %d", "FreeCell — 牌局 %d"),
     191: ("title", "FreeCell", "FreeCell", "FreeCell"),
     192: ("solver winnable", "可以取胜", "Winnable", "可以取勝"),
@@ -92,6 +94,16 @@ LANGUAGE = {
     198: ("deal dialog play", "开始", "Deal", "開始"),
     199: ("deal dialog range", "1 到 2147483647", "1 to 2147483647", "1 到 2147483647"),
     220: ("menu redo", "重做", "Redo", "重做"),
+    230: ("status deal", "牌局 %d", "Deal %d", "牌局 %d"),
+    231: ("deal dialog empty", "请输入 1 到 2147483647 之间的数字", "Type a number from 1 to 2147483647",
+          "請輸入 1 到 2147483647 之間的數字"),
+    232: ("deal dialog zero", "牌局编号从 1 开始", "Deal numbers start at 1", "牌局編號從 1 開始"),
+    233: ("deal dialog too large", "牌局编号最大为 2147483647", "The largest deal number is 2147483647",
+          "牌局編號最大為 2147483647"),
+    234: ("deal dialog not digits", "只能输入数字 0 到 9", "Only the digits 0 to 9 can be typed", "只能輸入數字 0 到 9"),
+    235: ("option choose deal", "选择牌局…", "Choose deal...", "選擇牌局…"),
+    236: ("option solve", "自动求解", "Solve from here", "自動求解"),
+    260: ("store not saved mark", "未保存", "Not saved", "未儲存"),
 }
 
 # The unlock thresholds of both the card backs and the table backgrounds, in id order.

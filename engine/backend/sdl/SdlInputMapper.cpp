@@ -68,6 +68,12 @@ KeyCode SdlInputMapper::keyCodeOf(int sdlKey) {
     case SDLK_s:
       return KeyCode::S;
     default:
+      // The layout's own character: a letter or a sign (digits are told
+      // apart by the caller); keys without one (F1, Shift) carry the
+      // scancode bit.
+      if ((sdlKey > SDLK_SPACE && sdlKey < SDLK_DELETE) || (sdlKey >= 0xA0 && (sdlKey & SDLK_SCANCODE_MASK) == 0)) {
+        return KeyCode::Character;
+      }
       return KeyCode::Other;
   }
 }

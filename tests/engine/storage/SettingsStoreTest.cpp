@@ -13,6 +13,7 @@
 #include <csignal>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <random>
 #include <regex>
@@ -29,8 +30,10 @@ namespace {
 
 using engine::SettingsBatch;
 using engine::SettingsStore;
+using storagetest::integerInFile;
 using storagetest::LogCapture;
 using storagetest::TempDir;
+using storagetest::WriteLock;
 
 // Runs SQL on the file through a connection of its own, the way a tool (or
 // an older build of the game) would.
@@ -278,6 +281,26 @@ TEST_F(SettingsStoreFaultTest, failedSingleSetKeepsTheOldValueAndTheStoreGoesOn)
   EXPECT_EQ(store->getIntegerForKey("save_step"), 6);
 }
 
+// A change that waited and then turns out to be one the file refuses is
+// dropped with a line, and what waited behind it still lands.
+TEST_F(SettingsStoreFaultTest, aRefusedChangeThatWaitedHoldsNothingBackBehindIt) {
+  WriteLock lock(path());
+  ASSERT_TRUE(lock.held());
+  EXPECT_FALSE(store->setIntegerForKey("save_step", 6));
+  EXPECT_FALSE(store->setStringForKey("poison", "x"));
+  EXPECT_FALSE(store->setStringForKey("save_move0", "new column"));
+  lock.release();
+
+  LogCapture log;
+  EXPECT_TRUE(store->retryPending());
+  EXPECT_EQ(log.count(engine::LogLevel::Error), 1u) << log.all();
+  EXPECT_TRUE(log.contains("dropped key 'poison'")) << log.all();
+  reopen();
+  EXPECT_EQ(store->getIntegerForKey("save_step"), 6);
+  EXPECT_EQ(store->getStringForKey("save_move0"), "new column");
+  EXPECT_FALSE(store->hasKey("poison"));
+}
+
 TEST_F(SettingsStoreTest, batchWithAnEmptyKeyIsRefusedWhole) {
   LogCapture log;
   SettingsBatch batch;
@@ -438,6 +461,8 @@ INSTANTIATE_TEST_SUITE_P(
     Files, SettingsStoreDamageTest,
     ::testing::Values(
         Damage{"randomBytes", [](const TempDir&) { return randomBytes(8192, 7); }},
+        // SQLite itself reads a lone byte as an empty database.
+        Damage{"oneByte", [](const TempDir&) { return std::vector<uint8_t>{'x'}; }},
         Damage{"headerThenNoise",
                [](const TempDir&) {
                  auto bytes = randomBytes(4096, 11);
@@ -536,29 +561,45 @@ TEST(SettingsStoreDamageEdgeTest, emptyFileIsAFreshStoreNotDamage) {
 struct Unusable {
   const char* name;
   std::string (*prepare)(const TempDir& dir);  // returns the store's path
+  // Takes the obstacle away; null when nothing this session could.
+  void (*mend)(const TempDir& dir);
 };
 
 class SettingsStoreUnwritableTest : public ::testing::TestWithParam<Unusable> {};
 
-TEST_P(SettingsStoreUnwritableTest, fallsBackToMemoryForTheSession) {
+TEST_P(SettingsStoreUnwritableTest, changesWaitInMemoryAndLandOnceTheFileCanBeMade) {
   TempDir dir;
   const std::string path = GetParam().prepare(dir);
   const auto before = dir.list();
   LogCapture log;
   auto store = SettingsStore::open(path);
   EXPECT_EQ(log.count(), 1u) << log.all();
-  EXPECT_FALSE(store->isPersistent());
-  EXPECT_EQ(store->getPath(), "");
+  EXPECT_EQ(store->isPersistent(), GetParam().mend != nullptr);
 
-  EXPECT_TRUE(store->setIntegerForKey("game_times", 3));
+  EXPECT_FALSE(store->setIntegerForKey("game_times", 3));
   SettingsBatch batch;
   batch.setStringForKey("save_move0", "1,1,2").setBoolForKey("first_time", false);
-  EXPECT_TRUE(store->commit(batch));
+  EXPECT_FALSE(store->commit(batch));
   EXPECT_EQ(store->getIntegerForKey("game_times"), 3);
   EXPECT_EQ(store->getStringForKey("save_move0"), "1,1,2");
   EXPECT_FALSE(store->getBoolForKey("first_time", true));
-  EXPECT_EQ(log.count(), 1u) << "writes to the in-memory store must not log";
+  EXPECT_TRUE(store->hasUnsavedChanges());
+  EXPECT_EQ(log.count(), 1u) << "the open's line says it all";
   EXPECT_EQ(dir.list(), before) << "nothing is moved or created";
+
+  if (GetParam().mend == nullptr) {
+    EXPECT_FALSE(store->retryPending());
+    EXPECT_TRUE(store->hasUnsavedChanges());
+    return;
+  }
+  GetParam().mend(dir);
+  EXPECT_TRUE(store->retryPending());
+  EXPECT_FALSE(store->hasUnsavedChanges());
+  store.reset();
+  store = SettingsStore::open(path);
+  EXPECT_EQ(store->getIntegerForKey("game_times"), 3);
+  EXPECT_EQ(store->getStringForKey("save_move0"), "1,1,2");
+  EXPECT_FALSE(store->getBoolForKey("first_time", true));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -569,12 +610,17 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const TempDir& d) {
                    storagetest::writeBytes(d / "notadir", {1, 2, 3});
                    return d / "notadir/settings.sqlite";
+                 },
+                 [](const TempDir& d) {
+                   std::filesystem::remove(d / "notadir");
+                   std::filesystem::create_directory(d / "notadir");
                  }},
         Unusable{"pathIsADirectory",
                  [](const TempDir& d) {
                    std::filesystem::create_directory(d / "settings.sqlite");
                    return d / "settings.sqlite";
-                 }}),
+                 },
+                 nullptr}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(SettingsStoreMemoryTest, inMemoryStoreNeverTouchesTheDisk) {
@@ -584,49 +630,74 @@ TEST(SettingsStoreMemoryTest, inMemoryStoreNeverTouchesTheDisk) {
   EXPECT_EQ(store->getPath(), "");
   EXPECT_TRUE(store->setStringForKey("k", "v"));
   EXPECT_EQ(store->getStringForKey("k"), "v");
+  EXPECT_FALSE(store->hasUnsavedChanges());
   EXPECT_EQ(log.count(), 0u);
 }
 
 // --- files that can be read but not written, or not opened at all --------
 
-// What a store opened in a child saw, sent back through a pipe.
+// What a store opened in a child saw, sent back through a pipe: first while
+// the obstacle stood, then after it was taken away.
 struct ChildView {
   int opened = 0;  // 1 once the store exists
   int persistent = 0;
   int keys = -1;
   int winTimes = -1;
   int logLines = 0;
-  int wroteInMemory = 0;
+  int waited = 0;         // the set returned false, the reads saw it, and it counts as unsaved
+  int landedAfter = -1;   // retryPending() once the obstacle was gone
+  int unsavedAfter = -1;
 };
+
+// Another connection of the child's holds the write lock until lifted.
+sqlite3* lockHolder = nullptr;
 
 // Opens the store in a child after `restrict` took something away from it
 // (fork: a lost privilege or a file size limit must not reach this process).
-ChildView openInChild(const std::string& path, void (*restrict)(const std::string& path)) {
-  int fds[2];
-  if (pipe(fds) != 0) return {};
+// Between the two views the parent runs `between` and the child `lift`.
+ChildView openInChild(const std::string& path, void (*restrict)(const std::string& path), void (*lift)(),
+                      const std::function<void()>& between) {
+  int report[2];
+  int go[2];
+  if (pipe(report) != 0 || pipe(go) != 0) return {};
   const pid_t child = fork();
   if (child == 0) {
-    close(fds[0]);
+    close(report[0]);
+    close(go[1]);
     restrict(path);
     ChildView v;
-    engine::setLogSink([&v](engine::LogLevel, const std::string&) { ++v.logLines; });
+    engine::setLogSink([&v](engine::LogLevel level, const std::string&) { v.logLines += level == engine::LogLevel::Error; });
     auto store = SettingsStore::open(path);
     v.opened = 1;
     v.persistent = store->isPersistent() ? 1 : 0;
     v.keys = static_cast<int>(store->keyCount());
     v.winTimes = store->getIntegerForKey("win_times", -1);
-    v.wroteInMemory = store->setIntegerForKey("win_times", 8) && store->getIntegerForKey("win_times") == 8;
+    v.waited = !store->setIntegerForKey("win_times", 8) && store->getIntegerForKey("win_times") == 8 &&
+               store->hasUnsavedChanges();
+    char c = 0;
+    bool ok = ::write(report[1], &v, sizeof v) == static_cast<ssize_t>(sizeof v) && ::read(go[0], &c, 1) == 1;
+    if (lift != nullptr) lift();
+    v.landedAfter = store->retryPending() ? 1 : 0;
+    v.unsavedAfter = store->hasUnsavedChanges() ? 1 : 0;
+    engine::setLogSink([](engine::LogLevel, const std::string&) {});
     store.reset();
     engine::setLogSink(nullptr);
-    const bool sent = ::write(fds[1], &v, sizeof v) == static_cast<ssize_t>(sizeof v);
-    _exit(sent ? 0 : 3);
+    ok = ok && ::write(report[1], &v, sizeof v) == static_cast<ssize_t>(sizeof v);
+    _exit(ok ? 0 : 3);
   }
-  close(fds[1]);
+  close(report[1]);
+  close(go[0]);
   ChildView v;
-  if (read(fds[0], &v, sizeof v) != static_cast<ssize_t>(sizeof v)) v = {};
-  close(fds[0]);
+  if (read(report[0], &v, sizeof v) != static_cast<ssize_t>(sizeof v)) v = {};
+  const ChildView during = v;
+  between();
+  const char c = 'g';
+  if (::write(go[1], &c, 1) != 1 || read(report[0], &v, sizeof v) != static_cast<ssize_t>(sizeof v)) v = during;
+  close(go[1]);
+  close(report[0]);
   int status = 0;
   waitpid(child, &status, 0);
+  v.logLines = during.logLines;
   return v;
 }
 
@@ -636,20 +707,31 @@ void dropRoot(const std::string&) {
   if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(4);
 }
 
-// No write may make any file grow: what a full disk does to SQLite.
+// No write may reach any file: what a full disk does to SQLite. The soft
+// limit can be raised again, as freeing space would.
 void fullDisk(const std::string&) {
   signal(SIGXFSZ, SIG_IGN);
-  rlimit none{0, 0};
+  rlimit none{0, RLIM_INFINITY};
   setrlimit(RLIMIT_FSIZE, &none);
+}
+
+void roomOnDisk() {
+  rlimit room{RLIM_INFINITY, RLIM_INFINITY};
+  setrlimit(RLIMIT_FSIZE, &room);
 }
 
 // Another connection holds the write lock for as long as the child lives.
 void lockedByAnotherWriter(const std::string& path) {
-  sqlite3* holder = nullptr;
-  if (sqlite3_open(path.c_str(), &holder) != SQLITE_OK ||
-      sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+  if (sqlite3_open(path.c_str(), &lockHolder) != SQLITE_OK ||
+      sqlite3_exec(lockHolder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
     _exit(4);
   }
+}
+
+void releaseTheLock() {
+  sqlite3_exec(lockHolder, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(lockHolder);
+  lockHolder = nullptr;
 }
 
 struct Obstacle {
@@ -657,12 +739,15 @@ struct Obstacle {
   mode_t dirMode;
   mode_t fileMode;
   void (*restrict)(const std::string& path);
-  bool readable;  // the child can still read the player's values
+  void (*lift)();  // in the child; the parent also opens the modes to everyone
+  bool readable;   // the child can still read the player's values
 };
 
 class SettingsStoreObstacleTest : public ::testing::TestWithParam<Obstacle> {};
 
-TEST_P(SettingsStoreObstacleTest, readableValuesServeTheSessionAndNothingIsMovedAside) {
+// A file the session could read gets the session's changes once the
+// obstacle goes; one it could not read is never written over.
+TEST_P(SettingsStoreObstacleTest, readableValuesServeTheSessionAndItsChangesLandOnceTheFileTakesThem) {
   TempDir dir;
   const std::string path = dir / "settings.sqlite";
   {
@@ -675,35 +760,195 @@ TEST_P(SettingsStoreObstacleTest, readableValuesServeTheSessionAndNothingIsMoved
   ASSERT_EQ(chmod(path.c_str(), GetParam().fileMode), 0);
   ASSERT_EQ(chmod(dir.str().c_str(), GetParam().dirMode), 0);
 
-  const ChildView v = openInChild(path, GetParam().restrict);
+  std::vector<uint8_t> bytesWhileBlocked;
+  const ChildView v = openInChild(path, GetParam().restrict, GetParam().lift, [&] {
+    bytesWhileBlocked = storagetest::readBytes(path);
+    // Open to the child whatever its user.
+    chmod(dir.str().c_str(), 0777);
+    chmod(path.c_str(), 0666);
+  });
   chmod(dir.str().c_str(), 0700);
-  chmod(path.c_str(), 0600);
 
   ASSERT_EQ(v.opened, 1);
-  EXPECT_EQ(v.persistent, 0);
   EXPECT_EQ(v.logLines, 1) << "one line says what happened";
-  EXPECT_EQ(v.wroteInMemory, 1) << "the session goes on in memory";
+  EXPECT_EQ(v.waited, 1) << "the session goes on, the change waiting";
   if (GetParam().readable) {
+    EXPECT_EQ(v.persistent, 1);
     EXPECT_EQ(v.keys, 2);
     EXPECT_EQ(v.winTimes, 7);
   } else {
+    EXPECT_EQ(v.persistent, 0);
     EXPECT_EQ(v.keys, 0);
   }
-  // Left where it was, bytes and all (a reader may leave an empty -shm).
-  EXPECT_EQ(storagetest::readBytes(path), bytes);
+  // Left where it was, bytes and all, while the obstacle stood.
+  EXPECT_EQ(bytesWhileBlocked, bytes);
   for (const auto& name : dir.list()) {
     EXPECT_EQ(name.find(".corrupt"), std::string::npos) << ::testing::PrintToString(dir.list());
   }
   EXPECT_EQ(std::count(before.begin(), before.end(), "settings.sqlite"), 1);
+
+  EXPECT_EQ(v.landedAfter, GetParam().readable ? 1 : 0);
+  EXPECT_EQ(v.unsavedAfter, GetParam().readable ? 0 : 1);
+  auto store = SettingsStore::open(path);
+  EXPECT_EQ(store->getIntegerForKey("win_times"), GetParam().readable ? 8 : 7)
+      << "a file the session never read keeps the player's own values";
+  EXPECT_EQ(store->getStringForKey("save_move0"), "1,1,2");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Obstacles, SettingsStoreObstacleTest,
-    ::testing::Values(Obstacle{"readOnlyDirectory", 0555, 0644, dropRoot, true},
-                      Obstacle{"unreadableFileInAWritableDirectory", 0777, 0000, dropRoot, false},
-                      Obstacle{"fullDisk", 0700, 0600, fullDisk, true},
-                      Obstacle{"lockedByAnotherWriter", 0700, 0600, lockedByAnotherWriter, true}),
+    ::testing::Values(Obstacle{"readOnlyDirectory", 0555, 0644, dropRoot, nullptr, true},
+                      Obstacle{"unreadableFileInAWritableDirectory", 0777, 0000, dropRoot, nullptr, false},
+                      Obstacle{"fullDisk", 0700, 0600, fullDisk, roomOnDisk, true},
+                      Obstacle{"lockedByAnotherWriter", 0700, 0600, lockedByAnotherWriter, releaseTheLock, true}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// --- changes that wait for the file -----------------------------------------
+
+// Transactions in the -wal file since it last started over: frames that end
+// a commit (their header gives the database's size after it) under the
+// log's current salt.
+int walCommits(const std::string& path) {
+  const auto wal = storagetest::readBytes(path + "-wal");
+  auto be32 = [&](size_t at) {
+    return static_cast<uint32_t>(wal[at]) << 24 | static_cast<uint32_t>(wal[at + 1]) << 16 |
+           static_cast<uint32_t>(wal[at + 2]) << 8 | static_cast<uint32_t>(wal[at + 3]);
+  };
+  if (wal.size() < 32) return 0;
+  const size_t frame = 24 + be32(8);
+  int commits = 0;
+  for (size_t at = 32; at + frame <= wal.size(); at += frame) {
+    if (be32(at + 8) != be32(16) || be32(at + 12) != be32(20)) break;
+    if (be32(at + 4) != 0) ++commits;
+  }
+  return commits;
+}
+
+TEST_F(SettingsStoreTest, changesMadeUnderAnotherProgramsLockWaitAndLandInOrderAsTheirOwnTransactions) {
+  ASSERT_TRUE(store->setIntegerForKey("save_step", 1));
+  int notices = 0;
+  store->setUnsavedListener([&] { ++notices; });
+  const int commitsBefore = walCommits(path());
+  LogCapture log;
+  WriteLock lock(path());
+  ASSERT_TRUE(lock.held());
+
+  SettingsBatch win;  // a win's statistics and its finished save
+  win.setIntegerForKey("win_times", 1).setIntegerForKey("save_game_state", 5);
+  EXPECT_FALSE(store->commit(win));
+  EXPECT_FALSE(store->setIntegerForKey("save_step", 2));
+  SettingsBatch next;
+  next.setIntegerForKey("save_step", 3).setStringForKey("save_move0", "1,1,2").removeKey("save_game_state");
+  EXPECT_FALSE(store->commit(next));
+  EXPECT_FALSE(store->retryPending()) << "still held";
+
+  EXPECT_TRUE(store->hasUnsavedChanges());
+  EXPECT_EQ(notices, 1);
+  EXPECT_EQ(log.count(engine::LogLevel::Error), 1u) << log.all();
+  EXPECT_EQ(store->getIntegerForKey("save_step"), 3) << "the reads see what waits";
+  EXPECT_EQ(store->getIntegerForKey("win_times"), 1);
+  EXPECT_FALSE(store->hasKey("save_game_state"));
+  EXPECT_EQ(integerInFile(path(), "save_step"), 1) << "the file does not have it yet";
+
+  lock.release();
+  // The next commit takes everything that waited, in front of itself.
+  EXPECT_TRUE(store->setIntegerForKey("save_time", 9));
+  EXPECT_FALSE(store->hasUnsavedChanges());
+  EXPECT_EQ(notices, 2);
+  EXPECT_EQ(walCommits(path()) - commitsBefore, 4) << "each batch is one transaction, as it was committed";
+  reopen();
+  EXPECT_EQ(store->getIntegerForKey("save_step"), 3) << "an older change never lands over a newer one";
+  EXPECT_EQ(store->getIntegerForKey("win_times"), 1);
+  EXPECT_FALSE(store->hasKey("save_game_state"));
+  EXPECT_EQ(store->getStringForKey("save_move0"), "1,1,2");
+  EXPECT_EQ(store->getIntegerForKey("save_time"), 9);
+}
+
+TEST_F(SettingsStoreTest, aLockHeldAcrossTheOpenKeepsTheValuesAndLetsChangesWait) {
+  ASSERT_TRUE(store->setIntegerForKey("win_times", 7));
+  store.reset();
+  WriteLock lock(path());
+  ASSERT_TRUE(lock.held());
+  LogCapture log;
+  store = SettingsStore::open(path());
+  EXPECT_EQ(store->getIntegerForKey("win_times"), 7);
+  EXPECT_TRUE(store->isPersistent());
+  EXPECT_FALSE(store->setIntegerForKey("win_times", 8));
+  EXPECT_FALSE(store->setIntegerForKey("game_times", 9));
+  EXPECT_TRUE(store->hasUnsavedChanges());
+  EXPECT_EQ(log.count(engine::LogLevel::Error), 1u) << log.all();
+  lock.release();
+  EXPECT_TRUE(store->retryPending());
+  reopen();
+  EXPECT_EQ(store->getIntegerForKey("win_times"), 8);
+  EXPECT_EQ(store->getIntegerForKey("game_times"), 9);
+}
+
+TEST(SettingsStoreFullDiskTest, changesWaitWhileTheDiskIsFullAndLandOnceThereIsRoom) {
+  TempDir dir;
+  const std::string path = dir / "settings.sqlite";
+  const std::string column(5000, '7');
+  const pid_t child = fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    // No gtest macros here: the child only reports through its exit.
+    engine::setLogSink([](engine::LogLevel, const std::string&) {});
+    auto store = SettingsStore::open(path);
+    if (!store->setIntegerForKey("win_times", 1)) _exit(2);
+    fullDisk(path);
+    SettingsBatch batch;
+    batch.setStringForKey("save_move0", column).setIntegerForKey("win_times", 2);
+    if (store->commit(batch) || !store->hasUnsavedChanges() || store->getIntegerForKey("win_times") != 2) _exit(3);
+    if (store->setIntegerForKey("game_times", 4) || store->retryPending()) _exit(4);
+    roomOnDisk();
+    if (!store->retryPending() || store->hasUnsavedChanges()) _exit(5);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  ASSERT_EQ(WEXITSTATUS(status), 0) << "2: no store, 3: the batch did not wait, 4: landed on a full disk, "
+                                       "5: did not land once there was room";
+  auto store = SettingsStore::open(path);
+  EXPECT_EQ(store->getIntegerForKey("win_times"), 2);
+  EXPECT_EQ(store->getStringForKey("save_move0"), column);
+  EXPECT_EQ(store->getIntegerForKey("game_times"), 4);
+}
+
+struct Closing {
+  const char* name;
+  bool lockGoneFirst;
+};
+
+class SettingsStoreClosingTest : public SettingsStoreTest, public ::testing::WithParamInterface<Closing> {};
+
+// A store closing with changes still waiting tries once more and does not
+// hang on a lock that stays; what it cannot write it names.
+TEST_P(SettingsStoreClosingTest, closingWritesWhatWaitedOrNamesWhatIsLost) {
+  ASSERT_TRUE(store->setIntegerForKey("win_times", 1));
+  WriteLock lock(path());
+  ASSERT_TRUE(lock.held());
+  EXPECT_FALSE(store->setIntegerForKey("win_times", 2));
+  EXPECT_FALSE(store->setStringForKey("save_move0", "1,1,2"));
+  if (GetParam().lockGoneFirst) lock.release();
+  LogCapture log;
+  store.reset();
+  lock.release();
+  if (GetParam().lockGoneFirst) {
+    EXPECT_EQ(log.count(engine::LogLevel::Error), 0u) << log.all();
+  } else {
+    ASSERT_EQ(log.count(engine::LogLevel::Error), 1u) << log.all();
+    EXPECT_TRUE(log.contains("2 changes in 2 batches")) << log.all();
+    EXPECT_TRUE(log.contains("lost: win_times, save_move0")) << log.all();
+  }
+  reopen();
+  EXPECT_EQ(store->getIntegerForKey("win_times"), GetParam().lockGoneFirst ? 2 : 1);
+  EXPECT_EQ(store->hasKey("save_move0"), GetParam().lockGoneFirst);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, SettingsStoreClosingTest,
+                         ::testing::Values(Closing{"lockGoneBeforeTheClose", true}, Closing{"lockStillHeld", false}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // Programs started together on a fresh directory all find one healthy file:
 // whoever loses the race to create the table uses the winner's.

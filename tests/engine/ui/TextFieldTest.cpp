@@ -70,6 +70,31 @@ TEST_F(TextFieldTest, enter_submits_and_escape_cancels_on_release) {
   EXPECT_FALSE(field_->handleKey(KeyInput{KeyCode::Digit, false, engine::KEYMOD_CTRL}));
 }
 
+TEST_F(TextFieldTest, letters_and_a_digit_past_the_length_are_refused_and_told) {
+  std::vector<engine::ui::TextField::Refusal> refusals;
+  field_->setRefuseCallback([&refusals](engine::ui::TextField::Refusal why) { refusals.push_back(why); });
+  field_->setMaxLength(2);
+  using Refusal = engine::ui::TextField::Refusal;
+  const struct {
+    KeyInput key;
+    std::vector<Refusal> told;
+  } cases[] = {
+      {KeyInput{KeyCode::Character, true}, {Refusal::NotADigit}},
+      {KeyInput{KeyCode::S, true}, {Refusal::NotADigit}},
+      {digit(1, true), {}},
+      {digit(2, true), {}},
+      {digit(3, true), {Refusal::Full}},
+  };
+  for (const auto& c : cases) {
+    refusals.clear();
+    type(c.key);  // the release is the field's too, and tells nothing
+    EXPECT_EQ(refusals, c.told);
+  }
+  EXPECT_EQ(field_->getString(), "12");
+  // With Ctrl a letter is a shortcut, not the field's.
+  EXPECT_FALSE(field_->handleKey(KeyInput{KeyCode::Character, true, engine::KEYMOD_CTRL}));
+}
+
 TEST_F(TextFieldTest, set_string_keeps_only_digits_within_the_length) {
   field_->setMaxLength(4);
   field_->setString("12ab345");

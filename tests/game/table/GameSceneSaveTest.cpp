@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,12 +10,15 @@
 #include <cstdlib>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/storage/SettingsStore.h"
 #include "engine/tasks/TaskPool.h"
+#include "engine/ui/Layout.h"
 #include "game/card/Poker.h"
 #include "engine/resources/FileUtils.h"
 #include "game/record/UserData.h"
@@ -22,6 +26,7 @@
 #include "game/table/SavedTableSupport.h"
 #include "game/table/ScoreTableSupport.h"
 #include "game/table/TableTestSupport.h"
+#include "tests/engine/storage/StorageTestSupport.h"
 
 namespace {
 
@@ -760,6 +765,169 @@ TEST_F(GameSceneStatsCrashTest, KilledSolverMoveNeverMakesItsGameThePlayersWin) 
   }
   EXPECT_GT(before, 0) << "no kill landed before the solver's move was saved";
   EXPECT_GT(after, 0) << "no run saved the solver's move";
+}
+
+// --- a store the file will not take changes for -------------------------------
+//
+// Another program holding the store's write lock, or a full disk: the game
+// plays on, the mark says its changes are not saved, and once the file takes
+// them again they all land and the mark goes.
+
+// No write may reach any file, as on a full disk; raising the soft limit
+// again is the room coming back.
+void fillTheDisk() {
+  signal(SIGXFSZ, SIG_IGN);
+  rlimit none{0, RLIM_INFINITY};
+  setrlimit(RLIMIT_FSIZE, &none);
+}
+
+void makeRoom() {
+  rlimit room{RLIM_INFINITY, RLIM_INFINITY};
+  setrlimit(RLIMIT_FSIZE, &room);
+}
+
+class GameSceneUnsavedTest : public GameSceneStatsCrashTest {
+ protected:
+  void SetUp() override { tabletest::TableTest::SetUp(); }
+  void TearDown() override { tabletest::TableTest::TearDown(); }
+
+  // The table on a data folder of its own holding `p`, started as a launch
+  // starts it; `beforeOpen` runs on the file's path before the store opens.
+  GameScene* startOn(const savedtable::Position& p, const std::function<void(const std::string&)>& beforeOpen) {
+    drainWrites();
+    engine::SettingsStore::destroyInstance();
+    dataDir_ = freshDir("data", p, false);
+    path_ = dataDir_ + "/settings.sqlite";
+    engine::FileUtils::getInstance().setWritablePath(dataDir_ + "/");
+    if (beforeOpen) beforeOpen(path_);
+    UserData::destroyInstance();
+    UserData::getInstance()->init();
+    GameScene* table = GameScene::create(SCREEN_LANDSCAPE, OPERATE_RIGHT);
+    if (table != nullptr) scene()->addChild(table);
+    settle();
+    return table;
+  }
+  // The writer's work done and its news on the table.
+  void settle() {
+    app().advance(0.1f);
+    drainWrites();
+    app().frames(2);
+  }
+  // One retry's worth of time, and its answer.
+  void waitForRetry() {
+    app().advance(GameScene::SAVE_RETRY_INTERVAL);
+    settle();
+  }
+  static bool markShown(const GameScene* t) { return t->saveMark != nullptr && t->saveMark->isVisible(); }
+
+  std::string dataDir_;
+  std::string path_;
+};
+
+TEST_F(GameSceneUnsavedTest, ALockHeldAcrossTheStartShowsTheMarkAndTheGameLandsOnceItGoes) {
+  std::optional<storagetest::WriteLock> lock;
+  GameScene* t = startOn(firstMoveAhead(), [&](const std::string& path) { lock.emplace(path); });
+  ASSERT_NE(t, nullptr);
+  ASSERT_TRUE(lock->held());
+  EXPECT_EQ(t->gameState, GameScene::STATE_PLAYING) << "the saved game is read past the lock";
+  EXPECT_TRUE(markShown(t));
+  EXPECT_TRUE(t->isScheduled(GameScene::kSaveRetryKey));
+
+  tapTop(t, 2);  // the first move: the step and the count of games
+  settle();
+  waitForRetry();
+  EXPECT_EQ(t->gameSteps, 1u);
+  EXPECT_TRUE(markShown(t));
+  EXPECT_EQ(storagetest::integerInFile(path_, "save_step"), 0);
+  EXPECT_EQ(storagetest::integerInFile(path_, "game_times"), 4);
+
+  lock->release();
+  waitForRetry();
+  EXPECT_FALSE(markShown(t));
+  EXPECT_FALSE(t->isScheduled(GameScene::kSaveRetryKey)) << "no timer once everything is written";
+  const Record r = recordIn(dataDir_);
+  EXPECT_EQ(r.steps, 1) << r.text();
+  EXPECT_EQ(r.games, 5) << r.text();
+}
+
+TEST_F(GameSceneUnsavedTest, AWinUnderALockTakenMidSessionLandsWholeOnceTheLockGoes) {
+  GameScene* t = startOn(oneCardToWin(), nullptr);
+  ASSERT_NE(t, nullptr);
+  EXPECT_FALSE(markShown(t));
+  EXPECT_FALSE(t->isScheduled(GameScene::kSaveRetryKey));
+
+  storagetest::WriteLock lock(path_);
+  ASSERT_TRUE(lock.held());
+  tapTop(t, 1);  // the win: its statistics and its finished save together
+  settle();
+  ASSERT_EQ(t->gameState, GameScene::STATE_FINISHED);
+  EXPECT_TRUE(markShown(t));
+  EXPECT_EQ(storagetest::integerInFile(path_, "save_game_state"), 3);
+  EXPECT_EQ(storagetest::integerInFile(path_, "win_times"), -1);
+
+  lock.release();
+  waitForRetry();
+  EXPECT_FALSE(markShown(t));
+  const Record r = recordIn(dataDir_);
+  EXPECT_EQ(r.state, 5) << r.text();
+  EXPECT_EQ(r.wins, 1) << r.text();
+  EXPECT_EQ(r.foreverWins, 1) << r.text();
+  EXPECT_EQ(r.streak, 1) << r.text();
+  EXPECT_EQ(r.props, 6) << r.text();
+}
+
+// A win made on a full disk waits; once there is room, the late write is
+// killed before each of its file writes in turn. Whatever the kill leaves,
+// the statistics agree with the table, and a restart counts the win once.
+TEST_F(GameSceneStatsCrashTest, AWinThatWaitedForRoomOnTheDiskLandsWholeWhereverItsLateWriteIsKilled) {
+  auto winOnAFullDisk = [this](long killAt) {
+    return [this, killAt](GameScene* t) {
+      writesBeforeKill = -1;
+      fillTheDisk();
+      tapTop(t, 1);
+      drainWrites();
+      const bool waited = t->gameState == GameScene::STATE_FINISHED &&
+                          engine::SettingsStore::getInstance().hasUnsavedChanges();
+      makeRoom();
+      if (!waited) _exit(6);
+      writesSeen = 0;
+      writesBeforeKill = killAt;
+      if (!engine::SettingsStore::getInstance().retryPending()) _exit(7);
+    };
+  };
+  const ChildResult dry = playInChild(freshDir("dry", oneCardToWin(), false), -1, winOnAFullDisk(-1));
+  ASSERT_FALSE(dry.killed);
+  ASSERT_GT(dry.writes, 0) << "6: the win did not wait, 7: it did not land once there was room";
+  const Record won = recordIn(dir_.string() + "/dry");
+  ASSERT_EQ(won.state, 5) << won.text();
+  ASSERT_EQ(won.wins, 1) << won.text();
+
+  int before = 0;
+  for (long n = 0; n < dry.writes; ++n) {
+    SCOPED_TRACE(testing::Message() << "killed before write " << n << " of " << dry.writes);
+    const std::string dir = freshDir("late-" + std::to_string(n), oneCardToWin(), false);
+    EXPECT_TRUE(playInChild(dir, -1, winOnAFullDisk(n)).killed);
+    const Record killed = recordIn(dir);
+    if (killed.state == 3) {
+      ++before;
+      EXPECT_EQ(killed.wins, 0) << killed.text();
+      EXPECT_EQ(killed.streak, 0) << killed.text();
+      EXPECT_EQ(killed.props, 5) << killed.text();
+    } else {
+      EXPECT_EQ(killed.state, 5) << killed.text();
+      EXPECT_EQ(killed.wins, 1) << killed.text();
+      EXPECT_EQ(killed.foreverWins, 1) << killed.text();
+      EXPECT_EQ(killed.streak, 1) << killed.text();
+      EXPECT_EQ(killed.props, 6) << killed.text();
+    }
+    ASSERT_FALSE(playInChild(dir, -1, [this](GameScene* t) { tapTop(t, 1); }).killed);
+    const Record after = recordIn(dir);
+    EXPECT_EQ(after.state, 5) << after.text();
+    EXPECT_EQ(after.wins, 1) << after.text();
+    EXPECT_EQ(after.foreverWins, 1) << after.text();
+    if (HasFailure()) return;
+  }
+  EXPECT_GT(before, 0) << "no kill landed before the win was safe";
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "engine/storage/SettingsStore.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/ImageView.h"
+#include "engine/ui/Layout.h"
 #include "engine/ui/Text.h"
 #include "game/app/GameApp.h"
 #include "game/card/Poker.h"
@@ -164,6 +165,42 @@ TEST_F(WindowShapeTest, EveryShapeKeepsTheBarsCellsAndALongColumnInView) {
         // Each card leaves at least the strip its corner index is drawn for.
         const float strip = worldBox(picture(column[i - 1])).getMaxY() - card.getMaxY();
         EXPECT_GE(strip, GameScene::MIN_CARD_STRIP * scale - kTol) << "card " << i + 1;
+      }
+    }
+  }
+}
+
+// The mark of unsaved changes, laid out at every shape whether it shows or
+// not, keeps clear of every card (the 13-card column too), every cell and
+// both bars, and stays big enough to read.
+TEST_F(WindowShapeTest, TheUnsavedMarkKeepsClearOfCardsCellsAndBarsAtEveryShape) {
+  ASSERT_NE(table_->saveMark, nullptr);
+  ASSERT_NE(table_->saveMarkText, nullptr);
+  EXPECT_EQ(table_->saveMarkText->getString(), "Not saved");
+  for (const Operate_Mode hand : {OPERATE_RIGHT, OPERATE_LEFT}) {
+    for (const Shape& shape : kShapes) {
+      SCOPED_TRACE(std::string(shape.name) + (hand == OPERATE_LEFT ? ", left hand" : ", right hand"));
+      table_->operateModeChanged(hand);
+      resize(shape.width, shape.height);
+      const engine::Size win = app_->manager().getWinSize();
+      const engine::Rect mark = worldBox(table_->saveMark);
+      EXPECT_TRUE(inside(mark, win));
+      EXPECT_GE(worldBox(table_->saveMarkText).size.height, 12.0f) << "too small to read";
+      // The menu node spans the window; the player sees its bar and buttons.
+      std::vector<engine::Rect> taken = {barBox(table_->headRoot->getChildByName("head"))};
+      for (const engine::Node* part : table_->menuRoot->getChildByName("menu")->getChildren()) {
+        if (part->isVisible()) taken.push_back(worldBox(part));
+      }
+      for (engine::Node* container : {table_->helpNode, table_->downNode, table_->moveNode}) {
+        for (const engine::Node* cell : container->getChildren()) taken.push_back(worldBox(cell));
+      }
+      for (const auto& column : table_->moveCells) {
+        for (const Poker* card : column) taken.push_back(worldBox(picture(card)));
+      }
+      for (size_t i = 0; i < taken.size(); ++i) {
+        const engine::Rect& r = taken[i];
+        EXPECT_FALSE(mark.intersectsRect(r)) << "box " << i << " [" << r.origin.x << ", " << r.origin.y << ", "
+                                             << r.size.width << ", " << r.size.height << "]";
       }
     }
   }

@@ -1,8 +1,7 @@
 #pragma once
 
-// The window shapes a desktop can give the program, from a tall 1:2.4 strip
-// to a wide 2.4:1 one, in pixels: the table, the pages and the messages are
-// each checked over all of them.
+// The window shapes a desktop can give the program, from a tall strip to a
+// wide one, in pixels; the table's tests lay it out at each of them.
 namespace windowshapes {
 
 struct Shape {
