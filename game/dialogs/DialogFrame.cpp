@@ -249,6 +249,13 @@ float DialogFrame::fitPageList(float buttonHeight, float bottom, float gap) {
   return bottom;
 }
 
+void DialogFrame::finishOpening() {
+  if (layoutRoot == nullptr || layoutRoot->getParent() != this || closing) return;
+  layoutRoot->stopAllActions();
+  if (style == Style::PopUp) layoutRoot->setScale(1.0f);
+  refit();
+}
+
 void DialogFrame::refit() {
   fitMask();
   if (layoutRoot == nullptr || layoutRoot->getParent() != this) return;
@@ -395,8 +402,12 @@ void collectFocusables(engine::Node* node, const engine::Rect& view, std::vector
 
 void DialogFrame::onEnter() {
   Widget::onEnter();
-  // A message already floating moves off this dialog's words.
-  if (GameScene* t = table()) t->placeTips();
+  if (GameScene* t = table(); t != nullptr && t->isRunning()) {
+    // A message already floating moves off this dialog's words; a page
+    // over the table stops its clock.
+    t->placeTips();
+    if (style == Style::FullPage) t->fullPageChanged();
+  }
   if (keyListener == 0) {
     keyListener = engine::EventDispatcher::getInstance().addKeyEventListener(
         this, [this](const engine::KeyInput& key) { return onDialogKey(key); });
@@ -409,6 +420,10 @@ void DialogFrame::onExit() {
     keyListener = 0;
   }
   Widget::onExit();
+  // No longer running, so the table's clock no longer counts this page.
+  if (style == Style::FullPage) {
+    if (GameScene* t = table(); t != nullptr && t->isRunning()) t->fullPageChanged();
+  }
 }
 
 std::vector<engine::ui::Widget*> DialogFrame::focusables() const {

@@ -72,6 +72,8 @@ class DialogFrame : public engine::ui::Widget, public ScreenSizeAware {
   // and the dialog removes itself; its buttons stay live meanwhile.
   virtual void animationClose();
   void animationCloseFun(engine::Node* node);
+  // The opening's animation skipped: the dialog stands where it ends.
+  void finishOpening();
 
   ScreenOrientation getOrientation() const { return orientation; }
   Style getStyle() const { return style; }

@@ -225,7 +225,7 @@ void Setting::statisticsTouch(engine::Ref*, TouchEventType type) {
   if (GameScene* t = table()) t->resetIdelTime();
   engine::Scene* scene = runningScene();
   if (scene != nullptr && scene->getChildByName("StatisticsDialog") == nullptr) {
-    if (StatisticsDialog* page = StatisticsDialog::create(orientation)) scene->addChild(page);
+    if (StatisticsDialog* page = StatisticsDialog::create(orientation, true)) scene->addChild(page);
   }
   removeFromParent();
 }

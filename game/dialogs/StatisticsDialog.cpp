@@ -11,6 +11,7 @@
 #include "engine/ui/ListView.h"
 #include "engine/ui/Text.h"
 #include "game/dialogs/ResetDialog.h"
+#include "game/dialogs/Setting.h"
 #include "game/table/GameScene.h"
 
 using engine::Vec2;
@@ -18,8 +19,8 @@ using engine::ui::TouchEventType;
 using engine::ui::Widget;
 using engine::ui::childByName;
 
-StatisticsDialog* StatisticsDialog::create(ScreenOrientation o) {
-  return finishCreate(new (std::nothrow) StatisticsDialog(), o);
+StatisticsDialog* StatisticsDialog::create(ScreenOrientation o, bool fromSettings) {
+  return finishCreate(new (std::nothrow) StatisticsDialog(), o, fromSettings);
 }
 
 std::string StatisticsDialog::layoutFile(ScreenOrientation o) {
@@ -38,8 +39,9 @@ std::string StatisticsDialog::winRateText(uint64_t games, uint64_t wins) {
   return text;
 }
 
-bool StatisticsDialog::init(ScreenOrientation o) {
+bool StatisticsDialog::init(ScreenOrientation o, bool openedFromSettings) {
   if (!initFrame("StatisticsDialog", o, Style::FullPage)) return false;
+  fromSettings = openedFromSettings;
   if (!loadLayout(layoutFile(orientation))) return true;  // an empty page; the back key still closes it
   page = panel();
   engine::Node* head = page != nullptr ? page->getChildByName("head") : nullptr;
@@ -121,7 +123,7 @@ void StatisticsDialog::reset() {
   if (layoutRoot != nullptr && layoutRoot->getParent() == this) layoutPage();
 }
 
-DialogFrame* StatisticsDialog::rebuild(ScreenOrientation o) { return create(o); }
+DialogFrame* StatisticsDialog::rebuild(ScreenOrientation o) { return create(o, fromSettings); }
 
 void StatisticsDialog::resetTouch(engine::Ref*, TouchEventType type) {
   if (type != TouchEventType::ENDED) return;
@@ -134,7 +136,17 @@ void StatisticsDialog::resetTouch(engine::Ref*, TouchEventType type) {
 void StatisticsDialog::closeTouch(engine::Ref*, TouchEventType type) {
   if (type != TouchEventType::ENDED) return;
   playClick();
+  closePage();
+}
+
+void StatisticsDialog::closePage() {
   engine::RefPtr<StatisticsDialog> keep(this);
+  engine::RefPtr<engine::Node> parent(getParent());
   removeFromParent();
   if (GameScene* t = table()) t->resetIdelTime();
+  if (!fromSettings || !parent || parent->getChildByName("Setting") != nullptr) return;
+  if (Setting* settings = Setting::create(orientation)) {
+    parent->addChild(settings);
+    settings->finishOpening();
+  }
 }

@@ -260,6 +260,12 @@ class GameScene : public engine::Layer {
   void initStatuBar();
   void startAddTime();
   void stopAddTime();
+  // The clock counts play: it stands still while a full page (settings,
+  // themes, statistics) covers the table and goes on when the last one
+  // closes. The pages call this as they come and go.
+  void fullPageChanged();
+  // A full page is on stage above the table.
+  static bool fullPageOpen();
   void resetIdelTime();
   void addScore(int points);
   // " mm:ss" as the time label prints it (minutes may pass 99).
@@ -700,6 +706,8 @@ class GameScene : public engine::Layer {
   uint64_t gameSteps = 0;
   uint64_t gameTime = 0;
   bool clockRunning = false;
+  // The clock runs but its tick is off while a full page covers the table.
+  bool clockPaused = false;
   bool gameStarted = false;
   float idleTime = 0.0f;
   bool tipsShowing = false;
