@@ -272,6 +272,8 @@ void DialogFrame::refit() {
       placeFullPage(false);
       break;
   }
+  // The focus frame goes with its control to where it is laid out now.
+  if (focusFrame != nullptr && focusFrame->isVisible()) placeFocusFrame();
 }
 
 void DialogFrame::screenSizeChanged(ScreenOrientation o) {

@@ -301,6 +301,9 @@ void GameScene::operateModeChanged() {
   } else {
     for (int n = 1; n <= MOVE_CELL_COUNT; ++n) updataCellSpace(n);
   }
+  // The keyboard's frame follows its cell to the new place, through the
+  // columns' re-spacing.
+  updataFocusFrame();
 }
 
 void GameScene::finishRollIn() {
