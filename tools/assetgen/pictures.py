@@ -313,7 +313,11 @@ def gold_coin():
     return cv.image()
 
 
-def logo():
+def logo(title=None, subtitle=None):
+    """The splash's fan of four aces. The game draws the title under it in the
+    player's language (gold letters, a cream line and a brown rim, a soft
+    shadow); with `title` and `subtitle` the picture carries them drawn the
+    same way, for the previews."""
     w, h = 640, 210
     cv = Canvas(w, h)
     ctx = cv.ctx
@@ -339,7 +343,7 @@ def logo():
         ctx.fill()
         ctx.restore()
 
-    def title(text, cx, cy, family, max_w, max_h):
+    def line(text, cx, cy, family, max_w, max_h):
         fit_text_path(ctx, text, cx, cy + 3, family, max_w, max_h)
         set_color(ctx, (0, 0, 0, 0.35))
         ctx.set_line_width(16)
@@ -351,12 +355,27 @@ def logo():
         set_color(ctx, hexrgb("#FFF5D1"))
         ctx.set_line_width(4)
         ctx.stroke_preserve()
-        ctx.set_source(vgradient(cy - max_h / 2, cy + max_h / 2,
-                                 [(0, hexrgb("#FFF4B8")), (0.5, hexrgb("#FFC83A")), (1, hexrgb("#E38A0E"))]))
+        ctx.set_source(vgradient(cy - max_h / 2, cy + max_h / 2, TITLE_GOLD))
         ctx.fill()
 
-    title("空当接龙", w / 2, 112, FONT_CJK, 420, 70)
-    title("FreeCell Solitaire", w / 2, 178, FONT_SERIF, 450, 34)
+    if title:
+        line(title, w / 2, 112, FONT_CJK, 420, 70)
+    if subtitle:
+        line(subtitle, w / 2, 178, FONT_CJK, 450, 34)
+    return cv.image()
+
+
+# The splash title's gold, top to bottom.
+TITLE_GOLD = [(0, hexrgb("#FFF4B8")), (0.5, hexrgb("#FFC83A")), (1, hexrgb("#E38A0E"))]
+
+
+def title_gold():
+    """The gold the game fills the splash title's letters with, stretched over each line."""
+    w, h = 4, 48
+    cv = Canvas(w, h)
+    cv.ctx.rectangle(0, 0, w, h)
+    cv.ctx.set_source(vgradient(0, h, TITLE_GOLD))
+    cv.ctx.fill()
     return cv.image()
 
 

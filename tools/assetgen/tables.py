@@ -104,6 +104,8 @@ LANGUAGE = {
     235: ("option choose deal", "选择牌局…", "Choose deal...", "選擇牌局…"),
     236: ("option solve", "自动求解", "Solve from here", "自動求解"),
     260: ("store not saved mark", "未保存", "Not saved", "未儲存"),
+    300: ("splash title", "空当接龙", "FreeCell", "新接龍"),
+    301: ("splash subtitle", "FreeCell Solitaire", "Solitaire", "FreeCell Solitaire"),
 }
 
 # The unlock thresholds of both the card backs and the table backgrounds, in id order.

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "engine/resources/TextureCache.h"
 #include "engine/storage/SettingsStore.h"
+#include "engine/ui/Text.h"
 #include "game/app/GameApp.h"
+#include "game/data/swCsvMgr.h"
 #include "game/dialogs/LoadingScene.h"
 #include "game/host/HostBridge.h"
 #include "game/table/GameScene.h"
@@ -108,13 +113,53 @@ TEST_F(GameAppTest, SplashHandsOverOnTheFirstFrameAfterThreeAndAHalfSeconds) {
   // The splash fades for 0.1 s, then leaves, and its pictures with it.
   app.advance(0.2f);
   EXPECT_EQ(app.find("LoadingScene"), nullptr);
-  for (const char* picture : {"set_background.jpg", "pile_of_gold.png", "gold_animation.png", "logo_solitaire.png"}) {
+  for (const char* picture : {"set_background.jpg", "pile_of_gold.png", "gold_animation.png", "logo_solitaire.png",
+                              "logo_title_gold.png"}) {
     EXPECT_EQ(engine::TextureCache::getInstance().getTextureForKey(picture), nullptr) << picture;
   }
   // Every sound and both sheets were asked for, one a frame.
   EXPECT_EQ(std::count_if(app.sounds().calls().begin(), app.sounds().calls().end(),
                           [](const std::string& c) { return c.rfind("preloadEffect", 0) == 0; }),
             21);
+}
+
+// Every word the splash shows, in drawing order.
+void splashWords(const engine::Node* node, std::vector<std::string>& out) {
+  if (node == nullptr || !node->isVisible()) return;
+  if (const auto* text = dynamic_cast<const engine::ui::Text*>(node)) out.push_back(text->getString());
+  for (const engine::Node* child : node->getChildren()) splashWords(child, out);
+}
+
+TEST_F(GameAppTest, SplashTitleIsInTheInterfacesLanguage) {
+  const struct {
+    const char* language;
+    const char* country;
+    const char* title;
+    const char* subtitle;
+  } cases[] = {{"en", "US", "FreeCell", "Solitaire"},
+               {"zh", "CN", "空当接龙", "FreeCell Solitaire"},
+               {"zh", "TW", "新接龍", "FreeCell Solitaire"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language + std::string("/") + c.country);
+    host::HostBridge::destroyInstance();
+    swCsvMgr::destroyInstance();
+    host::HostBridge::getInstance().setDeviceLanguage(c.language);
+    const std::string country = c.country;
+    host::HostBridge::getInstance().registerMethod(
+        host::kActivityClass, "getCurrentCountry", "()Ljava/lang/String;",
+        [country](const std::vector<host::HostValue>&) -> host::HostValue { return country; });
+    TestApp app(gameApp(), window(1280, 720));
+    app.advance(0.5f);
+    std::vector<std::string> words;
+    splashWords(app.find("LoadingScene"), words);
+    ASSERT_FALSE(words.empty());
+    for (const std::string& w : words) {
+      EXPECT_TRUE(w == c.title || w == c.subtitle) << "the splash shows \"" << w << "\"";
+    }
+    EXPECT_NE(std::find(words.begin(), words.end(), c.title), words.end());
+    EXPECT_NE(std::find(words.begin(), words.end(), c.subtitle), words.end());
+  }
+  swCsvMgr::destroyInstance();
 }
 
 TEST_F(GameAppTest, TurningDuringTheSplashRefitsItWithoutRestarting) {
