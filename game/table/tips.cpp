@@ -114,34 +114,44 @@ void GameScene::placeTips() {
     auto* back = engine::ui::childByName<engine::ui::Widget>(tips, "back");
     const engine::Size size = back != nullptr ? back->getContentSize() : engine::Size();
     // What the message covers from its first place to the top of its rise.
-    auto path = [&](float y) {
-      return engine::Rect(win.width / 2 - size.width / 2, y - size.height / 2, size.width, size.height + TIPS_RISE);
+    auto path = [&](float x, float y) {
+      return engine::Rect(x - size.width / 2, y - size.height / 2, size.width, size.height + TIPS_RISE);
     };
-    auto fits = [&](float y, const std::vector<engine::Rect>& clear) {
-      const engine::Rect r = path(y);
+    auto fits = [&](float x, float y, const std::vector<engine::Rect>& clear) {
+      const engine::Rect r = path(x, y);
+      if (r.getMinX() < TIPS_MARGIN || r.getMaxX() > win.width - TIPS_MARGIN) return false;
       if (r.getMinY() < TIPS_MARGIN || r.getMaxY() > win.height - TIPS_MARGIN) return false;
       return std::none_of(clear.begin(), clear.end(), [&](const engine::Rect& t) { return overlaps(r, t); });
     };
-    // The nearest free place to the window's centre, above or below; the
-    // centre itself when there is none.
-    const float centre = win.height / 2;
-    float chosen = centre;
-    bool found = false;
+    // The free place nearest the window's centre: in the middle column, or
+    // beside what it keeps clear of (a wide window has room left and right
+    // of a dialog). The centre itself when there is none.
+    const engine::Vec2 centre(win.width / 2, win.height / 2);
+    engine::Vec2 chosen = centre;
     for (const std::vector<engine::Rect>* clear : {&keepClear.panels, &keepClear.texts}) {
-      for (float d = 0; d <= win.height / 2 && !found; d += kPlaceStep) {
-        for (float y : {centre - d, centre + d}) {
-          if (fits(y, *clear)) {
-            chosen = y;
-            found = true;
-            break;
+      std::vector<float> columns = {centre.x};
+      for (const engine::Rect& r : *clear) {
+        columns.push_back(r.getMinX() - size.width / 2);
+        columns.push_back(r.getMaxX() + size.width / 2);
+      }
+      float best = -1;
+      for (float x : columns) {
+        for (float d = 0; d <= win.height / 2; d += kPlaceStep) {
+          const float y = fits(x, centre.y - d, *clear) ? centre.y - d : fits(x, centre.y + d, *clear) ? centre.y + d : -1;
+          if (y < 0) continue;
+          const float distance = engine::Vec2(x, y).distance(centre);
+          if (best < 0 || distance < best) {
+            best = distance;
+            chosen = engine::Vec2(x, y);
           }
+          break;
         }
       }
-      if (found) break;
+      if (best >= 0) break;
     }
     // A message part-way up its rise keeps the part it has risen.
-    tips->setPosition(win.width / 2, tips->getPositionY() + (chosen - place.baseY));
-    place.baseY = chosen;
+    tips->setPosition(chosen.x, tips->getPositionY() + (chosen.y - place.baseY));
+    place.baseY = chosen.y;
   }
 }
 
