@@ -437,8 +437,16 @@ std::vector<engine::ui::Widget*> DialogFrame::focusables() const {
 }
 
 engine::ui::Widget* DialogFrame::getFocused() const {
+  if (!focusedWidget) return nullptr;
   const std::vector<engine::ui::Widget*> all = focusables();
-  return focusIndex >= 0 && focusIndex < static_cast<int>(all.size()) ? all[static_cast<size_t>(focusIndex)] : nullptr;
+  return std::find(all.begin(), all.end(), focusedWidget.get()) != all.end() ? focusedWidget.get() : nullptr;
+}
+
+void DialogFrame::refreshFocus() {
+  if (focusFrame == nullptr || !focusFrame->isVisible()) return;
+  // A control that scrolled out of view or was dimmed is no stop any more:
+  // the frame goes, and the next Tab goes on from where it stood.
+  placeFocusFrame();
 }
 
 bool DialogFrame::isTopDialog() const {
@@ -463,11 +471,17 @@ bool DialogFrame::onDialogKey(const engine::KeyInput& key) {
   if (tab) {
     if (all.empty()) return true;
     const int n = static_cast<int>(all.size());
-    if (focusIndex < 0 || focusIndex >= n) {
-      focusIndex = key.hasModifier(engine::KEYMOD_SHIFT) ? n - 1 : 0;
+    const bool back = key.hasModifier(engine::KEYMOD_SHIFT);
+    const auto at = std::find(all.begin(), all.end(), focusedWidget.get());
+    if (focusedWidget && at != all.end()) {
+      focusIndex = (static_cast<int>(at - all.begin()) + (back ? n - 1 : 1)) % n;
+    } else if (focusIndex >= 0) {
+      // The focused control has gone from the ring: on from its place.
+      focusIndex = back ? (std::min(focusIndex, n) + n - 1) % n : focusIndex % n;
     } else {
-      focusIndex = (focusIndex + (key.hasModifier(engine::KEYMOD_SHIFT) ? n - 1 : 1)) % n;
+      focusIndex = back ? n - 1 : 0;
     }
+    focusedWidget = all[static_cast<size_t>(focusIndex)];
     placeFocusFrame();
     return true;
   }

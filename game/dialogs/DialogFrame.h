@@ -7,6 +7,7 @@
 
 #include "engine/events/InputEvent.h"
 
+#include "engine/base/RefPtr.h"
 #include "engine/base/Size.h"
 #include "engine/base/Vec2.h"
 #include "engine/ui/Widget.h"
@@ -100,8 +101,12 @@ class DialogFrame : public engine::ui::Widget, public ScreenSizeAware {
   // The buttons, check boxes and other tappable widgets a press could reach
   // now, in tree order.
   std::vector<engine::ui::Widget*> focusables() const;
-  // The focused control, or null before the first Tab.
+  // The focused control, or null before the first Tab and while the one
+  // Tab chose is out of view or dimmed.
   engine::ui::Widget* getFocused() const;
+  // The focus frame follows its control after the dialog moved its contents
+  // (a row scrolled, an arrow dimmed), and goes when the control is no stop.
+  void refreshFocus();
   bool isTopDialog() const;
   void onEnter() override;
   void onExit() override;
@@ -187,7 +192,9 @@ class DialogFrame : public engine::ui::Widget, public ScreenSizeAware {
  private:
   void placeFocusFrame();
   uint64_t keyListener = 0;
-  // The focused control's place among focusables(), -1 for none.
+  // The control Tab chose, and its place among focusables() then (-1 for
+  // none), from which Tab goes on when the control has left the ring.
+  engine::RefPtr<engine::ui::Widget> focusedWidget;
   int focusIndex = -1;
   engine::ui::ImageView* focusFrame = nullptr;
 

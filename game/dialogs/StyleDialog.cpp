@@ -216,6 +216,8 @@ void StyleDialog::refreshArrows(Widget* page) {
     arrow->setEnabled(a.live);
     arrow->setOpacity(a.live ? 255 : DIMMED_ARROW_OPACITY);
   }
+  // A focused item moves with its row; a focused arrow may have dimmed.
+  refreshFocus();
 }
 
 void StyleDialog::addRowItem(ListView* list, Widget* model, const std::string& frame, int id, Page page) {

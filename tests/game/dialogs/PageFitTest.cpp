@@ -337,4 +337,50 @@ TEST_F(ThemeArrowTest, ARowThatFitsDimsBothArrows) {
   EXPECT_TRUE(dimmed(arrow(d, styletest::kBackgrounds, "right")));
 }
 
+TEST_F(ThemeArrowTest, TheKeyboardPagesARowAndItsFrameLeavesAnArrowThatDims) {
+  StyleDialog* d = openStyles();
+  ASSERT_NE(d, nullptr);
+  engine::ui::ListView* row = listOf(d, styletest::kBacks);
+  engine::ui::Widget* right = arrow(d, styletest::kBacks, "right");
+  // Tab round to the backs' right arrow.
+  const size_t ring = d->focusables().size();
+  for (size_t i = 0; i < ring && d->getFocused() != right; ++i) app().key(engine::KeyCode::Tab);
+  ASSERT_EQ(d->getFocused(), right);
+  engine::Node* frame = nullptr;
+  for (engine::Node* child : d->getChildren()) {
+    if (child->getLocalZOrder() == DialogFrame::FOCUS_Z) frame = child;
+  }
+  ASSERT_NE(frame, nullptr);
+  // Enter pages the row as a tap would, until the arrow dims: then it is no
+  // stop, and its frame goes with it.
+  for (int i = 0; i < 10 && row->canScrollOn(); ++i) {
+    app().key(engine::KeyCode::Enter);
+    app().advance(0.4f);
+  }
+  ASSERT_FALSE(row->canScrollOn());
+  EXPECT_TRUE(dimmed(right));
+  EXPECT_EQ(d->getFocused(), nullptr);
+  EXPECT_FALSE(frame->isVisible());
+  // Tab goes on from there, to the left arrow, now live.
+  app().key(engine::KeyCode::Tab);
+  EXPECT_EQ(d->getFocused(), arrow(d, styletest::kBacks, "left"));
+  EXPECT_TRUE(frame->isVisible());
+
+  // A focused item moves with its row, and its frame with it; scrolled out
+  // of view it is no stop, and the frame goes.
+  row->jumpToLeft();
+  app().frames(1);
+  engine::ui::Widget* second = pictureOf(row->getItem(1));
+  for (size_t i = 0; i < 2 * ring && d->getFocused() != second; ++i) app().key(engine::KeyCode::Tab);
+  ASSERT_EQ(d->getFocused(), second);
+  row->scrollBy(-30, 0);
+  app().frames(1);
+  EXPECT_TRUE(frame->isVisible());
+  EXPECT_NEAR(worldBox(frame).getMidX(), worldBox(second).getMidX(), 0.5f);
+  row->jumpToRight();
+  app().frames(1);
+  EXPECT_EQ(d->getFocused(), nullptr);
+  EXPECT_FALSE(frame->isVisible());
+}
+
 }  // namespace
