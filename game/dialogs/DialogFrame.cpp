@@ -87,7 +87,7 @@ engine::ui::Widget* DialogFrame::panel() const {
 void DialogFrame::addMask(uint8_t opacity, TouchCallback onTap) {
   mask = engine::ui::Layout::create();
   mask->setTouchEnabled(true);
-  mask->setBackGroundColor(engine::Color3B(0, 0, 0));
+  mask->setBackGroundColor(engine::Color3B{0, 0, 0});
   mask->setBackGroundColorType(engine::ui::Layout::BackGroundColorType::SOLID);
   mask->setOpacity(0);
   fitMask();
@@ -223,7 +223,8 @@ float DialogFrame::fitPageList(float buttonHeight, float bottom, float gap) {
   if (listBack == nullptr) return bottom;
 
   float rows = 0;
-  const std::vector<engine::ui::Widget*> items = list != nullptr ? list->getItems() : std::vector<engine::ui::Widget*>();
+  std::vector<engine::ui::Widget*> items;
+  if (list != nullptr) items = list->getItems();
   for (engine::ui::Widget* item : items) rows += item->getContentSize().height;
   const float margins = items.empty() ? 0.0f : list->getItemsMargin() * static_cast<float>(items.size() - 1);
   const float need = rows + margins + LIST_PADDING;

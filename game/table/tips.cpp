@@ -137,8 +137,9 @@ void GameScene::placeTips() {
       float best = -1;
       for (float x : columns) {
         for (float d = 0; d <= win.height / 2; d += kPlaceStep) {
-          const float y = fits(x, centre.y - d, *clear) ? centre.y - d : fits(x, centre.y + d, *clear) ? centre.y + d : -1;
-          if (y < 0) continue;
+          const bool below = fits(x, centre.y - d, *clear);
+          if (!below && !fits(x, centre.y + d, *clear)) continue;
+          const float y = below ? centre.y - d : centre.y + d;
           const float distance = engine::Vec2(x, y).distance(centre);
           if (best < 0 || distance < best) {
             best = distance;
