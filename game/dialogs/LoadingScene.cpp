@@ -1,6 +1,7 @@
 #include "game/dialogs/LoadingScene.h"
 
-#include <cmath>
+#include <algorithm>
+#include <iterator>
 
 #include "engine/actions/CallFunc.h"
 #include "engine/actions/CallFuncN.h"
@@ -13,15 +14,16 @@
 #include "engine/audio/AudioEngine.h"
 #include "engine/resources/FileUtils.h"
 #include "engine/resources/SpriteFrameCache.h"
+#include "engine/resources/Texture2D.h"
 #include "engine/resources/TextureCache.h"
 #include "engine/scene/ClippingNode.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
 #include "engine/ui/Helper.h"
 #include "engine/ui/ImageView.h"
-#include "engine/ui/Text.h"
 #include "game/data/swCsvMgr.h"
 #include "game/dialogs/DialogFrame.h"
+#include "game/dialogs/SplashTitle.h"
 #include "game/table/GameScene.h"
 
 using engine::Vec2;
@@ -30,16 +32,13 @@ namespace {
 
 // The splash's own pictures, which nothing after it shows.
 constexpr const char* kSplashPictures[] = {"set_background.jpg", "pile_of_gold.png", "gold_animation.png",
-                                           "logo_solitaire.png", "logo_title_gold.png"};
+                                           "logo_solitaire.png"};
 // The logo's moving highlight; the table's tips frame too.
 constexpr const char* kHighlightPicture = "card_yellow_box.png";
-constexpr const char* kTitleGold = "logo_title_gold.png";
 
 // The title under the logo's fan of aces, in the player's language: two
 // lines, each centred at `y` in the logo picture's own units (its width's
-// middle across) and as large as fits `width`. Drawn as the picture drew it
-// once: gold from light to deep, a cream line and a wide brown rim round the
-// letters, a soft shadow below.
+// middle across) and as large as fits `width` (splashtitle draws them).
 struct TitleLine {
   int textId;
   float y;
@@ -48,62 +47,29 @@ struct TitleLine {
 };
 constexpr TitleLine kTitleLines[] = {{LoadingScene::TEXT_TITLE, 98, 420, 76},
                                      {LoadingScene::TEXT_SUBTITLE, 32, 450, 32}};
-// A rim is the letters drawn again round a circle of this many places.
-constexpr int kRimSteps = 12;
-struct Rim {
-  float radius;
-  float dropY;
-  engine::Color4B color;
-};
-constexpr Rim kShadow{8.0f, -3.0f, {0, 0, 0, 56}};
-constexpr Rim kBrownRim{5.5f, 0.0f, {90, 42, 5, 255}};
-constexpr Rim kCreamLine{2.0f, 0.0f, {255, 245, 209, 255}};
+constexpr const char* kTitleKey = "splash_title_";
 
-engine::ui::Text* titleText(const std::string& words, float fontSize, float width, engine::Color4B color) {
-  engine::ui::Text* text = engine::ui::Text::create(words, "", fontSize);
-  if (text == nullptr) return nullptr;
-  const float natural = text->getContentSize().width;
-  if (natural > width) text->setFontSize(fontSize * width / natural);
-  text->setTextColor(color);
-  return text;
-}
-
-void addRim(engine::Node* logo, const std::string& words, const TitleLine& line, const Rim& rim) {
+// The title's lines as pictures on `logo` (the fan's picture, whose space
+// they share), and on the stencil's copy of it alike.
+void addTitle(engine::ui::ImageView* logo, engine::ui::ImageView* shape, std::vector<std::string>& shown) {
   const float x = logo->getContentSize().width / 2;
-  for (int k = 0; k < kRimSteps; ++k) {
-    const float a = static_cast<float>(k) * 2.0f * 3.14159265f / static_cast<float>(kRimSteps);
-    if (engine::ui::Text* t = titleText(words, line.fontSize, line.width, rim.color)) {
-      t->setPosition(Vec2(x + rim.radius * std::cos(a), line.y + rim.dropY + rim.radius * std::sin(a)));
-      logo->addChild(t);
-    }
-  }
-}
-
-// The title's lines on `logo` (the fan's picture, whose space they share).
-// The stencil's copy needs only the letters' outer shape.
-void addTitle(engine::Node* logo, bool shapeOnly) {
-  const float x = logo->getContentSize().width / 2;
-  for (const TitleLine& line : kTitleLines) {
+  const float density = std::max(1.0f, engine::TextureCache::getDisplayScale());
+  for (size_t i = 0; i < std::size(kTitleLines); ++i) {
+    const TitleLine& line = kTitleLines[i];
     const std::string words = DialogFrame::languageText(line.textId);
-    if (words.empty()) continue;
-    addRim(logo, words, line, kShadow);
-    addRim(logo, words, line, kBrownRim);
-    if (shapeOnly) continue;
-    addRim(logo, words, line, kCreamLine);
-    // The letters themselves are the stencil of the gold.
-    engine::ui::Text* letters = titleText(words, line.fontSize, line.width, {255, 255, 255, 255});
-    auto* gold = engine::ui::ImageView::create(kTitleGold);
-    if (letters == nullptr || gold == nullptr) continue;
-    letters->setPosition(Vec2(x, line.y));
-    engine::ClippingNode* fill = engine::ClippingNode::create(letters);
-    if (fill == nullptr) continue;
-    fill->setAlphaThreshold(0.0f);
-    const engine::Size box = letters->getContentSize();
-    gold->ignoreContentAdaptWithSize(false);
-    gold->setContentSize(engine::Size(box.width, box.height));
-    gold->setPosition(Vec2(x, line.y));
-    fill->addChild(gold);
-    logo->addChild(fill);
+    const engine::Image picture = splashtitle::drawLine(words, line.fontSize, line.width, density);
+    if (picture.width == 0) continue;
+    const std::string key = kTitleKey + std::to_string(i + 1);
+    engine::Texture2D* texture = engine::TextureCache::getInstance().addImage(picture, key);
+    if (texture == nullptr) continue;
+    texture->setContentScale(density);
+    for (engine::ui::ImageView* on : {logo, shape}) {
+      if (auto* view = engine::ui::ImageView::create(key)) {
+        view->setPosition(Vec2(x, line.y));
+        on->addChild(view);
+      }
+    }
+    shown.push_back(words);
   }
 }
 
@@ -164,8 +130,7 @@ bool LoadingScene::init(ScreenOrientation o) {
   auto* logoShape = engine::ui::ImageView::create("logo_solitaire.png");
   logoClip_ = engine::ClippingNode::create(logoShape);
   if (!background_ || !goldPile_ || !goldCoin_ || !logo_ || !logoClip_) return false;
-  addTitle(logo_, false);
-  addTitle(logoShape, true);
+  addTitle(logo_, logoShape, titleLines_);
 
   background_->ignoreContentAdaptWithSize(false);
   addChild(background_);
@@ -301,6 +266,9 @@ void LoadingScene::animationCloseFun(engine::Node* node) {
   // with the scene (the tips frame stays: the table uses it).
   for (const char* picture : kSplashPictures) {
     engine::TextureCache::getInstance().removeTextureForKey(picture);
+  }
+  for (size_t i = 1; i <= std::size(kTitleLines); ++i) {
+    engine::TextureCache::getInstance().removeTextureForKey(kTitleKey + std::to_string(i));
   }
 }
 

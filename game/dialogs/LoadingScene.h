@@ -32,6 +32,8 @@ class LoadingScene : public engine::ui::Widget {
   void finishLoading();
 
   ScreenOrientation getOrientation() const { return orientation_; }
+  // The words of the title's lines as drawn (the interface's language).
+  const std::vector<std::string>& getTitleLines() const { return titleLines_; }
   float getElapsed() const { return elapsed_; }
 
   // Minimum time on screen, so the splash is seen even on fast machines.
@@ -62,6 +64,7 @@ class LoadingScene : public engine::ui::Widget {
   engine::ClippingNode* logoClip_ = nullptr;
   std::vector<std::string> soundList_;
   std::vector<std::string> sheetList_;
+  std::vector<std::string> titleLines_;
   // Each sheet's texture is decoded off the main thread while the sounds
   // load: 0 pending, 1 done, -1 failed (already logged). So no frame of the
   // splash pays for decoding a whole sheet.

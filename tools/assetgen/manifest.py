@@ -6,7 +6,7 @@ SHEETS = ["GameScene/game.plist", "poker/poker.plist"]
 
 # Pictures the game loads as plain files (not sprite frames).
 PLAIN_PICTURES = ["set_background.jpg", "pile_of_gold.png", "gold_animation.png", "logo_solitaire.png",
-                  "logo_title_gold.png", "card_yellow_box.png"] + ["effect/suit_%d.png" % s for s in range(1, 5)]
+                  "card_yellow_box.png"] + ["effect/suit_%d.png" % s for s in range(1, 5)]
 
 # The sound list of the loading scene, in its preload order, then the music.
 SOUNDS = (["sound/Arrangement.mp3", "sound/Licensing.mp3", "sound/Recycling.mp3", "sound/Right.mp3",

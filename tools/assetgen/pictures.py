@@ -316,8 +316,8 @@ def gold_coin():
 def logo(title=None, subtitle=None):
     """The splash's fan of four aces. The game draws the title under it in the
     player's language (gold letters, a cream line and a brown rim, a soft
-    shadow); with `title` and `subtitle` the picture carries them drawn the
-    same way, for the previews."""
+    shadow: game/dialogs/SplashTitle); with `title` and `subtitle` the picture
+    carries them drawn the same way, for the previews."""
     w, h = 640, 210
     cv = Canvas(w, h)
     ctx = cv.ctx
@@ -365,18 +365,8 @@ def logo(title=None, subtitle=None):
     return cv.image()
 
 
-# The splash title's gold, top to bottom.
+# The splash title's gold, top to bottom (the game's SplashTitle uses the same).
 TITLE_GOLD = [(0, hexrgb("#FFF4B8")), (0.5, hexrgb("#FFC83A")), (1, hexrgb("#E38A0E"))]
-
-
-def title_gold():
-    """The gold the game fills the splash title's letters with, stretched over each line."""
-    w, h = 4, 48
-    cv = Canvas(w, h)
-    cv.ctx.rectangle(0, 0, w, h)
-    cv.ctx.set_source(vgradient(0, h, TITLE_GOLD))
-    cv.ctx.fill()
-    return cv.image()
 
 
 def yellow_box():

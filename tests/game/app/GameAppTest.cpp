@@ -7,10 +7,11 @@
 
 #include "engine/resources/TextureCache.h"
 #include "engine/storage/SettingsStore.h"
-#include "engine/ui/Text.h"
+#include "engine/resources/Texture2D.h"
 #include "game/app/GameApp.h"
 #include "game/data/swCsvMgr.h"
 #include "game/dialogs/LoadingScene.h"
+#include "game/dialogs/SplashTitle.h"
 #include "game/host/HostBridge.h"
 #include "game/table/GameScene.h"
 #include "support/TestApp.h"
@@ -114,20 +115,13 @@ TEST_F(GameAppTest, SplashHandsOverOnTheFirstFrameAfterThreeAndAHalfSeconds) {
   app.advance(0.2f);
   EXPECT_EQ(app.find("LoadingScene"), nullptr);
   for (const char* picture : {"set_background.jpg", "pile_of_gold.png", "gold_animation.png", "logo_solitaire.png",
-                              "logo_title_gold.png"}) {
+                              "splash_title_1", "splash_title_2"}) {
     EXPECT_EQ(engine::TextureCache::getInstance().getTextureForKey(picture), nullptr) << picture;
   }
   // Every sound and both sheets were asked for, one a frame.
   EXPECT_EQ(std::count_if(app.sounds().calls().begin(), app.sounds().calls().end(),
                           [](const std::string& c) { return c.rfind("preloadEffect", 0) == 0; }),
             21);
-}
-
-// Every word the splash shows, in drawing order.
-void splashWords(const engine::Node* node, std::vector<std::string>& out) {
-  if (node == nullptr || !node->isVisible()) return;
-  if (const auto* text = dynamic_cast<const engine::ui::Text*>(node)) out.push_back(text->getString());
-  for (const engine::Node* child : node->getChildren()) splashWords(child, out);
 }
 
 TEST_F(GameAppTest, SplashTitleIsInTheInterfacesLanguage) {
@@ -150,14 +144,16 @@ TEST_F(GameAppTest, SplashTitleIsInTheInterfacesLanguage) {
         [country](const std::vector<host::HostValue>&) -> host::HostValue { return country; });
     TestApp app(gameApp(), window(1280, 720));
     app.advance(0.5f);
-    std::vector<std::string> words;
-    splashWords(app.find("LoadingScene"), words);
-    ASSERT_FALSE(words.empty());
-    for (const std::string& w : words) {
-      EXPECT_TRUE(w == c.title || w == c.subtitle) << "the splash shows \"" << w << "\"";
-    }
-    EXPECT_NE(std::find(words.begin(), words.end(), c.title), words.end());
-    EXPECT_NE(std::find(words.begin(), words.end(), c.subtitle), words.end());
+    auto* loading = app.findAs<LoadingScene>("LoadingScene");
+    ASSERT_NE(loading, nullptr);
+    EXPECT_EQ(loading->getTitleLines(), (std::vector<std::string>{c.title, c.subtitle}));
+    // Each line is one picture, the big line no wider than its room (420
+    // units and the rim and shadow round it) nor than the logo.
+    const engine::Texture2D* line = engine::TextureCache::getInstance().getTextureForKey("splash_title_1");
+    ASSERT_NE(line, nullptr);
+    const float width = static_cast<float>(line->getPixelsWide()) / line->getContentScale();
+    EXPECT_GT(width, 100.0f);
+    EXPECT_LE(width, 420.0f + 2 * (splashtitle::kShadowRim + splashtitle::kShadowDrop) + 4.0f);
   }
   swCsvMgr::destroyInstance();
 }
