@@ -34,6 +34,9 @@ run_suite() {
 
 echo "== build and test"
 run_suite build/test
+echo "== browser version (headless Chromium)"
+# After the normal build: its program draws the frame the page is compared with.
+bash scripts/web/test.sh || fail "the browser version's tests failed"
 echo "== Debian package"
 # Packed from the test build: the same install rules as a release, without
 # a second optimised build (scripts/check-fresh.sh packs and checks a

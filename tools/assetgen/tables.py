@@ -106,6 +106,11 @@ LANGUAGE = {
     260: ("store not saved mark", "未保存", "Not saved", "未儲存"),
     300: ("splash title", "空当接龙", "FreeCell", "新接龍"),
     301: ("splash subtitle", "FreeCell Solitaire", "Solitaire", "FreeCell Solitaire"),
+    320: ("exit in a browser", "每一步都会自动保存。要离开游戏，关闭此标签页即可。", "Every move is saved. To leave the game just close this tab.", "每一步都會自動儲存。要離開遊戲，關閉此分頁即可。"),
+    321: ("keep playing", "继续游戏", "Keep playing", "繼續遊戲"),
+    322: ("open in another tab", "FreeCell 已在另一个标签页中打开。关闭那个标签页后，游戏会在这里开始。", "FreeCell is already open in another tab. It starts here once that tab is closed.", "FreeCell 已在另一個分頁中開啟。關閉那個分頁後，遊戲會在這裡開始。"),
+    323: ("full screen button", "全屏", "Full screen", "全螢幕"),
+    324: ("browser cannot run", "这个浏览器无法运行 FreeCell：它需要 WebGL 和共享内存（页面须带跨源隔离的响应头）。", "FreeCell cannot run in this browser: it needs WebGL and shared memory (the page must be served with cross-origin isolation headers).", "這個瀏覽器無法執行 FreeCell：它需要 WebGL 和共享記憶體（頁面須帶跨來源隔離的回應標頭）。"),
 }
 
 # The unlock thresholds of both the card backs and the table backgrounds, in id order.
