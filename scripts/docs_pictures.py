@@ -200,17 +200,21 @@ def photo_bmp(path, w=960, h=600):
 
 
 def drop_photo(game, workdir):
-    """One photo, dropped onto the window: it becomes a photo background."""
+    """One photo, dropped onto the window: it becomes a photo background,
+    imported on the program's own thread in real time; the floating message
+    that says so is the sign it is done."""
     path = os.path.join(workdir, "sunset.bmp")
     if not os.path.exists(path):
         photo_bmp(path)
-    before = game.state()
     game.send(cmd="drop", path=path)
-    for _ in range(200):
+    end = time.time() + 20
+    while time.time() < end:
         time.sleep(0.02)
-        game.advance(0.05)
-        if game.state() != before:
+        game.advance(0.02)
+        if game.send(cmd="find", name="tips").get("found"):
             break
+    else:
+        raise Failed("the dropped photo was never taken")
     game.advance(0.5)
 
 
