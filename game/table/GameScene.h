@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -259,6 +260,12 @@ class GameScene : public engine::Layer {
   void initStatuBar();
   void startAddTime();
   void stopAddTime();
+  // The clock counts play: it stands still while a full page (settings,
+  // themes, statistics) covers the table and goes on when the last one
+  // closes. The pages call this as they come and go.
+  void fullPageChanged();
+  // A full page is on stage above the table.
+  static bool fullPageOpen();
   void resetIdelTime();
   void addScore(int points);
   // " mm:ss" as the time label prints it (minutes may pass 99).
@@ -635,9 +642,23 @@ class GameScene : public engine::Layer {
   // window wraps to it.
   void addTips(float duration, std::string text, std::string layout);
   void tipsMoveCallFun(engine::Node* node);
+  // Every message on screen wrapped to the window again and moved where it
+  // covers no text of an open dialog: run when a dialog opens and when the
+  // window changes size.
+  void placeTips();
+  // A message's words wrap at the window's width less TIPS_MARGIN on either
+  // side, and its backdrop ("back", `lineHeight` high for one line) grows
+  // round them.
+  static void wrapTips(engine::Node* tips, float windowWidth, float lineHeight);
   static constexpr const char* kLockTipsLayout = "GameScene/lock_tips.csb";
   static constexpr const char* kMoveTipsLayout = "GameScene/move_tips.csb";
   static constexpr int TIPS_Z = 999;
+  static constexpr float TIPS_MARGIN = 20.0f;
+  // The message's backdrop: wider than its words by TIPS_PADDING, and at
+  // least TIPS_LINE_PADDING higher than wrapped words.
+  static constexpr float TIPS_PADDING = 100.0f;
+  static constexpr float TIPS_LINE_PADDING = 24.0f;
+  static constexpr float TIPS_RISE = 50.0f;
 
   // --- appearance.cpp ----------------------------------------------------------
   // A new face or back style redraws every card in the cells at once; the
@@ -689,6 +710,8 @@ class GameScene : public engine::Layer {
   uint64_t gameSteps = 0;
   uint64_t gameTime = 0;
   bool clockRunning = false;
+  // The clock runs but its tick is off while a full page covers the table.
+  bool clockPaused = false;
   bool gameStarted = false;
   float idleTime = 0.0f;
   bool tipsShowing = false;
@@ -743,6 +766,13 @@ class GameScene : public engine::Layer {
   bool menuShown = true;
   float bannerHeight = 0.0f;
   std::vector<engine::Node*> tipsNodes;
+  // Where each message in tipsNodes began its rise (placeTips moves it), and
+  // its backdrop's height for one line.
+  struct Tips_Place {
+    float baseY;
+    float lineHeight;
+  };
+  std::map<const engine::Node*, Tips_Place> tipsPlaces;
   Focus_Place focusPlace;
   int focusDepth = 0;
   bool focusShown = false;

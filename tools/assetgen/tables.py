@@ -107,6 +107,8 @@ LANGUAGE = {
     235: ("option choose deal", "选择牌局…", "Choose deal...", "選擇牌局…"),
     236: ("option solve", "自动求解", "Solve from here", "自動求解"),
     260: ("store not saved mark", "未保存", "Not saved", "未儲存"),
+    300: ("splash title", "空当接龙", "FreeCell", "新接龍"),
+    301: ("splash subtitle", "FreeCell Solitaire", "Solitaire", "FreeCell Solitaire"),
     320: ("exit in a browser", "每一步都会自动保存。要离开游戏，关闭此标签页即可。", "Every move is saved. To leave the game just close this tab.", "每一步都會自動儲存。要離開遊戲，關閉此分頁即可。"),
     321: ("keep playing", "继续游戏", "Keep playing", "繼續遊戲"),
     322: ("open in another tab", "FreeCell 已在另一个标签页中打开。关闭那个标签页后，游戏会在这里开始。", "FreeCell is already open in another tab. It starts here once that tab is closed.", "FreeCell 已在另一個分頁中開啟。關閉那個分頁後，遊戲會在這裡開始。"),
@@ -163,9 +165,6 @@ def language_faults():
         for lang in more:
             if lang not in translations.LANGUAGES:
                 faults.append("text %d names an unknown language %s" % (i, lang))
-    for lang in LANGUAGE_COLUMNS:
-        if lang not in translations.SPLASH_TITLES:
-            faults.append("the splash has no title in %s" % lang)
     return faults
 
 

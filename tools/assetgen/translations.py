@@ -476,21 +476,12 @@ TEXTS = {
                 "（ページはクロスオリジン分離のヘッダー付きで配信する必要があります）。",
           "ko": "이 브라우저에서는 FreeCell을 실행할 수 없습니다. WebGL과 공유 메모리가 필요합니다"
                 "(페이지는 교차 출처 격리 헤더와 함께 제공되어야 합니다)."},
+    # The splash's two lines: the game's name as its players know it, and a
+    # smaller line under it.
+    300: {"de": "FreeCell", "fr": "FreeCell", "es": "FreeCell", "it": "FreeCell", "pt_BR": "FreeCell",
+          "ru": "FreeCell", "pl": "FreeCell", "nl": "FreeCell", "tr": "FreeCell", "uk": "FreeCell",
+          "ja": "フリーセル", "ko": "프리셀"},
+    301: {"de": "Patience", "fr": "Solitaire", "es": "Solitario", "it": "Solitario", "pt_BR": "Paciência",
+          "ru": "Пасьянс", "pl": "Pasjans", "nl": "Patience", "tr": "Solitaire", "uk": "Пасьянс",
+          "ja": "FreeCell Solitaire", "ko": "FreeCell Solitaire"},
 }
-
-# The splash logo's two lines per language column: the game's name as its
-# players know it, and a smaller line under it. Simplified Chinese keeps the
-# logo the table has always had (logo_solitaire.png); the others get
-# logo_solitaire_<column>.png.
-SPLASH_TITLES = {
-    "zh_CN": ("空当接龙", "FreeCell Solitaire"), "en": ("FreeCell", "Solitaire"),
-    "zh_TW": ("新接龍", "FreeCell Solitaire"), "de": ("FreeCell", "Patience"), "fr": ("FreeCell", "Solitaire"),
-    "es": ("FreeCell", "Solitario"), "it": ("FreeCell", "Solitario"), "pt_BR": ("FreeCell", "Paciência"),
-    "ru": ("FreeCell", "Пасьянс"), "pl": ("FreeCell", "Pasjans"), "nl": ("FreeCell", "Patience"),
-    "tr": ("FreeCell", "Solitaire"), "uk": ("FreeCell", "Пасьянс"), "ja": ("フリーセル", "FreeCell Solitaire"),
-    "ko": ("프리셀", "FreeCell Solitaire"),
-}
-
-
-def logo_file(column):
-    return "logo_solitaire.png" if column == "zh_CN" else "logo_solitaire_%s.png" % column
