@@ -241,7 +241,9 @@ Result searchOnce(const Position& position, int64_t iterations, double seconds, 
 Result solve(const Position& position, const Budget& budget, const std::atomic<bool>* cancel) {
   const auto started = Clock::now();
   Result result;
-  if (isWon(position)) {
+  if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) {
+    result.verdict = Verdict::Cancelled;
+  } else if (isWon(position)) {
     result.verdict = Verdict::Winnable;
   } else {
     result = searchOnce(position, budget.iterations, budget.seconds, cancel);

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <string>
 
 #include "desktop/AutomationGameFixture.h"
@@ -71,23 +70,26 @@ class AutomationDealTest : public AutomationGameTest {
     send({{"cmd", "advance"}, {"seconds", 2.5}});
   }
 
-  // Frames until the answer for the position is in: the search runs in real
-  // time on its own thread while the virtual clock waits.
-  nlohmann::json answered() {
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (table()->solveState == GameScene::SOLVE_PENDING && std::chrono::steady_clock::now() < give_up) {
-      app_.step(harness::TestApp::kFrame);
+  // One frame, after the worker has finished the search it runs (if any):
+  // each search then takes no virtual time, so what a test sees does not
+  // depend on how fast the library is on this machine today.
+  void frame() {
+    if (table()->solverWorker) {
+      ASSERT_TRUE(table()->solverWorker->waitUntilIdle(60));
     }
+    app_.step(harness::TestApp::kFrame);
+  }
+
+  // Frames until the answer for the position is in.
+  nlohmann::json answered() {
+    for (int i = 0; i < 600 && table()->solveState == GameScene::SOLVE_PENDING; ++i) frame();
     return send({{"cmd", "state"}});
   }
 
-  // Frames (real time included) until solve-from-here stops.
+  // Frames until solve-from-here stops, `seconds` of virtual time at most.
   void playOut(double seconds) {
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     int frames = static_cast<int>(seconds * 60);
-    while (table()->autoSolving && frames-- > 0 && std::chrono::steady_clock::now() < give_up) {
-      app_.step(harness::TestApp::kFrame);
-    }
+    while (table()->autoSolving && frames-- > 0) frame();
   }
 
   static void expectBoard(const nlohmann::json& state, const std::array<const char*, 8>& board) {
@@ -224,22 +226,23 @@ TEST_F(AutomationDealTest, losing_a_winnable_game_is_told_once) {
 }
 
 TEST_F(AutomationDealTest, a_move_made_while_the_search_runs_cancels_it) {
-  // Deal 617 takes the library several hundred thousand iterations.
+  SolverWorker::Hold hold;  // the search runs until the move is made
   deal(617);
+  ASSERT_TRUE(table()->solveRunning);
+  ASSERT_TRUE(hold.waitForSearch());
+  // Every earlier search has been counted by now: the worker took this one.
   const uint64_t cancelled = SolverWorker::searchesCancelled();
   const uint64_t started = SolverWorker::searchesStarted();
-  // Past the debounce: the search is under way.
-  for (int i = 0; i < 30 && !table()->solveRunning; ++i) app_.step(harness::TestApp::kFrame);
-  ASSERT_TRUE(table()->solveRunning);
   // A drop completes the move at once, while the search still runs.
   const nlohmann::json before = send({{"cmd", "state"}});
   const nlohmann::json from = centre(before["move"][7]["cards"].back()["box"]);
   const nlohmann::json to = centre(before["help"][0]["box"]);
   send({{"cmd", "drag"}, {"from", from}, {"to", to}, {"steps", 1}});
   ASSERT_EQ(table()->gameSteps, 1u);
+  hold.release();
   const nlohmann::json state = answered();
-  EXPECT_GT(SolverWorker::searchesCancelled(), cancelled);
-  EXPECT_GT(SolverWorker::searchesStarted(), started);  // the new position was searched
+  EXPECT_EQ(SolverWorker::searchesCancelled(), cancelled + 1);
+  EXPECT_EQ(SolverWorker::searchesStarted(), started + 1);  // the new position was searched
   // The answer is the new position's.
   EXPECT_TRUE(table()->solvedPosition == table()->currentPosition());
   EXPECT_NE(state["solvable"], nullptr);

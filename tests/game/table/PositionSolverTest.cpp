@@ -4,8 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
-#include <thread>
+#include <optional>
 
 #include "game/table/GameScene.h"
 #include "game/table/NumberedDeal.h"
@@ -118,24 +117,30 @@ TEST(PositionSolverTest, only_cards_nobody_needs_are_safe_to_collect) {
 }
 
 TEST(SolverWorkerTest, a_new_position_cancels_the_search_running) {
+  SolverWorker::Hold hold;
   SolverWorker worker;
   const uint64_t cancelled = SolverWorker::searchesCancelled();
   worker.submit(1, dealt(617), {1'000'000, 10.0});
-  // Until the worker has begun on it.
-  const uint64_t started = SolverWorker::searchesStarted();
-  for (int i = 0; i < 200 && SolverWorker::searchesStarted() == started; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  ASSERT_TRUE(hold.waitForSearch());
   worker.submit(2, dealt(1), {1'000'000, 10.0});
-  std::optional<SolverWorker::Answer> answer;
-  for (int i = 0; i < 20000 && !answer; ++i) {
-    answer = worker.take();
-    if (!answer) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  hold.release();
+  ASSERT_TRUE(worker.waitUntilIdle(60));
+  const std::optional<SolverWorker::Answer> answer = worker.take();
   ASSERT_TRUE(answer);
   EXPECT_EQ(answer->job, 2u);
   EXPECT_EQ(answer->result.verdict, Verdict::Winnable);
   EXPECT_EQ(SolverWorker::searchesCancelled(), cancelled + 1);
+}
+
+TEST(SolverWorkerTest, a_held_search_ends_with_its_worker) {
+  // A table closed while a search is held must not wait for the release.
+  SolverWorker::Hold hold;
+  {
+    SolverWorker worker;
+    worker.submit(1, dealt(617), {1'000'000, 10.0});
+    ASSERT_TRUE(hold.waitForSearch());
+  }
+  EXPECT_FALSE(hold.waitForSearch(0.0));
 }
 
 }  // namespace
