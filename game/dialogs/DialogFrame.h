@@ -49,10 +49,10 @@ class DialogFrame : public engine::ui::Widget, public ScreenSizeAware {
   static constexpr const char* kClickSound = "sound/Button.mp3";
   static constexpr const char* kPageImage = "set_background.jpg";
 
-  // The node names of the dialogs: the ten in the order the back key closes
-  // them, then the deal-number entry, which takes its own keys.
+  // The node names of the dialogs: the eleven in the order the back key
+  // closes them, then the deal-number entry, which takes its own keys.
   static constexpr const char* kDialogNames[] = {"Setting",          "StartOpitionDialog", "StyleDialog",
-                                                 "GameWin",          "PropDialog",         "StatisticsDialog",
+                                                 "GameWin",          "SolvedDialog",       "PropDialog",         "StatisticsDialog",
                                                  "UnlocktipsDialog", "ExitDialog",         "ResetDialog",
                                                  "RemoveDialog", "DealDialog"};
   static bool isDialogName(const std::string& name);

@@ -97,10 +97,11 @@ void SolverWorker::cancelRunningSearch() {
   wakeGate();
 }
 
-void SolverWorker::submit(uint64_t job, const solver::Position& position, const solver::Budget& budget) {
+void SolverWorker::submit(uint64_t job, const solver::Position& position, const solver::Budget& budget,
+                          solver::Collection collection) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    waiting_ = Job{job, position, budget};
+    waiting_ = Job{job, position, budget, collection};
     answer_.reset();
     if (running_ != 0) cancelRunningSearch();
     if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
@@ -142,7 +143,7 @@ void SolverWorker::run() {
 
     ++gStarted;
     passGate(cancelRunning_);
-    solver::Result result = solver::solve(job.position, job.budget, &cancelRunning_);
+    solver::Result result = solver::solve(job.position, job.budget, &cancelRunning_, job.collection);
 #ifdef __GLIBC__
     // A long search freed tens of megabytes in this thread's arena; the
     // allocator would otherwise keep them for a search that may never come.

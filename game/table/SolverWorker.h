@@ -26,7 +26,8 @@ class SolverWorker {
     solver::Result result;
   };
 
-  void submit(uint64_t job, const solver::Position& position, const solver::Budget& budget);
+  void submit(uint64_t job, const solver::Position& position, const solver::Budget& budget,
+              solver::Collection collection = solver::Collection::Optional);
   // Drops the waiting job and stops the running one; no answer comes.
   void cancel();
   // The newest job's answer once it is there (once).
@@ -64,6 +65,7 @@ class SolverWorker {
     uint64_t id = 0;
     solver::Position position;
     solver::Budget budget;
+    solver::Collection collection = solver::Collection::Optional;
   };
   void run();
   // Sets the running search's cancel flag and wakes it if a Hold keeps it.

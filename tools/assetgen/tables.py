@@ -91,6 +91,19 @@ LANGUAGE = {
     197: ("deal dialog title", "输入牌局编号", "Deal number", "輸入牌局編號"),
     198: ("deal dialog play", "开始", "Deal", "開始"),
     199: ("deal dialog range", "1 到 2147483647", "1 to 2147483647", "1 到 2147483647"),
+    200: ("solved title", "已解开", "Solved", "已解開"),
+    201: ("solved not counted", "这一局用了自动解题，不计入统计。",
+          "The solver played moves of this game: it does not count in your statistics.",
+          "這一局用了自動解題，不計入統計。"),
+    203: ("solver lost after collection", "这一步之后，牌桌自动收走了 %s，已经无法取胜了",
+          "After that move the table collected %s by itself and the game can no longer be won",
+          "這一步之後，牌桌自動收走了 %s，已經無法取勝了"),
+    204: ("solve cannot", "这一局已经无法取胜，没有可走的解法", "This game can no longer be won: there is nothing to play",
+          "這一局已經無法取勝，沒有可走的解法"),
+    205: ("solve no answer", "在限定的时间内没有找到取胜的走法", "No way to win was found within the solver's limits",
+          "在限定的時間內沒有找到取勝的走法"),
+    206: ("solve looking", "正在寻找取胜的走法…", "Looking for a way to win…", "正在尋找取勝的走法…"),
+    207: ("solve game over", "这一局已经结束了", "This game is already over", "這一局已經結束了"),
 }
 
 # The unlock thresholds of both the card backs and the table backgrounds, in id order.
