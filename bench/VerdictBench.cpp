@@ -48,6 +48,7 @@ struct Sample {
   double mb = 0;
   int64_t iterations = 0;
   int moves = 0;
+  int runs = 0;         // moves of a win that carry more than one card
   bool checked = true;  // a win's moves win
 };
 
@@ -88,6 +89,7 @@ Sample measure(int64_t deal, bool collecting, const solver::Budget& budget) {
   s.verdict = static_cast<int>(r.verdict);
   s.iterations = r.iterations;
   s.moves = static_cast<int>(r.moves.size());
+  for (const solver::Move& m : r.moves) s.runs += m.count > 1 ? 1 : 0;
   if (r.verdict == solver::Verdict::Winnable) s.checked = wins(p, r.moves, collecting);
   return s;
 }
@@ -144,7 +146,11 @@ void report(const std::vector<Sample>& all, bool collecting, size_t slowest) {
   std::map<int, int> counts;
   std::vector<double> ms, mb, moves;
   int unchecked = 0;
+  int64_t runs = 0;
+  int withRuns = 0;
   for (const Sample& s : samples) {
+    runs += s.runs;
+    withRuns += s.runs > 0 ? 1 : 0;
     ++counts[s.verdict];
     ms.push_back(s.ms);
     mb.push_back(s.mb);
@@ -155,6 +161,7 @@ void report(const std::vector<Sample>& all, bool collecting, size_t slowest) {
     std::printf("  %-14s %7d  (%.3f %%)\n", verdictName(v), n, 100.0 * n / static_cast<double>(samples.size()));
   }
   std::printf("  wins whose moves do not win: %d\n", unchecked);
+  std::printf("  wins playing a run in one flight: %d (%lld such moves)\n", withRuns, static_cast<long long>(runs));
   std::printf("  time to the verdict, ms:   median %8.2f  p90 %8.2f  p99 %8.2f  p99.9 %8.2f  max %8.2f\n",
               percentile(ms, 0.5), percentile(ms, 0.9), percentile(ms, 0.99), percentile(ms, 0.999),
               percentile(ms, 1.0));
@@ -265,6 +272,7 @@ int main(int argc, char** argv) {
         int collecting = 0;
         int checked = 1;
         if (fields >> s.deal >> collecting >> s.verdict >> s.ms >> s.mb >> s.iterations >> s.moves >> checked) {
+          fields >> s.runs;
           s.collecting = collecting != 0;
           s.checked = checked != 0;
           samples.push_back(s);
@@ -315,7 +323,7 @@ int main(int argc, char** argv) {
       std::ofstream out(raw);
       for (const Sample& s : samples) {
         out << s.deal << ' ' << (s.collecting ? 1 : 0) << ' ' << s.verdict << ' ' << s.ms << ' ' << s.mb << ' '
-            << s.iterations << ' ' << s.moves << ' ' << (s.checked ? 1 : 0) << '\n';
+            << s.iterations << ' ' << s.moves << ' ' << (s.checked ? 1 : 0) << ' ' << s.runs << '\n';
       }
     }
   }

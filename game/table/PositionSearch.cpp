@@ -729,6 +729,7 @@ Result sideBySide(Collection rule, const Board& root, const SearchLimits& limits
         case BestFirst::Status::Exhausted:
           exhausted = true;
           result.verdict = Verdict::NotWinnable;
+          result.iterations = s.positions();
           return result;
         case BestFirst::Status::Running: stuck = false; break;
         case BestFirst::Status::Stuck: break;

@@ -375,6 +375,43 @@ bool replayCollecting(Position p, const std::vector<Move>& moves, std::vector<Mo
   return isWon(p);
 }
 
+// A win under the table's collection with each run carried one card at a
+// time, through the free cells and empty columns, wherever the collection
+// between those cards leaves the game where the run's one flight would.
+std::vector<Move> oneCardAtATime(Position p, const std::vector<Move>& moves) {
+  std::vector<Move> out;
+  for (const Move& move : moves) {
+    if (move.count > 1) {
+      Position flight = p;
+      apply(flight, move);
+      collectAll(flight);
+      std::vector<int> spare;
+      for (int c = 1; c <= 8; ++c) {
+        if (c != move.from && c != move.to && p.columns[static_cast<size_t>(c - 1)].empty()) spare.push_back(c);
+      }
+      Position carried = p;
+      std::vector<Move> cards;
+      if (carry(carried, move.from, move.to, move.count, spare, cards)) {
+        Position step = p;
+        bool ok = true;
+        for (const Move& card : cards) {
+          ok = ok && apply(step, card);
+          collectAll(step);
+        }
+        if (ok && step == flight) {
+          out.insert(out.end(), cards.begin(), cards.end());
+          p = flight;
+          continue;
+        }
+      }
+    }
+    out.push_back(move);
+    apply(p, move);
+    collectAll(p);
+  }
+  return out;
+}
+
 SearchLimits limitsLeft(const Budget& budget, Clock::time_point started) {
   SearchLimits limits;
   limits.positions = budget.positions;
@@ -407,6 +444,7 @@ Result solve(const Position& position, const Budget& budget, const std::atomic<b
     // library's wins replayed with it (which hold in one position in six);
     // those are the last resort.
     result = search(position, collection, limitsLeft(budget, started), cancel);
+    if (result.verdict == Verdict::Winnable) result.moves = oneCardAtATime(position, result.moves);
     if (result.verdict == Verdict::Unknown && since(started) < budget.seconds) {
       const int64_t used = result.iterations;
       Result library = librarySearch(position, budget.iterations, budget.seconds - since(started), cancel);

@@ -13,6 +13,7 @@
 #include "game/app/GameApp.h"
 #include "game/card/Poker.h"
 #include "game/data/swCsvMgr.h"
+#include "game/dialogs/SolvedDialog.h"
 #include "game/host/HostBridge.h"
 #include "game/record/UserData.h"
 #include "game/table/GameScene.h"
@@ -173,6 +174,26 @@ TEST_F(WindowShapeTest, EveryShapeKeepsTheBarsCellsAndALongColumnInView) {
         const float strip = worldBox(picture(column[i - 1])).getMaxY() - card.getMaxY();
         EXPECT_GE(strip, GameScene::MIN_CARD_STRIP * scale - kTol) << "card " << i + 1;
       }
+    }
+  }
+}
+
+TEST_F(WindowShapeTest, TheSolvedDialogLiesWholeInEveryShape) {
+  table_->openSolvedDialog();
+  for (const Shape& shape : kShapes) {
+    SCOPED_TRACE(shape.name);
+    resize(shape.width, shape.height);
+    app_->advance(0.5f);  // a turn rebuilds it, dropping in again
+    const engine::Size win = app_->manager().getWinSize();
+    auto* dialog = app_->findAs<SolvedDialog>(SolvedDialog::kName);
+    ASSERT_NE(dialog, nullptr);
+    engine::Node* panel = dialog->getLayoutRoot() != nullptr ? dialog->getLayoutRoot()->getChildByName("back") : nullptr;
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(inside(worldBox(panel), win));
+    for (const char* name : {"title", "text", "btn_new", "btn_replay"}) {
+      engine::Node* part = panel->getChildByName(name);
+      ASSERT_NE(part, nullptr) << name;
+      EXPECT_TRUE(inside(worldBox(part), win)) << name;
     }
   }
 }
