@@ -544,7 +544,10 @@ class GameScene : public engine::Layer {
   // The search's budget, chosen by bench/VerdictBench.cpp over the classic
   // deals 1 to 32000 and a thousand random ones: the library holds about
   // 600 bytes a position it has seen, so its iterations are kept few; our
-  // own search keeps at most SOLVE_MAX_MEMORY and so many positions.
+  // own search holds at most SOLVE_MAX_MEMORY and looks at so many
+  // positions, the first SOLVE_BEST_FIRST_POSITIONS best first. The
+  // seconds are the worker's processor time, so a busy machine changes no
+  // answer.
   static constexpr int64_t SOLVE_MAX_ITERATIONS = 40'000;
   static constexpr double SOLVE_MAX_SECONDS = 2.0;
   static constexpr int64_t SOLVE_MAX_POSITIONS = 3'000'000;

@@ -4,6 +4,7 @@
 #include <array>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -457,13 +458,13 @@ std::vector<Move> movesOf(const Board& start, const std::vector<Step>& steps, Co
 // The budget a search runs under, and why it stopped.
 class Spending {
  public:
-  Spending(const SearchLimits& limits, const std::atomic<bool>* cancel, std::chrono::steady_clock::time_point started)
+  Spending(const SearchLimits& limits, const std::atomic<bool>* cancel, double started)
       : limits_(limits), cancel_(cancel), started_(started) {}
   // Looked at every few hundred positions.
   bool over(int64_t positions, size_t bytes) {
     if (positions >= limits_.positions || bytes > limits_.memoryBytes) return stopped_ = true;
     if (cancel_ != nullptr && cancel_->load(std::memory_order_relaxed)) return stopped_ = cancelled_ = true;
-    if (std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count() >= limits_.seconds) {
+    if (workSeconds() - started_ >= limits_.seconds) {
       return stopped_ = true;
     }
     return false;
@@ -474,7 +475,7 @@ class Spending {
  private:
   SearchLimits limits_;
   const std::atomic<bool>* cancel_;
-  std::chrono::steady_clock::time_point started_;
+  double started_;
   bool stopped_ = false;
   bool cancelled_ = false;
 };
@@ -705,6 +706,7 @@ Result sideBySide(Collection rule, const Board& root, const SearchLimits& limits
   const size_t each = limits.memoryBytes / (2 * std::size(kWeights));
   for (const Weights& w : kWeights) searches.emplace_back(rule, w, root, each);
   constexpr int kSlice = 64;
+  constexpr int64_t kAlone = 100'000;
   exhausted = false;
   while (true) {
     int64_t positions = 0;
@@ -718,7 +720,12 @@ Result sideBySide(Collection rule, const Board& root, const SearchLimits& limits
     // cancel or the whole budget end the search.
     if (positions >= limits.bestFirst || bytes > limits.memoryBytes || budget.over(positions, 0)) break;
     bool stuck = true;
-    for (BestFirst& s : searches) {
+    // The first alone while the position may be small: most wins, and a
+    // small lost position's proof, come to it within kAlone positions, at a
+    // quarter of the work of all four.
+    const size_t active = positions < kAlone ? 1 : searches.size();
+    for (size_t k = 0; k < active; ++k) {
+      BestFirst& s = searches[k];
       switch (s.step(kSlice)) {
         case BestFirst::Status::Won:
           result.verdict = Verdict::Winnable;
@@ -729,7 +736,8 @@ Result sideBySide(Collection rule, const Board& root, const SearchLimits& limits
         case BestFirst::Status::Exhausted:
           exhausted = true;
           result.verdict = Verdict::NotWinnable;
-          result.iterations = s.positions();
+          result.iterations = 0;
+          for (const BestFirst& other : searches) result.iterations += other.positions();
           return result;
         case BestFirst::Status::Running: stuck = false; break;
         case BestFirst::Status::Stuck: break;
@@ -743,9 +751,16 @@ Result sideBySide(Collection rule, const Board& root, const SearchLimits& limits
 
 }  // namespace
 
+double workSeconds() {
+  timespec t{};
+  if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t) != 0) return 0;
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 Result search(const Position& position, Collection collection, const SearchLimits& limits,
               const std::atomic<bool>* cancel) {
   const auto started = std::chrono::steady_clock::now();
+  const double startedWork = workSeconds();
   Result result;
   Board b;
   auto byte = [](const Card& c) -> int {
@@ -797,7 +812,7 @@ Result search(const Position& position, Collection collection, const SearchLimit
   if (b.out == 52) {
     result.verdict = Verdict::Winnable;
   } else {
-    Spending budget(limits, cancel, started);
+    Spending budget(limits, cancel, startedWork);
     bool exhausted = false;
     result = sideBySide(collection, b, limits, budget, exhausted);
     if (result.verdict == Verdict::Unknown && !budget.stopped()) {

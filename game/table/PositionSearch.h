@@ -12,8 +12,12 @@
 // table, no engine; one search per call, nothing shared.
 namespace solver {
 
+// The processor time the calling thread has used, in seconds: what a
+// search's time budget counts, so that a busy machine changes no answer.
+double workSeconds();
+
 struct SearchLimits {
-  // Positions looked at, and the real time allowed.
+  // Positions looked at, and the processor time allowed (workSeconds).
   int64_t positions = 1'000'000;
   double seconds = 2.0;
   // The memory a search holds never grows past this many bytes; a search

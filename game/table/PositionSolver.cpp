@@ -317,11 +317,14 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+// The processor time spent since `start` (a workSeconds reading): what the
+// budget's seconds count.
+double workSince(double start) { return workSeconds() - start; }
 
 // One search of the library, its default preset (sequence moves), within
 // what is left of the budget; a Winnable answer's moves are single cards.
 Result librarySearch(const Position& position, int64_t iterations, double seconds, const std::atomic<bool>* cancel) {
-  const auto started = Clock::now();
+  const double started = workSeconds();
   Result result;
   result.verdict = Verdict::Unknown;
   Instance solver;
@@ -337,7 +340,7 @@ Result librarySearch(const Position& position, int64_t iterations, double second
       result.verdict = Verdict::Cancelled;
       return result;
     }
-    if (limit >= iterations || since(started) >= seconds) return result;
+    if (limit >= iterations || workSince(started) >= seconds) return result;
     limit = limit + kStep < iterations ? limit + kStep : iterations;
     freecell_solver_user_limit_iterations_long(solver.handle, limit);
     status = freecell_solver_user_resume_solution(solver.handle);
@@ -412,10 +415,10 @@ std::vector<Move> oneCardAtATime(Position p, const std::vector<Move>& moves) {
   return out;
 }
 
-SearchLimits limitsLeft(const Budget& budget, Clock::time_point started) {
+SearchLimits limitsLeft(const Budget& budget, double started) {
   SearchLimits limits;
   limits.positions = budget.positions;
-  limits.seconds = budget.seconds - since(started);
+  limits.seconds = budget.seconds - workSince(started);
   limits.memoryBytes = budget.memoryBytes;
   limits.bestFirst = budget.bestFirst;
   return limits;
@@ -425,6 +428,7 @@ SearchLimits limitsLeft(const Budget& budget, Clock::time_point started) {
 
 Result solve(const Position& position, const Budget& budget, const std::atomic<bool>* cancel, Collection collection) {
   const auto started = Clock::now();
+  const double work = workSeconds();
   Result result;
   if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) {
     result.verdict = Verdict::Cancelled;
@@ -436,18 +440,18 @@ Result solve(const Position& position, const Budget& budget, const std::atomic<b
     result = librarySearch(position, budget.iterations, budget.seconds, cancel);
     if (result.verdict == Verdict::Unknown) {
       const int64_t used = result.iterations;
-      result = search(position, collection, limitsLeft(budget, started), cancel);
+      result = search(position, collection, limitsLeft(budget, work), cancel);
       result.iterations += used;
     }
   } else {
     // Under the table's collection our own search answers faster than the
     // library's wins replayed with it (which hold in one position in six);
     // those are the last resort.
-    result = search(position, collection, limitsLeft(budget, started), cancel);
+    result = search(position, collection, limitsLeft(budget, work), cancel);
     if (result.verdict == Verdict::Winnable) result.moves = oneCardAtATime(position, result.moves);
-    if (result.verdict == Verdict::Unknown && since(started) < budget.seconds) {
+    if (result.verdict == Verdict::Unknown && workSince(work) < budget.seconds) {
       const int64_t used = result.iterations;
-      Result library = librarySearch(position, budget.iterations, budget.seconds - since(started), cancel);
+      Result library = librarySearch(position, budget.iterations, budget.seconds - workSince(work), cancel);
       std::vector<Move> played;
       if (library.verdict == Verdict::Winnable && replayCollecting(position, library.moves, played)) {
         result.verdict = Verdict::Winnable;

@@ -51,7 +51,7 @@ struct Move {
 
 struct Budget {
   int64_t iterations = 1'000'000;  // the library's
-  double seconds = 2.0;
+  double seconds = 2.0;            // of the searching thread's processor time
   int64_t positions = 3'000'000;   // our own search's
   size_t memoryBytes = 32u << 20;  // the most our own search holds
   int64_t bestFirst = 700'000;     // our own search's positions best first, before depth first

@@ -522,7 +522,7 @@ TEST_F(AutomationDealTest, solve_from_here_says_why_it_does_not_play) {
   ASSERT_EQ(answered()["solvable"], false);
   press();
   EXPECT_FALSE(table()->autoSolving);
-  EXPECT_TRUE(saying("This game can no longer be won: there is nothing to play")) << testing::PrintToString(messages());
+  EXPECT_TRUE(saying("This game cannot be won from here: there is nothing to play")) << testing::PrintToString(messages());
 
   // No answer within the solver's limits: said too.
   deal(617);
