@@ -312,16 +312,28 @@ TEST_F(AutomationDealTest, solve_from_here_wins_through_flights_and_leaves_the_s
                                    user->propNum};
   };
   const auto before = stats();
-  deal(1);
-  send({{"cmd", "solve"}});
-  EXPECT_EQ(send({{"cmd", "state"}})["solving"], true);
-  playOut(600);
-  const nlohmann::json state = send({{"cmd", "state"}});
-  EXPECT_EQ(state["gameState"], 5);
-  EXPECT_EQ(collected(state), 52u);
-  // Each move was an ordinary one: a step and an undo record apiece.
-  EXPECT_GT(state["steps"].get<int>(), 52);
-  EXPECT_EQ(stats(), before);
+  // With automatic collection on, the plan counts on the table's collection
+  // after each move; with it off, the plan's own moves carry every card up.
+  // 1941 is the slow deal of single-card searches.
+  for (const bool collecting : {true, false}) {
+    for (const int number : {1, 1941}) {
+      SCOPED_TRACE(std::to_string(number) + (collecting ? " with collection" : " without"));
+      if (number == 1941 && collecting) continue;  // lost that way
+      user->setAutoCompeleteSwitch(collecting);
+      deal(number);
+      send({{"cmd", "solve"}});
+      EXPECT_EQ(send({{"cmd", "state"}})["solving"], true);
+      playOut(600);
+      const nlohmann::json state = send({{"cmd", "state"}});
+      EXPECT_EQ(state["gameState"], 5);
+      EXPECT_EQ(collected(state), 52u);
+      // Each move was an ordinary one: a step and an undo record apiece.
+      EXPECT_GT(state["steps"].get<int>(), 52);
+      EXPECT_EQ(stats(), before);
+      app_.key(engine::KeyCode::Back);  // the Solved dialog
+    }
+  }
+  user->setAutoCompeleteSwitch(true);
 }
 
 TEST_F(AutomationDealTest, ctrl_shift_s_starts_solving_and_a_touch_stops_it) {
