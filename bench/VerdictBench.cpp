@@ -4,7 +4,7 @@
 //
 //   verdict_bench [--deals A-B | --list N,N,...] [--random N] [--seed S] [--threads T]
 //                 [--collection off|on|both] [--iterations N] [--positions N]
-//                 [--best-first N] [--memory MB] [--seconds S] [--no-fork] [--raw FILE]
+//                 [--best-first N] [--memory MB] [--seconds S] [--for-play] [--no-fork] [--raw FILE]
 //                 [--merge FILE...] [--slowest K]
 //
 // Each search runs in a child process of its own (unless --no-fork), so the
@@ -247,6 +247,9 @@ int main(int argc, char** argv) {
       budget.memoryBytes = static_cast<size_t>(std::atof(next().c_str()) * 1024 * 1024);
     } else if (a == "--seconds") {
       budget.seconds = std::atof(next().c_str());
+    } else if (a == "--for-play") {
+      // As solve-from-here asks: a win of single cards where there is one.
+      budget.singleCards = true;
     } else if (a == "--no-fork") {
       fork = false;
     } else if (a == "--raw") {
@@ -314,11 +317,14 @@ int main(int argc, char** argv) {
     std::vector<std::thread> pool;
     for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work);
     for (std::thread& t : pool) t.join();
-    std::printf("%zu searches on %u threads in %.1f s; budget: %lld library iterations, %lld positions, %.0f MB, %.1f s\n",
+    std::printf("%zu searches on %u threads in %.1f s; budget: %lld library iterations, %lld positions, "
+                "%.0f MB, %.1f s\n",
                 jobs.size(), threads, std::chrono::duration<double>(Clock::now() - started).count(),
                 static_cast<long long>(budget.iterations), static_cast<long long>(budget.positions),
                 static_cast<double>(budget.memoryBytes) / (1024 * 1024), budget.seconds);
-    if (randomCount > 0) std::printf("random deals: %d drawn with seed %llu\n", randomCount, static_cast<unsigned long long>(seed));
+    if (randomCount > 0) {
+      std::printf("random deals: %d drawn with seed %llu\n", randomCount, static_cast<unsigned long long>(seed));
+    }
     if (!raw.empty()) {
       std::ofstream out(raw);
       for (const Sample& s : samples) {

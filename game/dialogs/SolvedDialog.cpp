@@ -19,7 +19,9 @@ bool SolvedDialog::init(ScreenOrientation o) {
   if (!loadLayout(kLayoutFile)) return true;  // only the mask shows; the back key still closes it
   open();
   engine::ui::Widget* back = panel();
-  if (auto* title = engine::ui::childByName<engine::ui::Text>(back, "title")) title->setString(languageText(TEXT_TITLE));
+  if (auto* title = engine::ui::childByName<engine::ui::Text>(back, "title")) {
+    title->setString(languageText(TEXT_TITLE));
+  }
   if (auto* text = engine::ui::childByName<engine::ui::Text>(back, "text")) {
     text->setString(languageText(TEXT_NOT_COUNTED));
   }

@@ -694,6 +694,8 @@ class GameScene : public engine::Layer {
   solver::Position solvedPosition;
   std::vector<solver::Move> solvedMoves;
   solver::Collection solvedCollection = solver::Collection::Optional;
+  // The answer was asked for solve-from-here to play.
+  bool solvedForPlay = false;
   // The last position found winnable, for what the move that lost it did.
   solver::Position winnablePosition;
   bool autoSolving = false;

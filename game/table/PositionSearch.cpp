@@ -95,8 +95,9 @@ bool harmless(const Board& b, Byte c) {
 }
 
 // Sends up, card by card, everything the rule takes, in the table's order
-// (columns first, lower numbers first); `record` (may be null) gets each
-// card's step. The end position does not depend on that order.
+// (columns first, lower numbers first); `record` is told of each card and
+// its step. The end position does not depend on that order: a card sent up
+// only lets more cards fit.
 template <typename Record>
 void collect(Board& b, Collection rule, Record&& record) {
   bool again = true;
@@ -157,8 +158,8 @@ uint64_t keyOf(Board& b) {
 }
 
 // The keys of the positions seen, in open addressing: eight bytes a
-// position. A false match of two 64-bit keys among a few million
-// positions is about one chance in a million million.
+// position. That two of the three million positions a search may see share
+// a 64-bit key is about one chance in four million.
 class Seen {
  public:
   explicit Seen(size_t maxBytes) : maxSlots_(std::max<size_t>(1u << 12, maxBytes / sizeof(uint64_t))) {
@@ -238,8 +239,10 @@ int score(const Board& b, const Weights& w) {
 
 // Every move from `b`, the first empty free cell and the first empty column
 // standing for all of theirs, each handed to `offer` until it returns true.
+// Runs move in one flight only under the table's collection, and only when
+// `runs` allows them.
 template <typename Offer>
-bool eachMove(const Board& b, Collection rule, Offer&& offer) {
+bool eachMove(const Board& b, Collection rule, bool runs, Offer&& offer) {
   int freeCell = -1;
   int emptyColumn = -1;
   int freeCells = 0;
@@ -280,7 +283,7 @@ bool eachMove(const Board& b, Collection rule, Offer&& offer) {
     if (n == 0) continue;
     int run = 1;
     while (run < n && onto(b.col[c][n - run], b.col[c][n - run - 1])) ++run;
-    const int longest = rule == Collection::Automatic ? run : 1;
+    const int longest = rule == Collection::Automatic && runs ? run : 1;
     for (int t = 0; t < kColumns; ++t) {
       if (t == c || b.len[t] == 0) continue;
       const Byte target = b.top(t);
@@ -537,8 +540,8 @@ class Waiting {
 class BestFirst {
  public:
   enum class Status { Running, Won, Exhausted, Stuck };
-  BestFirst(Collection rule, const Weights& weights, const Board& root, size_t seenBytes)
-      : rule_(rule), weights_(weights), root_(root), seen_(seenBytes) {
+  BestFirst(Collection rule, bool runs, const Weights& weights, const Board& root, size_t seenBytes)
+      : rule_(rule), runs_(runs), weights_(weights), root_(root), seen_(seenBytes) {
     Board first = root;
     seen_.insert(keyOf(first), full_);
     open_.push(0, UINT32_MAX, 0);
@@ -552,6 +555,7 @@ class BestFirst {
 
  private:
   Collection rule_;
+  bool runs_;
   Weights weights_;
   Board root_;
   Seen seen_;
@@ -580,7 +584,7 @@ BestFirst::Status BestFirst::step(int count) {
       depth = static_cast<uint16_t>(arena_[from].depth + 1);
     }
     const uint32_t here = arena_.add(b, from, via, depth);
-    const bool won = eachMove(b, rule_, [&](const Step& s) {
+    const bool won = eachMove(b, rule_, runs_, [&](const Step& s) {
       Board c;
       if (!next(b, s, rule_, c, truncated_) || !seen_.insert(keyOf(c), full_)) return false;
       ++positions_;
@@ -612,7 +616,8 @@ std::vector<Move> BestFirst::moves() const {
 // wins.
 class DepthFirst {
  public:
-  DepthFirst(Collection rule, Spending& budget, size_t seenBytes) : rule_(rule), budget_(budget), seen_(seenBytes) {}
+  DepthFirst(Collection rule, bool runs, Spending& budget, size_t seenBytes)
+      : rule_(rule), runs_(runs), budget_(budget), seen_(seenBytes) {}
   Result run(const Board& root, int64_t positionsBefore);
 
  private:
@@ -628,6 +633,7 @@ class DepthFirst {
   bool open(const Board& b, uint16_t via);
 
   Collection rule_;
+  bool runs_;
   Spending& budget_;
   Seen seen_;
   std::vector<Frame> frames_;
@@ -641,7 +647,7 @@ class DepthFirst {
 
 bool DepthFirst::open(const Board& b, uint16_t via) {
   ranked_.clear();
-  const bool wins = eachMove(b, rule_, [&](const Step& s) {
+  const bool wins = eachMove(b, rule_, runs_, [&](const Step& s) {
     Board c;
     if (!next(b, s, rule_, c, truncated_) || !seen_.insert(keyOf(c), full_)) return false;
     ++positions_;
@@ -704,7 +710,7 @@ Result sideBySide(Collection rule, const Board& root, const SearchLimits& limits
   Result result;
   std::vector<BestFirst> searches;
   const size_t each = limits.memoryBytes / (2 * std::size(kWeights));
-  for (const Weights& w : kWeights) searches.emplace_back(rule, w, root, each);
+  for (const Weights& w : kWeights) searches.emplace_back(rule, !limits.singleCards, w, root, each);
   constexpr int kSlice = 64;
   constexpr int64_t kAlone = 100'000;
   exhausted = false;
@@ -817,11 +823,16 @@ Result search(const Position& position, Collection collection, const SearchLimit
     result = sideBySide(collection, b, limits, budget, exhausted);
     if (result.verdict == Verdict::Unknown && !budget.stopped()) {
       const int64_t before = result.iterations;
-      result = DepthFirst(collection, budget, limits.memoryBytes / 2).run(b, before);
+      result = DepthFirst(collection, !limits.singleCards, budget, limits.memoryBytes / 2).run(b, before);
       result.iterations += before;
     }
   }
   if (result.verdict == Verdict::Winnable) result.moves.insert(result.moves.begin(), first.begin(), first.end());
+  // Without the runs the table allows, no search proves a loss under its
+  // collection.
+  if (result.verdict == Verdict::NotWinnable && limits.singleCards && collection == Collection::Automatic) {
+    result.verdict = Verdict::Unknown;
+  }
   result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   return result;
 }

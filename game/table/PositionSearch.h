@@ -27,6 +27,10 @@ struct SearchLimits {
   // wins; what is left goes to a depth-first search, which needs a third of
   // the memory a position and proves a position lost.
   int64_t bestFirst = 700'000;
+  // Single cards only, no run in one flight: the moves solve-from-here
+  // plays when it can. A search without them proves no loss under the
+  // table's collection.
+  bool singleCards = false;
 };
 
 // Searches `position` under `collection`'s rule. With Collection::Automatic

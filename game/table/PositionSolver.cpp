@@ -449,6 +449,20 @@ Result solve(const Position& position, const Budget& budget, const std::atomic<b
     // those are the last resort.
     result = search(position, collection, limitsLeft(budget, work), cancel);
     if (result.verdict == Verdict::Winnable) result.moves = oneCardAtATime(position, result.moves);
+    const auto hasRun = [](const std::vector<Move>& moves) {
+      return std::any_of(moves.begin(), moves.end(), [](const Move& m) { return m.count > 1; });
+    };
+    if (result.verdict == Verdict::Winnable && budget.singleCards && hasRun(result.moves) &&
+        workSince(work) < budget.seconds) {
+      // Best first only: a win the depth-first search would find is too
+      // long a game to watch.
+      SearchLimits singles = limitsLeft(budget, work);
+      singles.singleCards = true;
+      singles.positions = singles.bestFirst;
+      const Result cards = search(position, collection, singles, cancel);
+      if (cards.verdict == Verdict::Winnable) result.moves = cards.moves;
+      result.iterations += cards.iterations;
+    }
     if (result.verdict == Verdict::Unknown && workSince(work) < budget.seconds) {
       const int64_t used = result.iterations;
       Result library = librarySearch(position, budget.iterations, budget.seconds - workSince(work), cancel);

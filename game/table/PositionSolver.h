@@ -55,6 +55,10 @@ struct Budget {
   int64_t positions = 3'000'000;   // our own search's
   size_t memoryBytes = 32u << 20;  // the most our own search holds
   int64_t bestFirst = 700'000;     // our own search's positions best first, before depth first
+  // Under the table's collection, a win whose moves are all single cards is
+  // looked for too when the first one found needs a run in one flight
+  // (solve-from-here plays single cards where it can).
+  bool singleCards = false;
 };
 
 struct Result {

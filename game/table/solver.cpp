@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -130,9 +131,12 @@ void GameScene::solverTick(float dt) {
       if (!solverWorker) solverWorker = std::make_unique<SolverWorker>();
       solvedPosition = currentPosition();
       solvedCollection = solveCollection();
+      // While solve-from-here plays, its moves are single cards wherever
+      // a win allows it.
+      solvedForPlay = autoSolving;
       solverWorker->submit(++solveJob, solvedPosition,
                            {SOLVE_MAX_ITERATIONS, SOLVE_MAX_SECONDS, SOLVE_MAX_POSITIONS, SOLVE_MAX_MEMORY,
-                            SOLVE_BEST_FIRST_POSITIONS},
+                            SOLVE_BEST_FIRST_POSITIONS, solvedForPlay},
                            solvedCollection);
       solveRunning = true;
     }
@@ -155,7 +159,14 @@ void GameScene::solverTick(float dt) {
         // Automatic collection (or anything else) moved cards the plan did
         // not: take the answer for this position, or ask for one.
         const bool answered = !solveRunning && solveDelay < 0.0f && now == solvedPosition;
-        if (answered && solveState == SOLVE_WINNABLE && !solvedMoves.empty()) {
+        const bool runs = std::any_of(solvedMoves.begin(), solvedMoves.end(),
+                                      [](const solver::Move& m) { return m.count > 1; });
+        if (answered && solveState == SOLVE_WINNABLE && runs && !solvedForPlay) {
+          // The verdict's win flies a run at once: ask for one of single
+          // cards to play.
+          positionChanged();
+          solveDelay = 0.0f;
+        } else if (answered && solveState == SOLVE_WINNABLE && !solvedMoves.empty()) {
           autoPlan = solvedMoves;
           autoExpected = now;
           autoNext = 0;
@@ -217,8 +228,8 @@ std::string GameScene::lostMessage() const {
   if (!solver::explain(winnablePosition, solvedPosition, solvedCollection, move, collected) || collected.empty()) {
     return languageText(SOLVER_TEXT_LOST_TIP);
   }
-  // The move itself was harmless: the cards the table sent up after it
-  // were what the game could not spare.
+  // What the move did includes the cards the table sent up after it: the
+  // message names them.
   std::string cards;
   for (const solver::Move& up : collected) cards += (cards.empty() ? "" : " ") + cardName(up.card);
   return fillText(languageText(SOLVER_TEXT_LOST_COLLECTED_TIP), cards);
@@ -234,7 +245,9 @@ bool GameScene::solverTip(Tips_info& tip) {
   Poker* card = nullptr;
   if (move.fromKind == solver::Place::Column && move.from >= 1 && move.from <= static_cast<int>(moveCells.size())) {
     const auto& column = moveCells[static_cast<size_t>(move.from - 1)];
-    if (move.count >= 1 && static_cast<size_t>(move.count) <= column.size()) card = column[column.size() - static_cast<size_t>(move.count)];
+    if (move.count >= 1 && static_cast<size_t>(move.count) <= column.size()) {
+      card = column[column.size() - static_cast<size_t>(move.count)];
+    }
   } else if (move.fromKind == solver::Place::FreeCell && move.from >= 1 &&
              move.from <= static_cast<int>(helpCells.size())) {
     const auto& cell = helpCells[static_cast<size_t>(move.from - 1)];

@@ -437,8 +437,8 @@ TEST_F(AutomationDealTest, the_verdict_counts_the_tables_collection) {
   EXPECT_EQ(state["solvable"], false);
   EXPECT_EQ(send({{"cmd", "find"}, {"name", GameScene::kSolverMarkName}})["text"], "Cannot be won");
   // The message says what the collection after the move took.
-  EXPECT_TRUE(saying("After that move the table collected A\u2663 A\u2660 2\u2663 3\u2663 by itself and the game can no "
-                     "longer be won"))
+  EXPECT_TRUE(saying("After that move the table collected A\u2663 A\u2660 2\u2663 3\u2663 by itself and the game "
+                     "can no longer be won"))
       << testing::PrintToString(messages());
 
   // Without the table's collection the same cards stay down: the verdict
@@ -534,7 +534,8 @@ TEST_F(AutomationDealTest, solve_from_here_says_why_it_does_not_play) {
   ASSERT_EQ(answered()["solvable"], false);
   press();
   EXPECT_FALSE(table()->autoSolving);
-  EXPECT_TRUE(saying("This game cannot be won from here: there is nothing to play")) << testing::PrintToString(messages());
+  EXPECT_TRUE(saying("This game cannot be won from here: there is nothing to play"))
+      << testing::PrintToString(messages());
 
   // No answer within the solver's limits: said too.
   deal(617);

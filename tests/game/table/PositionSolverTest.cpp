@@ -4,6 +4,7 @@
 // library reads and cancellation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <iterator>
 #include <optional>
@@ -73,6 +74,23 @@ TEST(PositionSolverTest, a_win_comes_with_moves_that_win_under_its_rule) {
       }
     }
   }
+}
+
+TEST(PositionSolverTest, the_moves_to_play_are_single_cards_where_a_win_allows) {
+  const auto runs = [](const std::vector<solver::Move>& moves) {
+    return std::count_if(moves.begin(), moves.end(), [](const solver::Move& m) { return m.count > 1; });
+  };
+  // Deal 1's first win under the collection flies 9C 8H 7S at once: moving
+  // 7S alone would let the table collect 8H.
+  solver::Budget budget = tableBudget(60.0);
+  const solver::Result verdict = solver::solve(dealt(1), budget, nullptr, solver::Collection::Automatic);
+  ASSERT_EQ(verdict.verdict, Verdict::Winnable);
+  EXPECT_GT(runs(verdict.moves), 0);
+  budget.singleCards = true;
+  const solver::Result play = solver::solve(dealt(1), budget, nullptr, solver::Collection::Automatic);
+  ASSERT_EQ(play.verdict, Verdict::Winnable);
+  EXPECT_EQ(runs(play.moves), 0);
+  EXPECT_TRUE(wins(dealt(1), play.moves, true));
 }
 
 TEST(PositionSolverTest, the_classic_lost_deal_is_proved_lost_under_both_rules) {

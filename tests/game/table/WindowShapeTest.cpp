@@ -187,7 +187,8 @@ TEST_F(WindowShapeTest, TheSolvedDialogLiesWholeInEveryShape) {
     const engine::Size win = app_->manager().getWinSize();
     auto* dialog = app_->findAs<SolvedDialog>(SolvedDialog::kName);
     ASSERT_NE(dialog, nullptr);
-    engine::Node* panel = dialog->getLayoutRoot() != nullptr ? dialog->getLayoutRoot()->getChildByName("back") : nullptr;
+    ASSERT_NE(dialog->getLayoutRoot(), nullptr);
+    engine::Node* panel = dialog->getLayoutRoot()->getChildByName("back");
     ASSERT_NE(panel, nullptr);
     EXPECT_TRUE(inside(worldBox(panel), win));
     for (const char* name : {"title", "text", "btn_new", "btn_replay"}) {
