@@ -364,6 +364,24 @@ def pictures(ctx):
         g.advance(0.3)
     scene("deal_number_dialog.png", LANDSCAPE, deal_entry, deal=LOST_DEAL)
 
+    def solver_hint(g):
+        g.wait_for_verdict()
+        g.key("h")
+        g.advance(0.6)
+    scene("hint_solver_move_617.png", LANDSCAPE, solver_hint, deal=617)
+
+    def solved(g):
+        g.wait_for_verdict()
+        g.send(cmd="solve")
+        for _ in range(200):
+            g.advance(2)
+            if "SolvedDialog" in g.state().get("dialogs", []):
+                g.advance(1)
+                return
+        raise Failed("solve-from-here did not end in the Solved dialog")
+    for tag, size in (("landscape", LANDSCAPE), ("portrait", PORTRAIT)):
+        scene("solved_dialog_%s.png" % tag, size, solved)
+
     # The game in four of its other languages: the table, the win dialog and
     # the settings page.
     for language in ("de", "ru", "ja", "ko"):

@@ -57,10 +57,10 @@ class DialogFrame : public engine::ui::Widget, public ScreenSizeAware {
   static constexpr float MIN_PAGE_GAP = 10.0f;
   static constexpr float MIN_ROW_SCALE = 0.6f;
 
-  // The node names of the dialogs: the ten in the order the back key closes
-  // them, then the deal-number entry, which takes its own keys.
+  // The node names of the dialogs: the eleven in the order the back key
+  // closes them, then the deal-number entry, which takes its own keys.
   static constexpr const char* kDialogNames[] = {"Setting",          "StartOpitionDialog", "StyleDialog",
-                                                 "GameWin",          "PropDialog",         "StatisticsDialog",
+                                                 "GameWin",          "SolvedDialog",       "PropDialog",         "StatisticsDialog",
                                                  "UnlocktipsDialog", "ExitDialog",         "ResetDialog",
                                                  "RemoveDialog", "DealDialog"};
   static bool isDialogName(const std::string& name);

@@ -237,6 +237,8 @@ void Setting::autoCollectSwitchTouch(engine::Ref* sender, TouchEventType type) {
   UserData* user = UserData::getInstance();
   user->setAutoCompeleteSwitch(!user->autoCompeleteSwitch);
   showSwitch(sender, user->autoCompeleteSwitch);
+  // Whether the position can be won depends on the table's collection.
+  if (GameScene* scene = table()) scene->collectSwitchChanged();
 }
 
 void Setting::errorTipsSwitchTouch(engine::Ref* sender, TouchEventType type) {

@@ -39,7 +39,7 @@ struct BackKeyRow {
 };
 constexpr BackKeyRow kBackKeyOrder[] = {
     {"Setting", false},         {"StartOpitionDialog", false}, {"StyleDialog", false}, {"GameWin", true},
-    {"PropDialog", false},      {"StatisticsDialog", false},   {"UnlocktipsDialog", true},
+    {"SolvedDialog", true},     {"PropDialog", false},      {"StatisticsDialog", false},   {"UnlocktipsDialog", true},
     {"ExitDialog", true},       {"ResetDialog", true},         {"RemoveDialog", true},
 };
 
