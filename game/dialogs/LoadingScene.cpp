@@ -21,6 +21,7 @@
 #include "engine/scene/Sprite.h"
 #include "engine/ui/Helper.h"
 #include "engine/ui/ImageView.h"
+#include "game/data/AssetNames.h"
 #include "game/data/swCsvMgr.h"
 #include "game/dialogs/DialogFrame.h"
 #include "game/dialogs/SplashTitle.h"
@@ -33,8 +34,8 @@ namespace {
 // The splash's own pictures, which nothing after it shows.
 constexpr const char* kSplashPictures[] = {"set_background.jpg", "pile_of_gold.png", "gold_animation.png",
                                            "logo_solitaire.png"};
-// The logo's moving highlight; the table's tips frame too.
-constexpr const char* kHighlightPicture = "card_yellow_box.png";
+// The logo's moving highlight is the table's frame picture.
+constexpr const char* kHighlightPicture = asset::FRAME_PICTURE;
 
 // The title under the logo's fan of aces, in the player's language: two
 // lines, each centred at `y` in the logo picture's own units (its width's
@@ -45,8 +46,8 @@ struct TitleLine {
   float width;
   float fontSize;
 };
-constexpr TitleLine kTitleLines[] = {{LoadingScene::TEXT_TITLE, 98, 420, 76},
-                                     {LoadingScene::TEXT_SUBTITLE, 32, 450, 32}};
+constexpr TitleLine kTitleLines[] = {{textid::SPLASH_TITLE, 98, 420, 76},
+                                     {textid::SPLASH_SUBTITLE, 32, 450, 32}};
 constexpr const char* kTitleKey = "splash_title_";
 
 // The title's lines as pictures on `logo` (the fan's picture, whose space
@@ -56,7 +57,7 @@ void addTitle(engine::ui::ImageView* logo, engine::ui::ImageView* shape, std::ve
   const float density = std::max(1.0f, engine::TextureCache::getDisplayScale());
   for (size_t i = 0; i < std::size(kTitleLines); ++i) {
     const TitleLine& line = kTitleLines[i];
-    const std::string words = DialogFrame::languageText(line.textId);
+    const std::string words = languageText(line.textId);
     const engine::Image picture = splashtitle::drawLine(words, line.fontSize, line.width, density);
     if (picture.width == 0) continue;
     const std::string key = kTitleKey + std::to_string(i + 1);
@@ -81,15 +82,7 @@ void LoadingScene::prefetchPictures() {
   cache.addImageAsync(kHighlightPicture, nullptr);
 }
 
-LoadingScene::LoadingScene() {
-  soundList_ = {"sound/Arrangement.mp3", "sound/Licensing.mp3", "sound/Recycling.mp3",
-                "sound/Right.mp3",       "sound/Win.mp3",       "sound/Wrong.mp3",
-                "sound/Button.mp3",      "sound/Tip_close.mp3", "sound/Tip_open.mp3"};
-  for (int i = 1; i <= 10; ++i) soundList_.push_back("sound/score_collect_" + std::to_string(i) + ".mp3");
-  soundList_.push_back("sound/Collect.mp3");
-  soundList_.push_back("sound/Start.mp3");
-  sheetList_ = {"GameScene/game.plist", "poker/poker.plist"};
-}
+LoadingScene::LoadingScene() : soundList_(asset::preloadedSounds()), sheetList_{asset::TABLE_SHEET, asset::CARD_SHEET} {}
 
 LoadingScene::~LoadingScene() = default;
 

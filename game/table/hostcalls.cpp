@@ -12,20 +12,27 @@
 #include "engine/ui/LayoutLoader.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Widget.h"
+#include "game/data/AssetNames.h"
 #include "game/host/HostBridge.h"
 #include "game/host/NativeEntryPoints.h"
 #include "game/table/GameScene.h"
 
 namespace {
+
 constexpr float kMenuMoveTime = 0.3f;
 constexpr float kMenuRestY = 20.0f;
-constexpr const char* kButtonSound = "sound/Button.mp3";
+constexpr const char* kAppwallLayout = "GameScene/appwall.csb";
+constexpr float kAppwallDropTime = 1.5f;
+// From the window's side edge, and above the bar's top.
+constexpr float kAppwallMargin = 20.0f;
+constexpr float kAppwallGap = 10.0f;
+
 }  // namespace
 
 void GameScene::showlog(std::string text) { host::cclog(text); }
 
 void GameScene::bannerShow(bool shown, float height) {
-  engine::Node* menu = menuRoot != nullptr ? menuRoot->getChildByName("menu") : nullptr;
+  engine::Node* menu = menuNode();
   const float w = winSize().width;
   if (shown) {
     // Screen pixels to design units. The window's height in design units is
@@ -65,7 +72,7 @@ void GameScene::addAppwall() {
   appNum = host::getNum();
   changeAppText();
 
-  engine::Node* menu = menuRoot != nullptr ? menuRoot->getChildByName("menu") : nullptr;
+  engine::Node* menu = menuNode();
   if (menu == nullptr) {
     // Nothing holds the button: forget it before the pool frees it.
     appwallButton = nullptr;
@@ -86,9 +93,9 @@ void GameScene::placeAppwall(bool drop) {
   // Twenty units in from the window's edge, whatever part of the window the
   // bar spans: the corner is the window's, the height is the bar's.
   const bool rightCorner = screenOrientation == SCREEN_PORTRAIT || operateMode == OPERATE_LEFT;
-  const float worldX = rightCorner ? win.width - APPWALL_MARGIN - button.width / 2 : APPWALL_MARGIN + button.width / 2;
+  const float worldX = rightCorner ? win.width - kAppwallMargin - button.width / 2 : kAppwallMargin + button.width / 2;
   const float x = menu->convertToNodeSpace(engine::Vec2(worldX, 0)).x;
-  const float y = menu->getContentSize().height + APPWALL_GAP + button.height / 2;
+  const float y = menu->getContentSize().height + kAppwallGap + button.height / 2;
   appwallButton->stopAllActions();
   if (!drop) {
     appwallButton->setPosition(x, y);
@@ -97,12 +104,12 @@ void GameScene::placeAppwall(bool drop) {
   // Drops in from above the window and bounces onto the bar.
   appwallButton->setPosition(x, win.height + button.height / 2);
   appwallButton->runAction(
-      engine::EaseBounceOut::create(engine::MoveTo::create(APPWALL_DROP_TIME, engine::Vec2(x, y))));
+      engine::EaseBounceOut::create(engine::MoveTo::create(kAppwallDropTime, engine::Vec2(x, y))));
 }
 
 void GameScene::appwallTouch(engine::Ref*, engine::ui::TouchEventType type) {
   if (type != engine::ui::TouchEventType::ENDED) return;
-  UserData::getInstance()->playEffectSound(kButtonSound, 1);
+  UserData::getInstance()->playEffectSound(asset::BUTTON_SOUND, 1);
   host::IntentActivity();
 }
 

@@ -23,6 +23,11 @@ using engine::ui::childByName;
 
 namespace {
 
+constexpr float kFaceDownSpace = 15.0f;
+constexpr float kCellSpaceMoveTime = 0.2f;
+// A column is squeezed once it would reach below this world y.
+constexpr float kColumnBottomY = 150.0f;
+
 struct RowPlacement {
   float scale;
   float topMargin;
@@ -109,7 +114,7 @@ void GameScene::setUpLayout(ScreenOrientation orientation, Operate_Mode mode) {
   if (orientation == SCREEN_AUTO) orientation = win.width > win.height ? SCREEN_LANDSCAPE : SCREEN_PORTRAIT;
   screenOrientation = orientation;
   operateMode = mode;
-  faceDownSpace = FACE_DOWN_SPACE;
+  faceDownSpace = kFaceDownSpace;
   faceUpSpace = FACE_UP_SPACE;
 
   engine::ui::Widget* table = engine::ui::LayoutLoader::createNodeWithFile(tableLayoutFile(screenOrientation, mode));
@@ -118,8 +123,10 @@ void GameScene::setUpLayout(ScreenOrientation orientation, Operate_Mode mode) {
   initMenu();
   initStatuBar();
   operateModeChanged();
-  placeSaveMark();
+  saveMark.placeSaveMark();
 }
+
+engine::Node* GameScene::menuNode() const { return menuRoot != nullptr ? menuRoot->getChildByName("menu") : nullptr; }
 
 void GameScene::loadBarLayouts() {
   menuRoot = engine::ui::LayoutLoader::createNodeWithFile(menuLayoutFile(screenOrientation, operateMode));
@@ -140,7 +147,7 @@ void GameScene::removeBarLayouts() {
   timeText = nullptr;
   stepText = nullptr;
   dealText = nullptr;
-  solverMark = nullptr;
+  solve.solverMark = nullptr;
 }
 
 void GameScene::initBack(engine::ui::Widget* layout) {
@@ -255,7 +262,7 @@ float GameScene::backgroundScale(ScreenOrientation o, engine::Size win, engine::
 }
 
 float GameScene::menuBarTop() {
-  engine::Node* menu = menuRoot != nullptr ? menuRoot->getChildByName("menu") : nullptr;
+  engine::Node* menu = menuNode();
   if (menu == nullptr) return 0.0f;
   // The bar picture may stand out of the menu's own box; take the tallest
   // child. The app wall stands above the bar in a corner and is not part of it.
@@ -303,7 +310,7 @@ void GameScene::operateModeChanged() {
   }
   // The keyboard's frame follows its cell to the new place, through the
   // columns' re-spacing.
-  updataFocusFrame();
+  keyboard.updataFocusFrame();
 }
 
 void GameScene::finishRollIn() {
@@ -325,7 +332,7 @@ void GameScene::finishRollIn() {
       engine::Node* parent = nullptr;
       engine::Vec2 at;
       if (card->row <= 1) {
-        parent = cellNode(moveNode, static_cast<int>(card->moveCell));
+        parent = moveGroup.cellNode(static_cast<int64_t>(card->moveCell));
         at = engine::ui::centreOf(parent);
       } else if (card->row - 2 < column.size()) {
         parent = column[static_cast<size_t>(card->row - 2)];
@@ -347,7 +354,7 @@ void GameScene::finishRollIn() {
 }
 
 void GameScene::updataCellSpace(int n) {
-  if (n < 1 || static_cast<size_t>(n) > moveCells.size()) return;
+  if (!moveGroup.has(n)) return;
   auto& column = moveCells[static_cast<size_t>(n - 1)];
   if (column.empty()) return;
 
@@ -363,7 +370,7 @@ void GameScene::updataCellSpace(int n) {
   Poker* last = column.back();
 
   const float y = worldPositionOf(q).y;
-  const int avail = std::abs(static_cast<int>(std::trunc(y - COLUMN_BOTTOM_Y)));
+  const int avail = std::abs(static_cast<int>(std::trunc(y - kColumnBottomY)));
   const int64_t k = static_cast<int64_t>(last->row) - static_cast<int64_t>(q->row);
 
   float gap = faceUpSpace;
@@ -376,19 +383,19 @@ void GameScene::updataCellSpace(int n) {
     if (menuRoot != nullptr && clear > 0) gap = std::min(gap, clear / (scale * static_cast<float>(k)));
     for (size_t i = column.size() - 1; i > first; --i) {
       column[i]->runAction(
-          engine::EaseSineOut::create(engine::MoveTo::create(CELL_SPACE_MOVE_TIME, engine::Vec2(0, -gap))));
+          engine::EaseSineOut::create(engine::MoveTo::create(kCellSpaceMoveTime, engine::Vec2(0, -gap))));
     }
   }
   if (static_cast<size_t>(n) <= cellSpaceList.size()) cellSpaceList[static_cast<size_t>(n - 1)] = gap;
 }
 
 engine::Vec2 GameScene::getBtnStartPos() {
-  engine::Node* menu = menuRoot != nullptr ? menuRoot->getChildByName("menu") : nullptr;
+  engine::Node* menu = menuNode();
   return menu != nullptr ? worldPositionOf(menu->getChildByName("start")) : engine::Vec2();
 }
 
 engine::Vec2 GameScene::getBtnPropPos() {
-  engine::Node* menu = menuRoot != nullptr ? menuRoot->getChildByName("menu") : nullptr;
+  engine::Node* menu = menuNode();
   return menu != nullptr ? worldPositionOf(menu->getChildByName("prop")) : engine::Vec2();
 }
 
@@ -406,7 +413,7 @@ void GameScene::placeHead() {
 }
 
 void GameScene::placeMenu(bool raiseForBanner) {
-  engine::Node* menu = menuRoot != nullptr ? menuRoot->getChildByName("menu") : nullptr;
+  engine::Node* menu = menuNode();
   if (menu == nullptr) return;
   const float w = winSize().width;
   if (raiseForBanner) {
@@ -432,28 +439,23 @@ void GameScene::screenSizeChanged(ScreenOrientation o) {
     // A desktop window changes size without turning: the same layouts, placed
     // for the new window.
     placeHead();
-    if (engine::Node* menu = menuRoot != nullptr ? menuRoot->getChildByName("menu") : nullptr) {
+    if (engine::Node* menu = menuNode()) {
       menu->stopAllActions();
       placeMenu(false);
     }
     placeAppwall(false);
     fitBackground();
     operateModeChanged();
-    placeSaveMark();
-    placeTips();
+    saveMark.placeSaveMark();
+    messages.place();
     return;
   }
 
-  for (engine::Node* node : tipsNodes) {
-    node->stopAllActions();
-    node->removeFromParent();
-  }
-  tipsNodes.clear();
-  tipsPlaces.clear();
+  messages.clear();
 
   screenOrientation = o;
   removeBarLayouts();
-  faceDownSpace = FACE_DOWN_SPACE;
+  faceDownSpace = kFaceDownSpace;
   faceUpSpace = FACE_UP_SPACE;
 
   loadBarLayouts();
@@ -466,7 +468,7 @@ void GameScene::screenSizeChanged(ScreenOrientation o) {
   addAppwall();
   fitBackground();
   operateModeChanged();
-  placeSaveMark();
+  saveMark.placeSaveMark();
 }
 
 void GameScene::operateModeChanged(Operate_Mode m) {
@@ -484,5 +486,5 @@ void GameScene::operateModeChanged(Operate_Mode m) {
   }
   addAppwall();
   operateModeChanged();
-  placeSaveMark();
+  saveMark.placeSaveMark();
 }

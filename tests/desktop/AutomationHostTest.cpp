@@ -20,6 +20,7 @@
 #include "engine/storage/SettingsStore.h"
 #include "engine/ui/ImageView.h"
 #include "engine/ui/Widget.h"
+#include "game/data/TextIds.h"
 #include "game/app/GameApp.h"
 #include "game/data/swCsvMgr.h"
 #include "game/dialogs/DialogFrame.h"
@@ -239,11 +240,11 @@ TEST_F(AutomationHostTest, WithoutAQuitTheExitDialogSaysHowToLeaveAndCannotEndTh
   dealt();
   session_->host("Gameexit", {3});
   session_->advance(0.6);
-  EXPECT_EQ(session_->find("text", "ExitDialog")["text"], DialogFrame::languageText(ExitDialog::TEXT_NO_QUIT));
+  EXPECT_EQ(session_->find("text", "ExitDialog")["text"], languageText(textid::EXIT_NO_QUIT));
   const json quit = session_->find("btn_cancel", "ExitDialog");
   EXPECT_EQ(quit["visible"], false);
   const json stay = session_->find("btn_use", "ExitDialog");
-  EXPECT_EQ(stay["text"], DialogFrame::languageText(ExitDialog::TEXT_KEEP_PLAYING));
+  EXPECT_EQ(stay["text"], languageText(textid::KEEP_PLAYING));
   const json panel = session_->find("back", "ExitDialog");
   EXPECT_NEAR(stay["box"][0].get<double>() + stay["box"][2].get<double>() / 2,
               panel["box"][0].get<double>() + panel["box"][2].get<double>() / 2, 1.0);
