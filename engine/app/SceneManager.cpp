@@ -1,5 +1,6 @@
 #include "engine/app/SceneManager.h"
 
+#include <algorithm>
 #include <cassert>
 #include <limits>
 #include <memory>
@@ -252,6 +253,7 @@ void SceneManager::mainLoop(float dt) {
 
   TaskPool::getInstance().runMainThreadCallbacks();
   TextureCache::getInstance().pumpAsync();
+  audio().update();
 
   if (animating_) {
     Scheduler::getInstance().update(dt);
@@ -292,9 +294,11 @@ double SceneManager::getIdleTime() const {
   if (ended_ || endRequested_ || !inputQueue_.empty() || nextScene_) return 0;
   if (TaskPool::getInstance().pendingTaskCount() > 0) return 0;
   if (TextureCache::getInstance().getPendingAsyncCount() > 0) return 0;
-  if (!animating_) return std::numeric_limits<double>::infinity();
+  // The sound device is let rest from the main loop, in the background too.
+  const double audioTurn = audio().secondsUntilUpdate();
+  if (!animating_) return audioTurn;
   if (frameChanged_ || redrawRequested_ || !hasFrame_) return 0;
-  return Scheduler::getInstance().timeToNextCall();
+  return std::min(audioTurn, Scheduler::getInstance().timeToNextCall());
 }
 
 bool SceneManager::capturePixels(int& width, int& height, std::vector<unsigned char>& rgba) {
