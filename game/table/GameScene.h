@@ -289,6 +289,9 @@ class GameScene : public engine::Layer {
   static constexpr float CLOCK_INTERVAL = 1.0f;
   static constexpr float IDLE_TIPS_TIME = 8.0f;
   static constexpr float AUTO_TIPS_INTERVAL = 2.0f;
+  // A player away from the table is shown this many automatic hints; then
+  // they rest (nothing more is drawn) until the next touch or key.
+  static constexpr int AUTO_TIPS_BEFORE_REST = 3;
   static constexpr const char* kComboLayout = "GameScene/combo.csb";
   static constexpr const char* kClockKey = "updateSomething";
   static constexpr const char* kAutoTipsKey = "startAutoTips";
@@ -687,6 +690,8 @@ class GameScene : public engine::Layer {
   bool clockRunning = false;
   bool gameStarted = false;
   float idleTime = 0.0f;
+  // Automatic hints shown since the player's last touch or key.
+  int autoTipsShown = 0;
   bool tipsShowing = false;
   int propsUsed = 0;
   int combo = 0;

@@ -200,6 +200,7 @@ void GameScene::prepare(bool sameDeal) {
   propsUsed = 0;
   combo = 0;
   idleTime = 0.0f;
+  autoTipsShown = 0;
   operationStr.clear();
   cardListStr.clear();
   stopAddTime();

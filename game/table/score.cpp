@@ -179,6 +179,7 @@ void GameScene::stopAddTime() {
 
 void GameScene::resetIdelTime() {
   idleTime = 0.0f;
+  autoTipsShown = 0;
   unschedule(kAutoTipsKey);
 }
 
@@ -222,6 +223,8 @@ void GameScene::updateSomething(float dt) {
   fitStatusBar();
   if (dt > 0) saveTime();  // built by the saved-game code
   if (!UserData::getInstance()->tipsSwitch) return;
+  // Hints at rest wait for the player; the idle time starts again from then.
+  if (autoTipsShown >= AUTO_TIPS_BEFORE_REST) return;
   const float idle = idleTime + dt;
   if (idle >= IDLE_TIPS_TIME) {
     idleTime = 0.0f;
