@@ -101,6 +101,9 @@ class GameScene : public engine::Layer {
   void inithlist();
   void rollInCard(float dt);
   void rollInCallFun(engine::Node* card, engine::Node* attach);
+  // A deal under way ends at once, every card in its place (what a click
+  // during the deal does); nothing otherwise.
+  void skipDeal();
   Card_Info popCard();
   // Gives up the game in progress, as start() does, and deals the classic
   // numbered deal n; false (nothing changed) for a number outside 1 to
@@ -118,6 +121,8 @@ class GameScene : public engine::Layer {
   // is a constant, so every file of the class (and the tests) name the same
   // schedule.
   static constexpr const char* kRollInKey = "rollInCard";
+  // The press catcher over the table while it deals.
+  static constexpr const char* kDealCatcherName = "dealCatcher";
 
   // --- moves.cpp ---------------------------------------------------------------
   // Targets return a cell number, 0 for none.
