@@ -81,8 +81,11 @@ int Application::run(Backend& backend) {
     return 1;
   }
 
-  // Even with nothing scheduled the loop looks round now and then.
-  constexpr double kLongestWait = 1.0;
+  // Even with nothing scheduled the loop looks round now and then. Rarely:
+  // whatever another thread hands the main loop wakes it (the task pool's
+  // waker, SDL's own events), and each needless turn costs a visit of the
+  // whole scene.
+  constexpr double kLongestWait = 60.0;
   FrameLog frameLog;
   std::vector<InputEvent> input;
   double last = backend.now();

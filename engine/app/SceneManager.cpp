@@ -293,6 +293,7 @@ void SceneManager::renderFrame() {
 double SceneManager::getIdleTime() const {
   if (ended_ || endRequested_ || !inputQueue_.empty() || nextScene_) return 0;
   if (TaskPool::getInstance().pendingTaskCount() > 0) return 0;
+  if (TaskPool::getInstance().hasMainThreadCallbacks()) return 0;
   if (TextureCache::getInstance().getPendingAsyncCount() > 0) return 0;
   // The sound device is let rest from the main loop, in the background too.
   const double audioTurn = audio().secondsUntilUpdate();
