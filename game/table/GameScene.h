@@ -707,6 +707,9 @@ class GameScene : public engine::Layer {
   engine::ui::Text* dealText = nullptr;
   // The width the status bar's layout spreads its labels over.
   float headRowWidth = 0.0f;
+  // The width the status bar last kept for the time label (below 0: not laid
+  // out yet): a tick whose text fits in it moves nothing.
+  float timeSlotWidth = -1.0f;
   engine::ui::Widget* appwallButton = nullptr;
   engine::ui::Text* appwallText = nullptr;
   int appNum = 0;
