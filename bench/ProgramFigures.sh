@@ -10,6 +10,8 @@
 #   freecell ...... the game, from a fresh data directory (so it deals)
 #   music off ..... the same with the music switched off
 #   click 0.3 s ... the game again, clicked 0.3 s after exec (time to play)
+#   before ........ with --before DIR, the freecell built in DIR (an earlier
+#                   commit), measured as the game is
 #   aisleriot, kpat, ace .. GNOME's Aisleriot (sol), KDE's KPat and Ace of
 #                   Penguins' FreeCell, each from a fresh home
 #
@@ -32,7 +34,7 @@
 # kept in DIR/runs.txt beside the medians in DIR/summary.txt.
 #
 #   bench/ProgramFigures.sh [--build DIR] [--runs N] [--display :N]
-#                           [--out DIR] [--no-peers]
+#                           [--out DIR] [--no-peers] [--before DIR]
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -41,6 +43,7 @@ runs=3
 display=""
 out=""
 peers=1
+before=""
 while [[ $# -gt 0 ]]; do
   case "$1" in
     --build) build=$2; shift 2 ;;
@@ -48,6 +51,7 @@ while [[ $# -gt 0 ]]; do
     --display) display=$2; shift 2 ;;
     --out) out=$2; shift 2 ;;
     --no-peers) peers=0; shift ;;
+    --before) before=$2/freecell; shift 2 ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -63,6 +67,10 @@ command -v xdotool >/dev/null || { echo "needs xdotool (scripts/install-deps.sh 
 mkdir -p "$out"
 
 programs=(floor quad game quiet click)
+if [[ -n "$before" ]]; then
+  [[ -x "$before" ]] || { echo "no $before" >&2; exit 1; }
+  programs+=(before)
+fi
 if [[ $peers -eq 1 ]]; then
   [[ -x /usr/games/sol ]] && programs+=(aisleriot)
   [[ -x /usr/games/kpat ]] && programs+=(kpat)
@@ -102,8 +110,8 @@ point() { echo $((wx + $1)) $((wy + $2)); }
 # (dragged) and of the first (moved to a free cell or by a tap), a free
 # cell, and a bare place.
 declare -A drag_from move_from move_to
-drag_from=([floor]="1151 470" [quad]="1151 470" [game]="1151 470" [quiet]="1151 470" [aisleriot]="1195 500" [kpat]="992 520" [ace]="1192 480")
-move_from=([floor]="115 500" [quad]="115 500" [game]="115 500" [quiet]="115 500" [aisleriot]="83 560" [kpat]="288 570" [ace]="86 540")
+drag_from=([floor]="1151 470" [quad]="1151 470" [game]="1151 470" [quiet]="1151 470" [before]="1151 470" [aisleriot]="1195 500" [kpat]="992 520" [ace]="1192 480")
+move_from=([floor]="115 500" [quad]="115 500" [game]="115 500" [quiet]="115 500" [before]="115 500" [aisleriot]="83 560" [kpat]="288 570" [ace]="86 540")
 move_to=([aisleriot]="83 150" [kpat]="288 135" [ace]="70 95")
 
 # The card lifted and circled about for 5 s, then let go: one xdotool.
@@ -149,7 +157,7 @@ fact() {
 # starts from a fresh data directory each time, so it deals.
 one_run() {
   local prog=$1 round=$2 dir="$work/$1-$2" home="$work/home-$1"
-  [[ "$prog" == quiet || "$prog" == click ]] && home="$work/home-game"
+  [[ "$prog" == quiet || "$prog" == click || "$prog" == before ]] && home="$work/home-game"
   mkdir -p "$dir/data" "$home/run"
   chmod 700 "$home/run"
   [[ "$prog" == quiet ]] && cp "$work/music-off.sqlite" "$dir/data/settings.sqlite"
@@ -160,6 +168,7 @@ one_run() {
     floor) cmd=("${env[@]}" LP_NUM_THREADS=2 "$floor" 1280 720) ;;
     quad) cmd=("${env[@]}" LP_NUM_THREADS=2 "$floor" --draw 1280 720) ;;
     game | quiet | click) cmd=("${env[@]}" FREECELL_FRAME_LOG="$dir/frames" "$game" --data-dir "$dir/data") ;;
+    before) cmd=("${env[@]}" FREECELL_FRAME_LOG="$dir/frames" "$before" --data-dir "$dir/data") ;;
     aisleriot) cmd=("${env[@]}" /usr/games/sol --variation freecell) ;;
     kpat) cmd=("${env[@]}" /usr/games/kpat --gametype freecell) ;;
     ace) cmd=("${env[@]}" /usr/games/ace-freecell) ;;
@@ -257,9 +266,9 @@ for prog in "${programs[@]}"; do
   if [[ "$prog" == game ]]; then
     # The settings of a first start with the music switched off: the one
     # boolean the first start wrote, renamed.
-    cp "$work/game-0/data/settings.sqlite" "$work/music-off.sqlite"
-    sqlite3 "$work/music-off.sqlite" "DELETE FROM settings WHERE key <> 'first_time';
-      UPDATE settings SET key = 'music_switch', value = 0;"
+    # (VACUUM INTO writes the whole store in one file, its log included.)
+    sqlite3 "$work/game-0/data/settings.sqlite" "DELETE FROM settings WHERE key <> 'first_time';
+      UPDATE settings SET key = 'music_switch', value = 0; VACUUM INTO '$work/music-off.sqlite';"
   fi
 done
 for ((r = 1; r <= runs; r++)); do
@@ -281,18 +290,18 @@ function peer(k,    a, b) {
   return a < b ? a : b
 }
 function ratio(x, y) { return x == "-" || y == "-" || y <= 0 ? "-" : sprintf("%.2f", x / y) }
-function aim(text, value, bound, unit, shown) {
-  printf "  %-58s %10s %-4s aim %s %s  %s\n", text, value, unit, bound, unit,
-    value == "-" ? "" : (value <= bound ? "met" : "not met")
+function aim(text, value, bound, unit) {
+  printf "  %-52s %10s %-3s (aim %s %s)  %s\n", text, value == "-" ? "-" : sprintf("%.3g", value), unit, bound, unit,
+    value == "-" ? "" : (value + 0 <= bound + 0 ? "met" : "not met")
 }
 /^#/ {print; next}
 { for (k = 3; k <= NF; k++) if ($k != "-") { cnt[$1, k]++; v[$1, k, cnt[$1, k]] = $k } }
 END {
   np = split(order, prog, " ")
   split("||CPU from exec to the settled table (s)|exec to the settled table (s)|exec to the first frame (ms)|RSS after start (MB)|PSS after start (MB)|CPU of the fresh table left alone (%)|the same plus the X server (%)|CPU while dragging a card, 1280x720 (%)|the same plus the X server (%)|started game left alone, clock only (%)|the same with automatic hints running (%)|longest frame gap, start to settled (ms)", name, "|")
-  split("floor|one quad|freecell|music off|click 0.3 s|Aisleriot|KPat|Ace", label, "|")
-  split("floor quad game quiet click aisleriot kpat ace", key, " ")
-  for (i = 1; i <= 8; i++) lab[key[i]] = label[i]
+  split("floor|one quad|freecell|music off|click 0.3 s|before|Aisleriot|KPat|Ace", label, "|")
+  split("floor quad game quiet click before aisleriot kpat ace", key, " ")
+  for (i = 1; i <= 9; i++) lab[key[i]] = label[i]
   for (p = 1; p <= np; p++) for (k = 3; k <= 14; k++) {
     c = cnt[prog[p], k]
     if (c == 0) continue
