@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/app/SceneManager.h"
+#include "engine/audio/AudioEngine.h"
 #include "engine/backend/Backend.h"
 #include "engine/base/Log.h"
 
@@ -117,8 +118,14 @@ int Application::run(Backend& backend) {
     if (manager.isEnded()) break;
 
     // Nothing runs, moves or waits to be drawn: sleep until input or the
-    // next timer instead of visiting an unchanged scene every frame.
-    const double idle = manager.getIdleTime();
+    // next timer instead of visiting an unchanged scene every frame. Only
+    // then may the sound device rest: closing it waits for its thread, which
+    // no frame due should wait for.
+    double idle = manager.getIdleTime();
+    if (idle > manager.getAnimationInterval()) {
+      audio().update();
+      idle = std::min(idle, audio().secondsUntilUpdate());
+    }
     waited = idle > manager.getAnimationInterval();
     if (frameLog.enabled()) frameLog.turn(wallStart, backend.now() - frameStart, waited);
     if (waited) {

@@ -1,6 +1,5 @@
 #include "engine/app/SceneManager.h"
 
-#include <algorithm>
 #include <cassert>
 #include <limits>
 #include <memory>
@@ -253,7 +252,6 @@ void SceneManager::mainLoop(float dt) {
 
   TaskPool::getInstance().runMainThreadCallbacks();
   TextureCache::getInstance().pumpAsync();
-  audio().update();
 
   if (animating_) {
     Scheduler::getInstance().update(dt);
@@ -295,11 +293,9 @@ double SceneManager::getIdleTime() const {
   if (TaskPool::getInstance().pendingTaskCount() > 0) return 0;
   if (TaskPool::getInstance().hasMainThreadCallbacks()) return 0;
   if (TextureCache::getInstance().getPendingAsyncCount() > 0) return 0;
-  // The sound device is let rest from the main loop, in the background too.
-  const double audioTurn = audio().secondsUntilUpdate();
-  if (!animating_) return audioTurn;
+  if (!animating_) return std::numeric_limits<double>::infinity();
   if (frameChanged_ || redrawRequested_ || !hasFrame_) return 0;
-  return std::min(audioTurn, Scheduler::getInstance().timeToNextCall());
+  return Scheduler::getInstance().timeToNextCall();
 }
 
 bool SceneManager::capturePixels(int& width, int& height, std::vector<unsigned char>& rgba) {

@@ -31,9 +31,10 @@ class AudioPlayer {
   virtual void setEffectsVolume(float volume) = 0;
   virtual float getEffectsVolume() const = 0;
 
-  // The main loop's turn: a player that lets its device rest while nothing
-  // sounds does it here. secondsUntilUpdate() is how long the loop may sleep
-  // before the next turn matters to the player (infinity: no need).
+  // The main loop calls this when it is about to sleep (no frame due): a
+  // player that lets its device rest while nothing sounds does it here.
+  // secondsUntilUpdate() is how long the loop may sleep before the next
+  // call matters to the player (infinity: no need).
   virtual void update() {}
   virtual double secondsUntilUpdate() const { return std::numeric_limits<double>::infinity(); }
 };
