@@ -28,7 +28,9 @@ const char* levelName(LogLevel level) {
   return "?";
 }
 
-std::string vformat(const char* format, va_list args) {
+// The format comes from a caller that the compiler checked (the log
+// functions carry printf's format attribute).
+__attribute__((format(printf, 1, 0))) std::string vformat(const char* format, va_list args) {
   va_list copy;
   va_copy(copy, args);
   const int n = std::vsnprintf(nullptr, 0, format, copy);

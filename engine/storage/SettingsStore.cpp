@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <locale.h>
+#include <stdlib.h>
 #include <filesystem>
 #include <limits>
 #include <system_error>
@@ -111,17 +113,28 @@ int64_t parseLeadingInteger(const std::string& s) {
   return negative ? -value : value;
 }
 
+// Numbers are read and written in the C locale's notation, whatever locale
+// the program runs under (a decimal comma would change every stored float).
+locale_t cLocale() {
+  static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  return c;
+}
+
 // atof's reading, but independent of the C locale's decimal point.
 double parseLeadingReal(const std::string& s) {
   size_t i = 0;
   while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
   if (i < s.size() && s[i] == '+') ++i;
-  double value = 0.0;
-  const auto result = std::from_chars(s.data() + i, s.data() + s.size(), value);
-  if (result.ec == std::errc::result_out_of_range) {
-    return s[i] == '-' ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
-  }
-  return result.ec == std::errc() ? value : 0.0;
+  // Only what atof's syntax allows, so that strtod's extras (hexadecimal)
+  // read as they always did: digits with an optional point and exponent,
+  // or inf / nan.
+  const char* text = s.c_str() + i;
+  const char* digits = *text == '-' ? text + 1 : text;
+  if (*digits == '0' && (digits[1] == 'x' || digits[1] == 'X')) return 0.0;
+  char* end = nullptr;
+  const double value = strtod_l(text, &end, cLocale());
+  // Overflow gives an infinity of the text's sign, as before.
+  return end == text ? 0.0 : value;
 }
 
 bool equalsIgnoringCase(const std::string& a, const char* b) {
@@ -132,10 +145,20 @@ bool equalsIgnoringCase(const std::string& a, const char* b) {
   return i == a.size() && b[i] == '\0';
 }
 
+// The fewest significant digits that read back to the same float, in the
+// C locale's notation whatever the program's locale is.
 std::string floatToText(double v) {
+  const auto f = static_cast<float>(v);
+  if (std::isnan(f)) return "nan";
+  if (std::isinf(f)) return f < 0 ? "-inf" : "inf";
+  const locale_t previous = uselocale(cLocale());
   char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(v));
-  return std::string(buffer, result.ptr);
+  for (int digits = 1; digits <= std::numeric_limits<float>::max_digits10; ++digits) {
+    std::snprintf(buffer, sizeof buffer, "%.*g", digits, static_cast<double>(f));
+    if (strtof_l(buffer, nullptr, cLocale()) == f) break;
+  }
+  uselocale(previous);
+  return buffer;
 }
 
 bool pathExists(const std::string& path) {
@@ -284,6 +307,30 @@ SettingsStore& SettingsStore::getInstance() {
     }
   }
   return *slot;
+}
+
+namespace {
+
+std::mutex& observerMutex() {
+  static std::mutex m;
+  return m;
+}
+
+SettingsStore::CommitObserver& observerSlot() {
+  static SettingsStore::CommitObserver observer;
+  return observer;
+}
+
+}  // namespace
+
+void SettingsStore::setCommitObserver(CommitObserver observer) {
+  std::lock_guard lock(observerMutex());
+  observerSlot() = std::move(observer);
+}
+
+void SettingsStore::notifyCommitted() {
+  std::lock_guard lock(observerMutex());
+  if (observerSlot()) observerSlot()();
 }
 
 void SettingsStore::destroyInstance() {
@@ -941,7 +988,10 @@ SettingsStore::Attempt SettingsStore::write(const Operations& ops, int busyTimeo
     sqlite3_step(rollback_);
     sqlite3_reset(rollback_);
   }
-  if (attempt.ok()) quickAttempts_ = false;
+  if (attempt.ok()) {
+    quickAttempts_ = false;
+    notifyCommitted();
+  }
   return attempt;
 }
 

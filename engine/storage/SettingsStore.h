@@ -126,6 +126,15 @@ class SettingsStore {
   const std::string& getPath() const { return path_; }
   bool isPersistent() const { return !path_.empty(); }
 
+  // Called after every transaction that reached a store's file (a set, a
+  // removal, a batch, or changes that had waited), on the thread that wrote
+  // it, with the store's write lock held so calls come in commit order: a
+  // platform whose files live in memory until copied out (the browser's)
+  // copies them then. Keep it quick. Empty: none. Process-wide, for the
+  // shared store and any other.
+  using CommitObserver = std::function<void()>;
+  static void setCommitObserver(CommitObserver observer);
+
  private:
   enum class ValueType : int { Bool = 1, Integer = 2, Float = 3, String = 4 };
 
@@ -189,6 +198,7 @@ class SettingsStore {
   bool refreshUnsaved();
   void notifyUnsaved();
   void publish(const SettingsBatch::Operation& op);
+  static void notifyCommitted();
   // Applies one operation to the database: SQLITE_DONE, or SQLite's code
   // with its message in `fault`.
   int apply(const SettingsBatch::Operation& op, std::string& fault);
