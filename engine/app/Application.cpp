@@ -76,6 +76,8 @@ GLContextAttrs Application::getGLContextAttrs() { return g_contextAttrs; }
 int Application::run(Backend& backend) {
   SceneManager& manager = SceneManager::getInstance();
   manager.setBackend(&backend);
+  // Here the scene changes only through the loop's own turns.
+  manager.setSkipQuietTurns(true);
   if (!applicationDidFinishLaunching()) {
     logError("Application: applicationDidFinishLaunching failed; not starting the frame loop");
     manager.end();
