@@ -27,8 +27,6 @@
 #                   X server's
 #   drag .......... CPU while a card is dragged round for 5 s (one xdotool
 #                   chain, 30 moves a second), and with the X server's
-#   clock ......... CPU 3 to 7 s after a move, the clock ticking
-#   hints ......... CPU 10 to 20 s after it (automatic hints start after 8 s)
 #
 # CPU is every thread's, those that ended included. Every run's figures are
 # kept in DIR/runs.txt beside the medians in DIR/summary.txt.
@@ -219,10 +217,16 @@ one_run() {
     t=$(now); drag_round "$prog"; echo "drag $t $(now)" >>"$marks"
     sleep 2
     make_move "$prog"
-    sleep 3
-    t=$(now); sleep 4; echo "clock $t $(now)" >>"$marks"
-    sleep 3
-    t=$(now); sleep 10; echo "hints $t $(now)" >>"$marks"
+    local moved
+    moved=$(now)
+    # Each window from the move on, by the clock: the clock alone from 3 to
+    # 7 s; the game's three automatic hints from 8 to 13 s (at 8, 10 and 12 s
+    # after the move lands, 0.6 s each); then, from 14 to 24 s, the clock
+    # alone again, the hints at rest.
+    until_after() { sleep "$(awk -v m="$moved" -v s="$1" -v n="$(now)" 'BEGIN {d = m + s - n; printf "%.3f", (d > 0 ? d : 0)}')"; }
+    until_after 3; t=$(now); until_after 7; echo "clock $t $(now)" >>"$marks"
+    until_after 8; t=$(now); until_after 13; echo "hints $t $(now)" >>"$marks"
+    until_after 14; t=$(now); until_after 24; echo "rest $t $(now)" >>"$marks"
     # The rates from the timeline, read at each window's ends: the program's
     # and with the X server's.
     line+="$(awk 'NR == FNR {m[NR] = $0; n = NR; next}
@@ -257,7 +261,7 @@ one_run() {
 
 {
   echo "# $(date -Is) $(uname -n), $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
-  echo "# program round launch_cpu_s settled_s first_frame_s rss_mb pss_mb idle_% idle+X_% drag_% drag+X_% clock_% hints_% gap_ms"
+  echo "# program round launch_cpu_s settled_s first_frame_s rss_mb pss_mb idle_% idle+X_% drag_% drag+X_% clock_% hints_% after_hints_% gap_ms"
 } >"$out/runs.txt"
 n=${#programs[@]}
 for prog in "${programs[@]}"; do
@@ -291,18 +295,18 @@ function peer(k,    a, b) {
 }
 function ratio(x, y) { return x == "-" || y == "-" || y <= 0 ? "-" : sprintf("%.2f", x / y) }
 function aim(text, value, bound, unit) {
-  printf "  %-52s %10s %-3s (aim %s %s)  %s\n", text, value == "-" ? "-" : sprintf("%.3g", value), unit, bound, unit,
+  printf "  %-52s %10s %-3s (aim %s %s)  %s\n", text, value == "-" ? "-" : sprintf("%.4g", value), unit, bound, unit,
     value == "-" ? "" : (value + 0 <= bound + 0 ? "met" : "not met")
 }
 /^#/ {print; next}
 { for (k = 3; k <= NF; k++) if ($k != "-") { cnt[$1, k]++; v[$1, k, cnt[$1, k]] = $k } }
 END {
   np = split(order, prog, " ")
-  split("||CPU from exec to the settled table (s)|exec to the settled table (s)|exec to the first frame (ms)|RSS after start (MB)|PSS after start (MB)|CPU of the fresh table left alone (%)|the same plus the X server (%)|CPU while dragging a card, 1280x720 (%)|the same plus the X server (%)|started game left alone, clock only (%)|the same with automatic hints running (%)|longest frame gap, start to settled (ms)", name, "|")
+  split("||CPU from exec to the settled table (s)|exec to the settled table (s)|exec to the first frame (ms)|RSS after start (MB)|PSS after start (MB)|CPU of the fresh table left alone (%)|the same plus the X server (%)|CPU while dragging a card, 1280x720 (%)|the same plus the X server (%)|started game left alone, clock only (%)|automatic hints running, three showings (%)|after the hints, at rest (%)|longest frame gap, start to settled (ms)", name, "|")
   split("floor|one quad|freecell|music off|click 0.3 s|before|Aisleriot|KPat|Ace", label, "|")
   split("floor quad game quiet click before aisleriot kpat ace", key, " ")
   for (i = 1; i <= 9; i++) lab[key[i]] = label[i]
-  for (p = 1; p <= np; p++) for (k = 3; k <= 14; k++) {
+  for (p = 1; p <= np; p++) for (k = 3; k <= 15; k++) {
     c = cnt[prog[p], k]
     if (c == 0) continue
     for (i = 1; i <= c; i++) a[i] = v[prog[p], k, i]
@@ -311,7 +315,7 @@ END {
   printf "%-44s", "figure (median)"
   for (p = 1; p <= np; p++) printf " %10s", lab[prog[p]]
   printf " %10s\n", "÷ G/K best"
-  for (k = 3; k <= 14; k++) {
+  for (k = 3; k <= 15; k++) {
     printf "%-44s", name[k]
     for (p = 1; p <= np; p++) {
       x = m(prog[p], k)
@@ -324,7 +328,10 @@ END {
   aim("drag ÷ the better of Aisleriot and KPat", ratio(m("game", 10), peer(10)), "1.0", "×")
   aim("drag plus X server ÷ the better of theirs", ratio(m("game", 11), peer(11)), "1.0", "×")
   aim("automatic hints running, CPU", m("game", 13), "0.5", "%")
+  aim("the same, music off", m("quiet", 13), "0.5", "%")
+  aim("after three hints, CPU (the clock alone)", m("game", 14), "0.1", "%")
   aim("clock only, CPU", m("game", 12), "0.1", "%")
+  aim("clock only, music off", m("quiet", 12), "0.1", "%")
   aim("at rest, music off, CPU", m("quiet", 8), "0.02", "%")
   aim("launch CPU, exec to the settled table", m("game", 3), "1.0", "s")
   aim("a click at 0.3 s: exec to the settled table", m("click", 4), "1.0", "s")
