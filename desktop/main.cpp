@@ -270,14 +270,7 @@ int main(int argc, char** argv) {
     GameApp::prefetchFirstFrame(static_cast<float>(restored ? stored.width : config.width),
                                 static_cast<float>(restored ? stored.height : config.height));
   }
-  // SDL opens an X input method for typed text, which the game never reads,
-  // and for it Xlib parses the locale's whole Compose table: 5 ms of the time
-  // to the first frame. Only this start sees an empty table; what the program
-  // starts later (the file chooser) gets the player's own.
-  const bool composeChosen = std::getenv("XCOMPOSEFILE") != nullptr;
-  if (!composeChosen && !options->headless) setenv("XCOMPOSEFILE", "/dev/null", 1);
   std::unique_ptr<engine::SdlBackend> sdl = engine::SdlBackend::create(config);
-  if (!composeChosen && !options->headless) unsetenv("XCOMPOSEFILE");
   if (sdl && !sdl->isOffscreen()) {
     desktop::setWindowIcon(sdl->getWindow(), files.fullPathForFilename(desktop::kWindowIconFile));
   }
