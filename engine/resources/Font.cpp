@@ -294,7 +294,7 @@ std::vector<std::string> Font::layoutLines(std::string_view utf8, float size, fl
 }
 
 const Font::RenderedGlyph* Font::renderedGlyph(uint32_t glyph, long pixelSize26_6) const {
-  // A bound on what a long session of labels in every size could gather.
+  // A bound on what hours of labels in every size could gather.
   constexpr size_t kMostGlyphs = 4096;
   const uint64_t key = (static_cast<uint64_t>(pixelSize26_6) << 32) | glyph;
   if (auto it = rendered_.find(key); it != rendered_.end()) return &it->second;
