@@ -1,19 +1,10 @@
 #pragma once
 
+#include "engine/backend/GLContextAttrs.h"
+
 namespace engine {
 
 class Backend;
-
-// The surface the game asks for; the SDL backend reads it when it creates the
-// window. Bits per channel (0: don't care).
-struct GLContextAttrs {
-  int red = 8;
-  int green = 8;
-  int blue = 8;
-  int alpha = 8;
-  int depth = 24;
-  int stencil = 8;
-};
 
 // The game's entry points. One instance per process: constructing one makes
 // it the live instance, destroying it clears the slot.
@@ -28,7 +19,8 @@ class Application {
   static Application* getInstance();
 
   // Called before the window exists; set the attributes with
-  // setGLContextAttrs(). The default keeps the defaults above.
+  // setGLContextAttrs(). The default keeps GLContextAttrs' defaults. The
+  // host passes getGLContextAttrs() to the backend that makes the window.
   virtual void initGLContextAttrs();
   virtual bool applicationDidFinishLaunching() = 0;
   virtual void applicationDidEnterBackground() = 0;
