@@ -28,7 +28,9 @@ const char* levelName(LogLevel level) {
   return "?";
 }
 
-std::string vformat(const char* format, va_list args) {
+// The format is the caller's, checked where the caller passes it (see the
+// attribute on logInfo and its siblings).
+__attribute__((format(printf, 1, 0))) std::string vformat(const char* format, va_list args) {
   va_list copy;
   va_copy(copy, args);
   const int n = std::vsnprintf(nullptr, 0, format, copy);

@@ -64,7 +64,7 @@ void Scheduler::schedule(Callback callback, void* target, float interval, unsign
   }
   if (interval < 0) interval = 0;
   if (Timer* existing = findTimer(key, target)) {
-    existing->interval = interval;
+    existing->interval = static_cast<double>(interval);
     return;
   }
   if (paused) pausedTargets_.insert(target);
@@ -72,8 +72,8 @@ void Scheduler::schedule(Callback callback, void* target, float interval, unsign
   timer->target = target;
   timer->key = key;
   timer->callback = std::move(callback);
-  timer->interval = interval;
-  timer->delay = std::max(0.0f, delay);
+  timer->interval = static_cast<double>(interval);
+  timer->delay = static_cast<double>(std::max(0.0f, delay));
   timer->waitingForDelay = delay > 0;
   timer->repeat = repeat;
   (updating_ ? pendingTimers_ : timers_).push_back(std::move(timer));

@@ -84,7 +84,7 @@ engine::ui::Widget* DialogFrame::panel() const {
 void DialogFrame::addMask(uint8_t opacity, TouchCallback onTap) {
   mask = engine::ui::Layout::create();
   mask->setTouchEnabled(true);
-  mask->setBackGroundColor(engine::Color3B(0, 0, 0));
+  mask->setBackGroundColor(engine::Color3B{0, 0, 0});
   mask->setBackGroundColorType(engine::ui::Layout::BackGroundColorType::SOLID);
   mask->setOpacity(0);
   fitMask();
