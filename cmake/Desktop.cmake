@@ -8,7 +8,7 @@ file(GLOB_RECURSE FREECELL_DESKTOP_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DI
 list(FILTER FREECELL_DESKTOP_SOURCES EXCLUDE REGEX "/desktop/main\\.cpp$")
 add_library(desktop_host STATIC ${FREECELL_DESKTOP_SOURCES})
 target_compile_options(desktop_host PRIVATE ${FREECELL_WARNINGS})
-target_link_libraries(desktop_host PUBLIC game engine_sdl)
+target_link_libraries(desktop_host PUBLIC game engine_sdl PRIVATE JPEG::JPEG PNG::PNG)
 if(DBUS_FOUND)
   target_link_libraries(desktop_host PUBLIC PkgConfig::DBUS)
   target_compile_definitions(desktop_host PRIVATE FREECELL_HAVE_DBUS)

@@ -147,7 +147,7 @@ if(FREECELL_WITH_SDL)
     FILES GlRenderer.h GlRenderer.cpp SdlAudioPlayer.h SdlAudioPlayer.cpp SdlBackend.h SdlBackend.cpp
           SdlInputMapper.h SdlInputMapper.cpp SoundFile.h SoundFile.cpp X11WindowName.h X11WindowName.cpp
     USES backend audio events resources scene
-    LIBS PkgConfig::SDL2 PkgConfig::MPG123 GLESv2 ${CMAKE_DL_LIBS})
+    LIBS PkgConfig::SDL2 PkgConfig::MPG123 PkgConfig::GLESV2 ${CMAKE_DL_LIBS})
 endif()
 
 # Every file under engine/ belongs to a module: one left off the lists would

@@ -2,7 +2,8 @@
 # program, each GoogleTest case a CTest test. Test files are found by folder;
 # the SDL and desktop ones only where those parts are built.
 enable_testing()
-find_package(GTest REQUIRED)
+find_package(GTest)
+freecell_require(GTest_FOUND "libgtest-dev libgmock-dev")
 file(GLOB_RECURSE FREECELL_TEST_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/*.cpp)
 if(NOT TARGET engine_sdl)
   list(FILTER FREECELL_TEST_SOURCES EXCLUDE REGEX "/tests/sdl/")
@@ -37,7 +38,8 @@ target_compile_options(freecell_tests PRIVATE ${FREECELL_WARNINGS})
 target_include_directories(freecell_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 target_link_libraries(freecell_tests PRIVATE test_support GTest::gtest GTest::gmock GTest::gtest_main)
 if(TARGET desktop_host)
-  target_link_libraries(freecell_tests PRIVATE desktop_host)
+  # The photo tests write their own large and odd pictures.
+  target_link_libraries(freecell_tests PRIVATE desktop_host JPEG::JPEG)
 endif()
 if(TARGET freecell)
   # The program tests start the real binary.

@@ -17,10 +17,13 @@
 #include "engine/app/SceneManager.h"
 #include "engine/base/Log.h"
 #include "engine/resources/FileUtils.h"
+#include "engine/resources/TextureCache.h"
 #include "engine/scene/Scene.h"
 #include "game/data/swCsvMgr.h"
+#include "game/dialogs/StyleDialog.h"
 #include "game/host/HostBridge.h"
 #include "game/host/NativeEntryPoints.h"
+#include "game/record/UserData.h"
 #include "game/table/GameScene.h"
 
 extern char** environ;
@@ -44,25 +47,53 @@ const char* levelName(engine::LogLevel level) {
 
 std::string languageText(int id) { return swCsvMgr::GetInst()->GetCsvLanguage()->getByID(id); }
 
+void floatingMessage(int text) {
+  engine::Scene* scene = engine::SceneManager::getInstance().getRunningScene();
+  auto* table = scene != nullptr ? dynamic_cast<GameScene*>(scene->getChildByName("GameScene")) : nullptr;
+  if (table != nullptr) table->addTips(kPhotoMessageTime, languageText(text), "");
+}
+
 }  // namespace
 
 PhotoPicker::Hooks gamePhotoHooks() {
   PhotoPicker::Hooks hooks;
   hooks.notify = [](PhotoPicker::Message m) {
-    int id = 0;
     switch (m) {
-      case PhotoPicker::Message::ChooserOpen: id = 151; break;
-      case PhotoPicker::Message::NoChooser: id = 152; break;
-      case PhotoPicker::Message::Refused: id = 153; break;
-      case PhotoPicker::Message::NotAsked: id = 154; break;
+      case PhotoPicker::Message::ChooserOpen: floatingMessage(151); break;
+      case PhotoPicker::Message::NoChooser: floatingMessage(152); break;
+      case PhotoPicker::Message::Refused: floatingMessage(kPhotoRefusedText); break;
+      case PhotoPicker::Message::Busy: floatingMessage(kPhotoBusyText); break;
+      case PhotoPicker::Message::Full: floatingMessage(StyleDialog::TEXT_PHOTOS_FULL); break;
     }
-    engine::Scene* scene = engine::SceneManager::getInstance().getRunningScene();
-    auto* table = scene != nullptr ? dynamic_cast<GameScene*>(scene->getChildByName("GameScene")) : nullptr;
-    if (table != nullptr) table->addTips(kPhotoMessageTime, languageText(id), "");
   };
-  hooks.complete = [](const std::string& path) { host::ImageByPhoteComplete(path); };
+  hooks.complete = [](const std::string& path) {
+    // Decoded off the frame loop before the table shows it; a picture an
+    // earlier photo of this slot left in the cache is stale.
+    engine::TextureCache& cache = engine::TextureCache::getInstance();
+    cache.removeTextureForKey(path);
+    cache.addImageAsync(path, [path](engine::Texture2D* texture) {
+      if (texture == nullptr) {  // the cache has said why
+        floatingMessage(kPhotoRefusedText);
+        return;
+      }
+      host::applyPickedPhoto(path);
+      floatingMessage(kPhotoAddedText);
+    });
+  };
   hooks.title = [] { return languageText(kPhotoTitleText); };
+  hooks.freeSlot = [] {
+    const int n = UserData::getInstance()->addCustomBack();
+    return n != 0 ? StyleDialog::customBackPath(n) : std::string();
+  };
+  hooks.isSlot = [](const std::string& path) { return UserData::customBackSlotOf(path) != 0; };
   return hooks;
+}
+
+bool importReportedPicture(PhotoPicker& picker, const std::string& path) {
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) return false;
+  picker.importPicture(path);
+  return true;
 }
 
 std::optional<DesktopOptions> parseArguments(int argc, const char* const* argv, std::string& error) {
@@ -196,7 +227,8 @@ DesktopHost::DesktopHost(const DesktopOptions& options, std::function<void(int)>
   host::HostBridge::getInstance().setDeviceLanguage(
       options_.language.empty() ? languageFromLocale(locale) : options_.language);
   if (options_.country.empty()) options_.country = countryFromLocale(locale);
-  photoPicker_ = std::make_unique<PhotoPicker>(gamePhotoHooks());
+  // A program without a window starts no chooser window either.
+  photoPicker_ = std::make_unique<PhotoPicker>(gamePhotoHooks(), true, !options_.headless);
   registerMethods();
   // Until an address is configured there is no app wall to open.
   host::HostBridge::getInstance().setAppWallShown(false);
@@ -322,6 +354,13 @@ void DesktopHost::registerMethods() {
                             photoPicker_->request(std::get<std::string>(a[0]));
                           }
                           return {};
+                        });
+  // A picture the host entry point reports goes through the same checked
+  // import as a picked one, off the frame loop.
+  bridge.registerMethod(host::kActivityClass, "importPhoto", "(Ljava/lang/String;)I",
+                        [this](const Args& a) -> HostValue {
+                          if (a.empty() || !std::holds_alternative<std::string>(a[0])) return 0;
+                          return importReportedPicture(*photoPicker_, std::get<std::string>(a[0])) ? 1 : 0;
                         });
 }
 

@@ -46,10 +46,19 @@ std::string countryFromLocale(const std::string& locale);
 std::string currentLocale();
 
 // What the photo picker does in the game: its messages float over the table
-// (language texts 151 to 154), its completion is the host's
-// ImageByPhoteComplete, its chooser title text 150.
+// (language texts 151 to 153, 250, 251, and 110 when every slot is taken),
+// a written photo becomes the table's (host::applyPickedPhoto) once it has
+// been decoded off the frame loop, its chooser title is text 150.
 PhotoPicker::Hooks gamePhotoHooks();
 inline constexpr int kPhotoTitleText = 150;
+inline constexpr int kPhotoRefusedText = 153;
+inline constexpr int kPhotoAddedText = 250;
+inline constexpr int kPhotoBusyText = 251;
+
+// The host's answer to the game's importPhoto (a picture the host entry
+// point reports): true when the picker takes it. A path with nothing there
+// is left to the game, which changes nothing for it.
+bool importReportedPicture(PhotoPicker& picker, const std::string& path);
 inline constexpr float kPhotoMessageTime = 2.5f;
 
 // The host's side of the bridge done the desktop way: it registers the

@@ -21,8 +21,8 @@ extern char** environ;
 namespace desktop {
 namespace {
 
-constexpr const char* kPumpKey = "photoPicker";
-constexpr const char* kPictureGlobs = "*.png *.PNG *.jpg *.JPG *.jpeg *.JPEG *.webp *.WEBP *.bmp *.BMP";
+constexpr const char* kPictureGlobs =
+    "*.png *.PNG *.jpg *.JPG *.jpeg *.JPEG *.webp *.WEBP *.bmp *.BMP *.gif *.GIF *.tif *.TIF *.tiff *.TIFF";
 
 const char* chooserName(PhotoPicker::Chooser c) {
   switch (c) {
@@ -36,7 +36,8 @@ const char* chooserName(PhotoPicker::Chooser c) {
 
 }  // namespace
 
-PhotoPicker::PhotoPicker(Hooks hooks, bool usePortal) : hooks_(std::move(hooks)), usePortal_(usePortal) {
+PhotoPicker::PhotoPicker(Hooks hooks, bool usePortal, bool allowChooser)
+    : hooks_(std::move(hooks)), usePortal_(usePortal), allowChooser_(allowChooser) {
   initPhotoDecoders();
 }
 
@@ -75,6 +76,7 @@ std::string PhotoPicker::findOnPath(const std::string& name) {
 }
 
 PhotoPicker::Chooser PhotoPicker::findChooser() const {
+  if (!allowChooser_) return Chooser::None;
   if (usePortal_ && portal::available()) return Chooser::Portal;
   if (!findOnPath("zenity").empty()) return Chooser::Zenity;
   if (!findOnPath("kdialog").empty()) return Chooser::Kdialog;
@@ -85,20 +87,23 @@ void PhotoPicker::request(const std::string& targetPath) {
   if (stopped_ || targetPath.empty()) return;
   if (importing_) {
     engine::logInfo("host: a photo is still being imported; %s is not asked for", targetPath.c_str());
+    if (hooks_.notify) hooks_.notify(Message::Busy);
     return;
   }
-  target_ = targetPath;
   if (chooserOpen_) {
+    target_ = targetPath;
     if (hooks_.notify) hooks_.notify(Message::ChooserOpen);
     return;
   }
-  ++requestId_;
   const Chooser chooser = findChooser();
   engine::logInfo("host: photo for %s through %s", targetPath.c_str(), chooserName(chooser));
   if (chooser == Chooser::None) {
+    // A drop is the way then, and it needs no request to be taken.
     if (hooks_.notify) hooks_.notify(Message::NoChooser);
     return;
   }
+  target_ = targetPath;
+  ++requestId_;
   startChooser(chooser, hooks_.title ? hooks_.title() : std::string("Choose a picture"));
   if (hooks_.notify) hooks_.notify(Message::ChooserOpen);
 }
@@ -199,26 +204,43 @@ void PhotoPicker::killChooser() {
 
 void PhotoPicker::fileDropped(const std::string& file) {
   if (stopped_) return;
-  if (target_.empty() || importing_) {
-    engine::logInfo("host: %s was dropped, but no photo was asked for", file.c_str());
-    if (hooks_.notify) hooks_.notify(Message::NotAsked);
-    return;
-  }
-  engine::logInfo("host: photo dropped: %s", file.c_str());
-  if (chooserOpen_) killChooser();
-  ++requestId_;  // whatever the chooser still answers is stale now
-  startImport(file);
+  engine::logInfo("host: picture dropped: %s", file.c_str());
+  importPicture(file);
 }
 
-void PhotoPicker::startImport(const std::string& source) {
-  if (importThread_.joinable()) importThread_.join();  // a finished one
-  const std::string target = target_;
+void PhotoPicker::importPicture(const std::string& file) {
+  if (stopped_ || file.empty()) return;
+  if (importing_) {
+    engine::logInfo("host: a photo is still being imported; %s is not taken", file.c_str());
+    if (hooks_.notify) hooks_.notify(Message::Busy);
+    return;
+  }
+  std::string target;
+  if (hooks_.isSlot && hooks_.isSlot(file)) {
+    target = file;
+  } else if (!target_.empty()) {
+    target = target_;
+  } else if (hooks_.freeSlot) {
+    target = hooks_.freeSlot();
+  }
+  if (target.empty()) {
+    engine::logInfo("host: every photo slot is taken; %s is not imported", file.c_str());
+    if (hooks_.notify) hooks_.notify(Message::Full);
+    return;
+  }
+  if (chooserOpen_) killChooser();
+  ++requestId_;  // whatever the chooser still answers is stale now
   target_.clear();
+  startImport(file, target);
+}
+
+void PhotoPicker::startImport(const std::string& source, const std::string& target) {
+  if (importThread_.joinable()) importThread_.join();  // a finished one
   importing_ = true;
   schedulePump();
   const uint64_t id = requestId_;
-  importThread_ = std::thread([this, source, target, id] {
-    const PhotoImportResult r = importPhoto(source, target);
+  importThread_ = std::thread([this, source, target, id, importer = importer_] {
+    const PhotoImportResult r = importer(source, target);
     engine::Image::releaseThreadState();
     post(Result{r.ok ? Result::Imported : Result::Refused, id, r.ok ? target : source, r.error});
   });
@@ -258,7 +280,9 @@ void PhotoPicker::pump() {
           target_.clear();
         } else {
           engine::logInfo("host: photo chosen: %s", r.path.c_str());
-          startImport(r.path);
+          const std::string target = target_;
+          target_.clear();
+          startImport(r.path, target);
         }
         break;
       case Result::Imported:

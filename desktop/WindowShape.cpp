@@ -26,4 +26,30 @@ std::optional<engine::Size> orientedWindowSize(int orientation, engine::Size win
   return engine::Size(std::floor(turned.width), std::floor(turned.height));
 }
 
+std::optional<WindowRect> planTurn(const TurnRequest& request) {
+  const WindowRect& now = request.content;
+  const auto turned = orientedWindowSize(request.orientation, engine::Size(static_cast<float>(now.width),
+                                                                           static_cast<float>(now.height)),
+                                         engine::Size());
+  if (!turned) return std::nullopt;
+
+  WindowRect target{0, 0, static_cast<int>(turned->width), static_cast<int>(turned->height)};
+  const auto& memory = request.memory;
+  const bool wantLandscape = request.orientation == 1;
+  if (memory && !memory->before.empty() && (memory->before.width > memory->before.height) == wantLandscape) {
+    target.width = memory->before.width;
+    target.height = memory->before.height;
+  }
+  if (memory && memory->after == now && target.width == memory->before.width &&
+      target.height == memory->before.height) {
+    target.x = memory->before.x;
+    target.y = memory->before.y;
+  } else {
+    // About the centre of the frame it had.
+    target.x = now.x + (now.width - target.width) / 2;
+    target.y = now.y + (now.height - target.height) / 2;
+  }
+  return fitOnScreens(target, request.frame, request.screens, request.minimum);
+}
+
 }  // namespace desktop

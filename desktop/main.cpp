@@ -66,15 +66,21 @@ bool assetFolderUsable(const std::string& dir) {
 
 // The host's orientation lock on the desktop: landscape or portrait turns the
 // window to that shape, about as large as it was and inside the screen;
-// automatic leaves the shape to the player.
-void shapeWindow(engine::Backend* backend, int orientation) {
+// automatic leaves the shape to the player. The player's window remembers
+// its turns (the keeper); an offscreen frame is only resized.
+void shapeWindow(engine::Backend* backend, desktop::WindowKeeper* keeper, int orientation) {
   if (backend == nullptr) return;
+  if (keeper != nullptr) {
+    keeper->turn(orientation);
+    return;
+  }
   auto* sdl = dynamic_cast<engine::SdlBackend*>(backend);
-  const engine::Size screen = sdl != nullptr ? sdl->getUsableScreenSize() : engine::Size();
-  const auto size = desktop::orientedWindowSize(orientation, backend->getFrameSize(), screen);
-  if (!size) return;
-  backend->setFrameSize(static_cast<int>(size->width), static_cast<int>(size->height));
-  if (sdl != nullptr) sdl->keepWindowOnScreen();
+  if (sdl != nullptr && !sdl->isOffscreen()) {
+    desktop::turnWindow(sdl->getWindow(), orientation);
+    return;
+  }
+  const auto size = desktop::orientedWindowSize(orientation, backend->getFrameSize(), engine::Size());
+  if (size) backend->setFrameSize(static_cast<int>(size->width), static_cast<int>(size->height));
 }
 
 // A program starts in the "C" locale, whose characters stop at ASCII, and
@@ -208,8 +214,9 @@ int main(int argc, char** argv) {
   }
 
   engine::Backend* backendForHost = nullptr;
+  desktop::WindowKeeper* keeperForHost = nullptr;
   desktop::DesktopHost host(
-      *options, [&backendForHost](int o) { shapeWindow(backendForHost, o); },
+      *options, [&backendForHost, &keeperForHost](int o) { shapeWindow(backendForHost, keeperForHost, o); },
       [&backendForHost](const std::string& title) {
         if (backendForHost != nullptr) backendForHost->setWindowTitle(title);
       });
@@ -220,6 +227,11 @@ int main(int argc, char** argv) {
 
   auto& files = engine::FileUtils::getInstance();
   files.setWritablePath(host.dataDir());
+  // A game killed while writing a file leaves its temporary behind; with the
+  // directory ours, no write of another program can be under way.
+  if (dataDirLock.state() == desktop::DataDirLock::State::Held) {
+    files.removeUnfinishedWrites(host.dataDir());
+  }
   files.addSearchPath(assetDir);
   engine::logInfo("freecell: assets in %s", assetDir.c_str());
   host.readConfig();
@@ -249,6 +261,8 @@ int main(int argc, char** argv) {
     config.frameInterval = 0;
     config.vsync = false;
   }
+  // The player's window is placed before it is first shown.
+  config.hidden = windowSession;
   if (!options->automation) {
     // Making the window and its GL context is most of the time to the first
     // frame; the splash's pictures decode meanwhile, for the size the
@@ -308,12 +322,23 @@ int main(int argc, char** argv) {
       quit.type = SDL_QUIT;
       SDL_PushEvent(&quit);
     });
-    // The window comes back as the player left it; automation runs keep
-    // the plain 1280 x 720 their scripts expect.
-    desktop::WindowKeeper keeper(sdl->getWindow());
-    keeper.restore(engine::SettingsStore::getInstance());
+    // The window comes back as the player left it, inside the screens of
+    // this run; automation runs keep the plain 1280 x 720 their scripts
+    // expect.
+    desktop::WindowKeeper keeper(*sdl);
+    keeper.open(engine::SettingsStore::getInstance());
+    keeperForHost = &keeper;
+    // Kept while the engine's store is still open: saving after the run
+    // would open the store a second time, which a store another program
+    // holds locked makes slow.
+    bool windowSaved = false;
+    engine::SceneManager::getInstance().setEndingHandler([&keeper, &windowSaved] {
+      keeper.save(engine::SettingsStore::getInstance());
+      windowSaved = true;
+    });
     status = app.run(*sdl);
-    keeper.save(engine::SettingsStore::getInstance());
+    keeperForHost = nullptr;
+    if (!windowSaved) keeper.save(engine::SettingsStore::getInstance());
   }
   backendForHost = nullptr;
   // Nothing may post to the window's queue once it is gone.

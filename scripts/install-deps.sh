@@ -2,37 +2,46 @@
 # Installs the Debian packages the build, the tests and the game need.
 # As root (or through sudo) it uses apt-get; otherwise it names what is
 # missing and stops, so nothing half-installs behind the user's back.
+# Another package manager holding dpkg's lock (an unattended upgrade, apt in
+# another terminal) is waited for, up to FREECELL_APT_WAIT seconds (600 by
+# default), instead of failing at once.
 set -euo pipefail
 
 # Build and test toolchain, the libraries the engine links, the font the
 # text measurer and renderer share, Mesa's EGL/GLES for offscreen frames,
-# xdg-open, which opens the app wall's web page, what packs and checks the
-# Debian package (dpkg-shlibdeps, the menu-entry and AppStream validators),
-# and the X server a test opens a real window on.
+# xdg-open, which opens the app wall's web page, zenity, the file chooser
+# where no desktop portal answers, what packs and checks the Debian package
+# (dpkg-shlibdeps, file for CPack, the menu-entry and AppStream validators),
+# the X server a test opens a real window on (and xdotool, which types into
+# it), and the bus daemon a stand-in desktop portal is tested on.
 PACKAGES=(
   build-essential cmake pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev zlib1g-dev libfreetype-dev
   libtinyxml2-dev nlohmann-json3-dev
   libsdl2-dev libsdl2-image-dev libmpg123-dev
+  libjpeg-dev libpng-dev
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
   fonts-wqy-microhei
   libfreecell-solver-dev freecell-solver-bin
   libdbus-1-dev
-  xdg-utils
-  dpkg-dev desktop-file-utils appstream
-  xvfb
+  xdg-utils zenity
+  dpkg-dev file desktop-file-utils appstream
+  xvfb xdotool dbus-daemon
 )
 # Only the asset generator needs these; ask for them with --generator.
 GENERATOR_PACKAGES=(python3 python3-pil python3-numpy python3-cairo sox lame libsox-fmt-mp3 fonts-dejavu-core sqlite3)
 # Only bench/ProgramFigures.sh and bench/IdleCpu.sh --x11 need these; --bench.
 BENCH_PACKAGES=(xdotool)
+# What scripts/check-fresh.sh runs on this machine itself; --fresh-check.
+FRESH_CHECK_PACKAGES=(debootstrap xvfb python3 git)
 
 want=("${PACKAGES[@]}")
 for option in "$@"; do
   case "$option" in
     --generator) want+=("${GENERATOR_PACKAGES[@]}") ;;
     --bench) want+=("${BENCH_PACKAGES[@]}") ;;
+    --fresh-check) want+=("${FRESH_CHECK_PACKAGES[@]}") ;;
   esac
 done
 
@@ -58,5 +67,36 @@ else
 fi
 
 export DEBIAN_FRONTEND=noninteractive
-"${SUDO[@]}" apt-get update -qq
-"${SUDO[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+wait_limit=${FREECELL_APT_WAIT:-600}
+deadline=$((SECONDS + wait_limit))
+told=0
+# apt-get, again every few seconds while another package manager holds one
+# of its locks (dpkg's, the package lists', the download folder's).
+apt_get() {
+  local errors
+  errors=$(mktemp)
+  while true; do
+    if "${SUDO[@]}" apt-get "$@" 2>"$errors"; then
+      rm -f "$errors"
+      return 0
+    fi
+    if ! grep -qE 'Could not get lock|Unable to acquire the dpkg frontend lock|Unable to lock' "$errors" ||
+       ((SECONDS >= deadline)); then
+      cat "$errors" >&2
+      if ((SECONDS >= deadline)); then
+        echo "install-deps: another package manager still held the lock after ${wait_limit} s" >&2
+      fi
+      rm -f "$errors"
+      return 1
+    fi
+    if ((told == 0)); then
+      holder=$(grep -oE 'held by process [0-9]+( \([^)]*\))?' "$errors" | head -n 1 || true)
+      echo "install-deps: another package manager holds the lock${holder:+ ($holder)}; waiting for it, up to ${wait_limit} s" >&2
+      told=1
+    fi
+    sleep 3
+  done
+}
+echo "install-deps: installing ${missing[*]}" >&2
+apt_get update -qq
+apt_get install -y -qq --no-install-recommends "${missing[@]}"

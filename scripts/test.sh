@@ -1,10 +1,16 @@
 #!/usr/bin/env bash
 # Builds everything and runs the whole test suite twice: a normal build and an
-# AddressSanitizer + UBSan build. Exits non-zero on any failure.
+# AddressSanitizer + UBSan build, and packs and checks the Debian package in
+# between. Stops at the first step that fails, naming it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/install-deps.sh
+fail() {
+  echo "scripts/test.sh: $*" >&2
+  exit 1
+}
+
+bash scripts/install-deps.sh || fail "installing the Debian packages failed (see above)"
 
 jobs=$(nproc 2>/dev/null || echo 2)
 export SDL_AUDIODRIVER=dummy
@@ -13,23 +19,25 @@ export SDL_VIDEODRIVER=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
+# Each step's failure ends the run: what comes after a failed configure or
+# build would only bury the first error under its own.
 run_suite() {
   local dir=$1
   shift
   # Unoptimised with line tables only: the quickest build that still gives
   # readable sanitizer stacks (the suite runs in seconds either way).
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1" "$@" >/dev/null
-  cmake --build "$dir" -j"$jobs"
-  ctest --test-dir "$dir" --output-on-failure -j"$jobs" --timeout 300
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1" "$@" >/dev/null ||
+    fail "configuring $dir failed (the CMake error above names what is missing)"
+  cmake --build "$dir" -j"$jobs" || fail "building $dir failed"
+  ctest --test-dir "$dir" --output-on-failure -j"$jobs" --timeout 300 || fail "tests failed in $dir"
 }
 
-status=0
 echo "== build and test"
-run_suite build/test || status=1
+run_suite build/test
 echo "== Debian package"
 # Packed from the test build: the same install rules as a release, without
-# a second optimised build.
-bash scripts/check-package.sh build/test || status=1
+# a second optimised build (scripts/check-fresh.sh packs and checks a
+# release build).
+bash scripts/check-package.sh build/test || fail "the Debian package check failed"
 echo "== build and test (AddressSanitizer + UBSan)"
-run_suite build/asan -DFREECELL_SANITIZE=ON -DFREECELL_BENCH=OFF || status=1
-exit $status
+run_suite build/asan -DFREECELL_SANITIZE=ON -DFREECELL_BENCH=OFF

@@ -329,6 +329,11 @@ void SceneManager::purge() {
   }
   AutoreleasePool::instance().drain();
 
+  if (endingHandler_) {
+    auto ending = std::move(endingHandler_);
+    endingHandler_ = nullptr;
+    ending();
+  }
   // Saves still queued must land before the settings store closes under them.
   TaskPool::getInstance().drain();
   TaskPool::destroyInstance();

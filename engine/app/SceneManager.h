@@ -116,6 +116,9 @@ class SceneManager {
   // A file dropped onto the window; without a handler the drop is logged
   // and ignored.
   void setFileDropHandler(std::function<void(const std::string&)> handler) { fileDropHandler_ = std::move(handler); }
+  // Called once when the engine ends, before it closes its services (the
+  // settings store among them), so a host can still store what it keeps.
+  void setEndingHandler(std::function<void()> handler) { endingHandler_ = std::move(handler); }
 
   // --- scenes -----------------------------------------------------------------
   // Runs the first scene at once: it is retained and gets onEnter.
@@ -189,6 +192,7 @@ class SceneManager {
   std::vector<InputEvent> inputQueue_;
   std::function<void()> quitHandler_;
   std::function<void(const std::string&)> fileDropHandler_;
+  std::function<void()> endingHandler_;
 
   RefPtr<Scene> runningScene_;
   RefPtr<Scene> nextScene_;

@@ -224,6 +224,34 @@ bool FileUtils::writeDataToFile(const std::vector<uint8_t>& data, const std::str
   return true;
 }
 
+bool FileUtils::isUnfinishedWriteName(const std::string& name) {
+  // The shape writeDataToFile gives them: a name, ".tmp-", then two numbers.
+  const size_t mark = name.rfind(".tmp-");
+  if (mark == std::string::npos || mark == 0) return false;
+  const std::string tail = name.substr(mark + 5);
+  const size_t dash = tail.find('-');
+  if (dash == std::string::npos || dash == 0 || dash + 1 == tail.size()) return false;
+  auto digits = [](const std::string& t) { return t.find_first_not_of("0123456789") == std::string::npos; };
+  return digits(tail.substr(0, dash)) && digits(tail.substr(dash + 1));
+}
+
+int FileUtils::removeUnfinishedWrites(const std::string& dir) const {
+  int removed = 0;
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code kind;
+    if (!it->is_regular_file(kind) || !isUnfinishedWriteName(it->path().filename().string())) continue;
+    std::error_code gone;
+    if (fs::remove(it->path(), gone)) {
+      ++removed;
+      logInfo("FileUtils: removed %s, left by a write that never finished", it->path().c_str());
+    } else if (gone) {
+      logWarning("FileUtils: cannot remove %s: %s", it->path().c_str(), gone.message().c_str());
+    }
+  }
+  return removed;
+}
+
 bool FileUtils::writeStringToFile(const std::string& text, const std::string& path) const {
   return writeDataToFile(std::vector<uint8_t>(text.begin(), text.end()), path);
 }

@@ -45,6 +45,12 @@ class FileUtils {
   // directories are created. False plus one log line on failure.
   bool writeDataToFile(const std::vector<uint8_t>& data, const std::string& path) const;
   bool writeStringToFile(const std::string& text, const std::string& path) const;
+  // Removes the temporaries writeDataToFile left in `dir` when a process
+  // ended in the middle of a write ("<name>.tmp-<pid>-<n>"), and nothing
+  // else; one log line for each. Only for a folder no running writer uses
+  // (the caller holds it). Returns how many went.
+  int removeUnfinishedWrites(const std::string& dir) const;
+  static bool isUnfinishedWriteName(const std::string& fileName);
   // False (and one log line) when the file could not be removed or was absent.
   bool removeFile(const std::string& path) const;
 

@@ -78,6 +78,12 @@ int getStartDeal() {
   return bridge.callInt(kActivityClass, "getStartDeal", "()I");
 }
 
+bool importPhoto(const std::string& path) {
+  HostBridge& bridge = HostBridge::getInstance();
+  if (!bridge.hasMethod(kActivityClass, "importPhoto", "(Ljava/lang/String;)I")) return false;
+  return bridge.callInt(kActivityClass, "importPhoto", "(Ljava/lang/String;)I", {path}) != 0;
+}
+
 void showBanner() { HostBridge::getInstance().call(kActivityClass, "_showBanner", "()V"); }
 
 void getImageByPhote(const std::string& path) {

@@ -70,6 +70,11 @@ void getImageByPhote(const std::string& path);  // "(Ljava/lang/String;)V"
 // none; the host answers it once).
 void setWindowTitle(const std::string& title);  // "(Ljava/lang/String;)V"
 int getStartDeal();                             // "()I"
+// Desktop only: the host takes a reported picture through its own checked
+// import, off the frame loop, and reports the photo it wrote through
+// applyPickedPhoto (NativeEntryPoints.h). False where the host has no such
+// method: the reported file is then taken as it is.
+bool importPhoto(const std::string& path);      // "(Ljava/lang/String;)I"
 int getNum();                                // app wall, "()I"
 void IntentActivity();                       // app wall, "()V"
 

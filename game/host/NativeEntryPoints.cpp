@@ -11,6 +11,7 @@
 #include "game/dialogs/ExitDialog.h"
 #include "game/dialogs/LoadingScene.h"
 #include "game/dialogs/StyleDialog.h"
+#include "game/host/HostBridge.h"
 #include "game/record/UserData.h"
 #include "game/table/GameScene.h"
 
@@ -57,13 +58,20 @@ void Gameexit(int orientation) {
 void ImageByPhoteComplete(const std::string& path) {
   if (path.empty() || runningScene() == nullptr) return;
   GameScene::showlog("GetStringUTFChars");
+  // A host that checks pictures itself reports back once one is written.
+  if (importPhoto(path)) return;
   applyPickedPhoto(path);
 }
 
 void applyPickedPhoto(const std::string& path) {
   engine::Scene* scene = runningScene();
   if (scene == nullptr || path.empty() || !engine::FileUtils::getInstance().isFileExist(path)) return;
-  UserData::getInstance()->setDesktopBackStyle(9);
+  UserData* user = UserData::getInstance();
+  // The photo in a slot is the one shown from now on, after a restart too.
+  if (const int slot = UserData::customBackSlotOf(path); slot != 0) {
+    user->setCustomBack(static_cast<unsigned long>(slot));
+  }
+  user->setDesktopBackStyle(9);
   GameScene::showlog("isFileExist");
   if (auto* table = dynamic_cast<GameScene*>(scene->getChildByName("GameScene"))) table->setBackTex(path);
   if (auto* styles = dynamic_cast<StyleDialog*>(scene->getChildByName("StyleDialog"))) styles->initBackStyle();

@@ -251,10 +251,15 @@ int UserData::addCustomBack() {
   auto& files = engine::FileUtils::getInstance();
   for (int n = 1; n <= 10; ++n) {
     const std::string path = files.getWritablePath() + "custom_back_" + std::to_string(n) + ".jpg";
-    if (!files.isFileExist(path)) {
-      setCustomBack(static_cast<unsigned long>(n));
-      return n;
-    }
+    if (!files.isFileExist(path)) return n;
+  }
+  return 0;
+}
+
+int UserData::customBackSlotOf(const std::string& path) {
+  const std::string dir = engine::FileUtils::getInstance().getWritablePath();
+  for (int n = 1; n <= 10; ++n) {
+    if (path == dir + "custom_back_" + std::to_string(n) + ".jpg") return n;
   }
   return 0;
 }

@@ -54,9 +54,14 @@ class UserData {
   // Applies the day rule first: a best score from another day is forgotten.
   uint64_t getTodayBestScore();
 
-  // The first free custom-background slot (1..10), recorded as the current one;
-  // 0 when all ten are taken.
+  // The first free custom-background slot (1..10); 0 when all ten are taken.
+  // Nothing is recorded: the slot becomes the current one only once a
+  // picture has been written to it (see host::applyPickedPhoto), so a pick
+  // that never finishes leaves the table as it was.
   int addCustomBack();
+  // The slot whose file `path` names (writable folder + "custom_back_<n>.jpg"),
+  // or 0.
+  static int customBackSlotOf(const std::string& path);
 
   void playEffectSound(const std::string& path, int gain);
   void playBackgroundSound(const std::string& path);

@@ -850,9 +850,18 @@ class GameScene : public engine::Layer {
   void setUpLayout(ScreenOrientation orientation, Operate_Mode mode);
   // Loads, fits and names the background picture the player record asks for.
   void fitBackground();
-  // Loads `backTexture` and fits it: to the window's height in portrait, to
-  // its width otherwise, bottom-left corner on the window's.
-  void applyBackground();
+  // Shows `wanted`, or built-in background 1 when it cannot be shown (one log
+  // line), and fits what is shown: to the window's height in portrait, to its
+  // width otherwise, bottom-left corner on the window's. With no picture at
+  // all the background keeps the window's size, so the cells under it stay
+  // where the window puts them. `retry` tries again a name refused before
+  // (a choice); a re-layout takes the earlier verdict without a word.
+  void applyBackground(const std::string& wanted, bool retry);
+  // `wanted` when it can be shown, else the name to show instead ("" for none).
+  std::string showableBackground(const std::string& wanted, bool retry);
+  // The last background that could not be shown, and what was shown instead.
+  std::string refusedBackground_;
+  std::string refusedBackgroundStandIn_;
   // The menu and head layouts of the current orientation and hand.
   void loadBarLayouts();
   void removeBarLayouts();

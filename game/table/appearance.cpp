@@ -32,8 +32,8 @@ void GameScene::forEachTableCard(const std::function<void(Poker*)>& visit) {
 
 void GameScene::resetDesktopTexture(std::string name) {
   if (backImage == nullptr) return;
-  backTexture = std::move(name);
-  applyBackground();
+  backTexture = name;
+  applyBackground(name, true);
 }
 
 void GameScene::setBackTex(std::string path) {
@@ -46,5 +46,5 @@ void GameScene::setBackTex(std::string path) {
 
 void GameScene::resetBack() {
   if (backImage == nullptr) return;
-  applyBackground();
+  applyBackground(backTexture, true);
 }

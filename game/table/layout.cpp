@@ -8,6 +8,7 @@
 #include "engine/base/Log.h"
 #include "engine/base/RefPtr.h"
 #include "engine/resources/FileUtils.h"
+#include "engine/resources/TextureCache.h"
 #include "engine/storage/SettingsStore.h"
 #include "engine/ui/Helper.h"
 #include "engine/ui/ImageView.h"
@@ -167,25 +168,83 @@ void GameScene::initBack(engine::ui::Widget* layout) {
 void GameScene::fitBackground() {
   if (backImage == nullptr) return;
   UserData* user = UserData::getInstance();
+  std::string wanted;
   if (user->desktopBackStyle == 9) {
-    backTexture = engine::FileUtils::getInstance().getWritablePath() + "custom_back_" +
-                  std::to_string(user->customBack) + ".jpg";
+    wanted = engine::FileUtils::getInstance().getWritablePath() + "custom_back_" + std::to_string(user->customBack) +
+             ".jpg";
   } else {
-    backTexture = swCsvMgr::GetInst()->GetCsvDesktop()->getTexById(user->desktopBackStyle);
+    wanted = swCsvMgr::GetInst()->GetCsvDesktop()->getTexById(user->desktopBackStyle);
   }
-  applyBackground();
+  applyBackground(wanted, false);
 }
 
-void GameScene::applyBackground() {
-  backImage->ignoreContentAdaptWithSize(true);
-  backImage->loadTexture(backTexture, engine::ui::Widget::TextureResType::LOCAL);
-  backImage->ignoreContentAdaptWithSize(false);
-  const engine::Size picture = backImage->getVirtualRendererSize();
-  if (picture.width <= 0 || picture.height <= 0) return;  // no picture: keep the layout's size
+namespace {
 
-  const float s = backgroundScale(screenOrientation, winSize(), picture);
-  backImage->setContentSize(engine::Size(s * picture.width, s * picture.height));
-  backImage->setPosition(s * picture.width / 2, s * picture.height / 2);
+// Whether the picture file `name` can be shown; `why` says why not. A
+// picture in the cache is shown from there, whatever became of its file.
+bool backgroundLoads(const std::string& name, std::string& why) {
+  if (name.empty()) {
+    why = "no picture is named";
+    return false;
+  }
+  engine::TextureCache& cache = engine::TextureCache::getInstance();
+  if (cache.getTextureForKey(name) != nullptr) return true;
+  if (!engine::FileUtils::getInstance().isFileExist(name)) {
+    why = "the file is missing";
+    return false;
+  }
+  return cache.addImage(name, &why) != nullptr;
+}
+
+}  // namespace
+
+std::string GameScene::showableBackground(const std::string& wanted, bool retry) {
+  if (!retry && !refusedBackground_.empty() && wanted == refusedBackground_) return refusedBackgroundStandIn_;
+  std::string why;
+  if (backgroundLoads(wanted, why)) {
+    if (wanted == refusedBackground_) refusedBackground_.clear();
+    return wanted;
+  }
+  const std::string first = swCsvMgr::GetInst()->GetCsvDesktop()->getTexById(1);
+  std::string firstWhy;
+  const bool firstLoads = first != wanted && backgroundLoads(first, firstWhy);
+  if (firstLoads) {
+    engine::logWarning("GameScene: the table background %s cannot be shown (%s); showing %s instead", wanted.c_str(),
+                       why.c_str(), first.c_str());
+  } else if (first == wanted) {
+    engine::logWarning("GameScene: the table background %s cannot be shown (%s); the table has no picture",
+                       wanted.c_str(), why.c_str());
+  } else {
+    engine::logWarning("GameScene: the table background %s cannot be shown (%s), nor can %s (%s); the table has no "
+                       "picture",
+                       wanted.c_str(), why.c_str(), first.c_str(), firstWhy.c_str());
+  }
+  refusedBackground_ = wanted;
+  refusedBackgroundStandIn_ = firstLoads ? first : "";
+  return refusedBackgroundStandIn_;
+}
+
+void GameScene::applyBackground(const std::string& wanted, bool retry) {
+  const std::string shown = showableBackground(wanted, retry);
+  if (!shown.empty()) {
+    backTexture = shown;
+    backImage->ignoreContentAdaptWithSize(true);
+    backImage->loadTexture(shown, engine::ui::Widget::TextureResType::LOCAL);
+    backImage->ignoreContentAdaptWithSize(false);
+  }
+  // The cells hang under the background, so its box decides where they
+  // land: whatever the picture, its bottom-left corner is the window's. With
+  // no picture to show (the widget keeps whatever it showed before, if
+  // anything) the box is the window.
+  const engine::Size win = winSize();
+  const engine::Size picture = backImage->hasPicture() ? backImage->getVirtualRendererSize() : engine::Size();
+  engine::Size box = win;
+  if (picture.width > 0 && picture.height > 0) {
+    const float s = backgroundScale(screenOrientation, win, picture);
+    box = engine::Size(s * picture.width, s * picture.height);
+  }
+  backImage->setContentSize(box);
+  backImage->setPosition(box.width / 2, box.height / 2);
 }
 
 float GameScene::backgroundScale(ScreenOrientation o, engine::Size win, engine::Size picture) {

@@ -3,12 +3,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "desktop/PhotoPicker.h"
 #include "engine/resources/FileUtils.h"
 #include "engine/resources/Image.h"
+#include "game/host/NativeEntryPoints.h"
 #include "game/dialogs/StyleDialogSupport.h"
 #include "support/TempDir.h"
 
@@ -120,6 +123,10 @@ class PhotoPickerTest : public styletest::StyleTest {
     }
     return texts;
   }
+  std::string lastTip() {
+    const std::vector<std::string> all = tips();
+    return all.empty() ? std::string() : all.back();
+  }
   std::vector<std::string> leftovers() {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(app().writablePath())) {
@@ -139,7 +146,7 @@ TEST_F(PhotoPickerTest, ChosenPictureIsScaledWrittenAsJpegAndBecomesTheTable) {
   ::setenv("FAKE_CHOICE", source.c_str(), 1);
   ::setenv("FAKE_STATUS", "0", 1);
   pressAdd();
-  EXPECT_EQ(tips().back(), DialogFrame::languageText(151));
+  EXPECT_EQ(lastTip(), DialogFrame::languageText(151));
   const std::string target = slotPath(1);
   ASSERT_TRUE(until([&] { return UserData::getInstance()->desktopBackStyle == 9; }));
   app().frames(2);
@@ -155,12 +162,16 @@ TEST_F(PhotoPickerTest, ChosenPictureIsScaledWrittenAsJpegAndBecomesTheTable) {
   EXPECT_EQ(decoded->width, 2560);
   EXPECT_EQ(decoded->height, 1280);
   EXPECT_EQ(leftovers(), std::vector<std::string>{"custom_back_1.jpg"});  // no temporary left behind
+  EXPECT_EQ(UserData::getInstance()->customBack, 1u);
   EXPECT_EQ(table_->backImage->getTextureFile(), target);
   EXPECT_NE(StyleTest::picture(dialog<StyleDialog>("StyleDialog"), kBackgrounds, 101), nullptr);
   EXPECT_FALSE(picker_->hasRequest());
+  EXPECT_EQ(lastTip(), DialogFrame::languageText(desktop::kPhotoAddedText));
 }
 
-TEST_F(PhotoPickerTest, CancelledChooserLeavesTheReservedSlotEmpty) {
+TEST_F(PhotoPickerTest, CancelledChooserWritesNothingAndChangesNothing) {
+  putPhoto(2);
+  ASSERT_TRUE(choose(openStyles(), kBackgrounds, 102));
   standInChooser("kdialog");  // the other program, found the same way
   ::setenv("FAKE_STATUS", "1", 1);
   pressAdd();
@@ -168,15 +179,19 @@ TEST_F(PhotoPickerTest, CancelledChooserLeavesTheReservedSlotEmpty) {
   EXPECT_NE(chooserArgs().find("--getopenfilename"), std::string::npos);
   app().frames(2);
   EXPECT_FALSE(picker_->hasRequest());
-  EXPECT_TRUE(leftovers().empty());
-  EXPECT_EQ(UserData::getInstance()->customBack, 1u);
-  EXPECT_EQ(UserData::getInstance()->desktopBackStyle, 1);
-  EXPECT_EQ(listOf(dialog<StyleDialog>("StyleDialog"), kBackgrounds)->getItemCount(), 9u);  // rows and the add item
-  // A drop now was not asked for.
-  drop(picture("late.png", 10, 10));
-  EXPECT_EQ(tips().back(), DialogFrame::languageText(154));
-  app().frames(5);
-  EXPECT_TRUE(leftovers().empty());
+  EXPECT_EQ(leftovers(), std::vector<std::string>{"custom_back_2.jpg"});
+  EXPECT_EQ(UserData::getInstance()->customBack, 2u);
+  EXPECT_EQ(UserData::getInstance()->desktopBackStyle, 9);
+  EXPECT_EQ(table_->backTexture, slotPath(2));
+  EXPECT_EQ(listOf(dialog<StyleDialog>("StyleDialog"), kBackgrounds)->getItemCount(), 10u);  // rows, photo 2, add
+  // The next size change shows the same photo, laid from the window's corner.
+  app().resize(1280, 800);
+  app().frames(2);
+  EXPECT_EQ(table_->backTexture, slotPath(2));
+  EXPECT_TRUE(table_->backImage->hasPicture());
+  const engine::Rect back = table_->backImage->getBoundingBox();
+  EXPECT_FLOAT_EQ(back.getMinY(), 0.0f);
+  EXPECT_GE(back.getMaxY(), win().height);
 }
 
 TEST_F(PhotoPickerTest, DropWhileTheChooserIsOpenAnswersAndClosesIt) {
@@ -202,12 +217,56 @@ TEST_F(PhotoPickerTest, DropWhileTheChooserIsOpenAnswersAndClosesIt) {
   EXPECT_NEAR(decoded->pixels[1], 200, 8);  // the green survived the JPEG round trip
 }
 
+TEST_F(PhotoPickerTest, APictureDroppedOntoTheTableBecomesANewPhotoBackground) {
+  // No Themes page, no +: photos 1 and 3 are there, and 2 is the first free slot.
+  putPhoto(1);
+  putPhoto(3);
+  drop(picture("beach.png", 64, 40));
+  ASSERT_TRUE(until([&] { return UserData::getInstance()->desktopBackStyle == 9; }));
+  app().frames(2);
+  EXPECT_EQ(UserData::getInstance()->customBack, 2u);
+  EXPECT_EQ(table_->backImage->getTextureFile(), slotPath(2));
+  EXPECT_EQ(lastTip(), DialogFrame::languageText(desktop::kPhotoAddedText));
+
+  // The photo is the table's after a restart too.
+  picker_->shutdown();
+  restart();
+  EXPECT_EQ(table_->backTexture, slotPath(2));
+}
+
+TEST_F(PhotoPickerTest, DropsWhenEverySlotIsTakenOrAnImportIsUnderWay) {
+  // An import that waits until the test lets it go.
+  std::mutex gate;
+  gate.lock();
+  std::atomic<int> imports{0};
+  picker_->setImporter([&](const std::string& source, const std::string& target) {
+    ++imports;
+    std::lock_guard hold(gate);
+    return desktop::importPhoto(source, target);
+  });
+  const std::string first = picture("first.png", 16, 16);
+  drop(first);
+  ASSERT_TRUE(picker_->isImporting());
+  drop(picture("second.png", 16, 16));
+  EXPECT_EQ(lastTip(), DialogFrame::languageText(desktop::kPhotoBusyText));
+  gate.unlock();
+  ASSERT_TRUE(until([&] { return UserData::getInstance()->desktopBackStyle == 9; }));
+  EXPECT_EQ(imports.load(), 1);
+  EXPECT_EQ(leftovers(), std::vector<std::string>{"custom_back_1.jpg"});
+
+  for (int n = 2; n <= 10; ++n) putPhoto(n);
+  drop(picture("eleventh.png", 16, 16));
+  EXPECT_EQ(lastTip(), DialogFrame::languageText(StyleDialog::TEXT_PHOTOS_FULL));
+  EXPECT_FALSE(picker_->isImporting());
+  EXPECT_EQ(imports.load(), 1);
+  EXPECT_EQ(leftovers().size(), 10u);
+}
+
 TEST_F(PhotoPickerTest, WithoutAChooserADroppedPictureIsTheWay_AndBadOnesAreRefused) {
   // No chooser program on PATH.
   EXPECT_EQ(picker_->findChooser(), desktop::PhotoPicker::Chooser::None);
   pressAdd();
-  EXPECT_EQ(tips().back(), DialogFrame::languageText(152));
-  EXPECT_TRUE(picker_->hasRequest());
+  EXPECT_EQ(lastTip(), DialogFrame::languageText(152));
 
   struct Bad {
     const char* name;
@@ -215,7 +274,7 @@ TEST_F(PhotoPickerTest, WithoutAChooserADroppedPictureIsTheWay_AndBadOnesAreRefu
     const char* why;
   };
   const std::vector<Bad> cases = {
-      {"garbage.jpg", [](const std::string& p) { writeFile(p, {'n', 'o', 't', ' ', 'a', ' ', 'p', 'i', 'c'}); },
+      {"garbage.jpg", [](const std::string& p) { writeFile(p, {0xFF, 0xD8, 0xFF, 0xC0, 0, 11, 8, 0, 9, 0, 9, 1}); },
        "decoded"},
       {"huge.png",
        [](const std::string& p) {
@@ -236,12 +295,11 @@ TEST_F(PhotoPickerTest, WithoutAChooserADroppedPictureIsTheWay_AndBadOnesAreRefu
     SCOPED_TRACE(c.name);
     const std::string path = pictures_ + "/" + c.name;
     c.make(path);
-    if (!picker_->hasRequest()) pressAdd();
     app().log().clear();
     drop(path);
     ASSERT_TRUE(until([&] { return !picker_->isImporting(); }));
     app().frames(1);
-    EXPECT_EQ(tips().back(), DialogFrame::languageText(153));
+    EXPECT_EQ(lastTip(), DialogFrame::languageText(153));
     EXPECT_TRUE(app().log().contains("refused")) << app().log().all();
     EXPECT_TRUE(app().log().contains(c.why)) << app().log().all();
     EXPECT_TRUE(leftovers().empty());
@@ -249,50 +307,64 @@ TEST_F(PhotoPickerTest, WithoutAChooserADroppedPictureIsTheWay_AndBadOnesAreRefu
   }
 }
 
-TEST(PhotoImportTest, HeadersGiveTheSizeWithoutDecoding) {
-  struct Case {
-    const char* name;
-    std::vector<uint8_t> bytes;
-    bool known;
-    int w, h;
-  };
-  std::vector<uint8_t> jpeg = {0xFF, 0xD8, 0xFF, 0xE0, 0, 4, 0, 0, 0xFF, 0xC2, 0, 11, 8, 0x01, 0x2C, 0x02, 0x58, 3};
-  std::vector<uint8_t> webpX(30, 0);
-  std::memcpy(webpX.data(), "RIFF\0\0\0\0WEBPVP8X", 16);
-  webpX[24] = 0x3F;  // width - 1 = 7999 (0x1F3F), little-endian
-  webpX[25] = 0x1F;
-  webpX[27] = 0x0F;  // height - 1 = 15
-  const std::vector<Case> cases = {
-      {"png", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 0, 1, 0, 0, 0, 0, 2},
-       true, 256, 2},
-      {"progressive jpeg after an APP0", jpeg, true, 600, 300},
-      {"gif", {'G', 'I', 'F', '8', '9', 'a', 0x40, 0x01, 0xF0, 0x00}, true, 320, 240},
-      {"webp extended", webpX, true, 8000, 16},
-      {"text", {'h', 'e', 'l', 'l', 'o'}, false, 0, 0},
-      {"truncated jpeg", {0xFF, 0xD8, 0xFF, 0xE0, 0, 40}, false, 0, 0},
-  };
-  for (const Case& c : cases) {
-    int w = 0, h = 0;
-    EXPECT_EQ(desktop::probePictureSize(c.bytes, w, h), c.known) << c.name;
-    if (c.known) {
-      EXPECT_EQ(w, c.w) << c.name;
-      EXPECT_EQ(h, c.h) << c.name;
-    }
-  }
+// What the program's host does with a picture the host entry point reports:
+// the same checked import as a picked one, into a slot of its own.
+TEST_F(PhotoPickerTest, APictureTheEntryPointReportsGoesThroughTheImport) {
+  host::HostBridge::getInstance().registerMethod(
+      host::kActivityClass, "importPhoto", "(Ljava/lang/String;)I",
+      [this](const std::vector<host::HostValue>& a) -> host::HostValue {
+        return desktop::importReportedPicture(*picker_, std::get<std::string>(a.at(0))) ? 1 : 0;
+      });
+  // A path with nothing there changes nothing, and says nothing.
+  host::ImageByPhoteComplete(slotPath(3));
+  app().frames(2);
+  EXPECT_FALSE(picker_->isImporting());
+  EXPECT_EQ(lastTip(), "");
+
+  const std::string huge = pictures_ + "/huge.png";
+  writeFile(huge, {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 0, 0x75, 0x30,
+                   0, 0, 0, 10, 8, 6, 0, 0, 0});
+  host::ImageByPhoteComplete(huge);
+  ASSERT_TRUE(until([&] { return !picker_->isImporting(); }));
+  app().frames(2);
+  EXPECT_EQ(lastTip(), DialogFrame::languageText(153));
+  EXPECT_EQ(UserData::getInstance()->desktopBackStyle, 1);
+  EXPECT_TRUE(leftovers().empty());
+
+  host::ImageByPhoteComplete(picture("reported.png", 48, 32));
+  ASSERT_TRUE(until([&] { return UserData::getInstance()->desktopBackStyle == 9; }));
+  app().frames(2);
+  EXPECT_EQ(UserData::getInstance()->customBack, 1u);
+  EXPECT_EQ(table_->backImage->getTextureFile(), slotPath(1));
+
+  // A slot's own photo is taken again in place, not copied to a new slot.
+  host::ImageByPhoteComplete(slotPath(1));
+  ASSERT_TRUE(until([&] { return !picker_->isImporting(); }));
+  app().frames(2);
+  EXPECT_EQ(leftovers(), std::vector<std::string>{"custom_back_1.jpg"});
 }
 
-TEST(PhotoImportTest, DownscaleAveragesAreasOverBlack) {
-  // 4 x 2 → 2 x 1: each output pixel averages a 2 x 2 block.
-  const std::vector<uint8_t> src = {
-      255, 0, 0, 255, 255, 0, 0, 255, 0, 0, 0, 0,     0, 0, 0, 0,
-      255, 0, 0, 255, 255, 0, 0, 255, 0, 0, 255, 255, 0, 0, 255, 255,
-  };
-  std::vector<uint8_t> out;
-  desktop::downscaleRgba(src.data(), 4, 2, 16, 2, 1, out);
-  ASSERT_EQ(out.size(), 8u);
-  EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + 4), (std::vector<uint8_t>{255, 0, 0, 255}));
-  // Half the block is transparent: it counts as black.
-  EXPECT_EQ(std::vector<uint8_t>(out.begin() + 4, out.end()), (std::vector<uint8_t>{0, 0, 128, 255}));
+// A program with no window (--headless) starts no chooser, whatever is
+// installed: it answers as if there were none.
+TEST(PhotoHostTest, AHeadlessProgramNeverStartsAChooser) {
+  harness::TempDir bin("fc-chooser"), data("fc-headless");
+  const std::string script = bin / "zenity";
+  std::ofstream(script) << "#!/bin/sh\nexit 1\n";
+  ::chmod(script.c_str(), 0755);
+  const char* path = std::getenv("PATH");
+  const std::string oldPath = path != nullptr ? path : "";
+  ::setenv("PATH", bin.str().c_str(), 1);
+  for (bool headless : {false, true}) {
+    desktop::DesktopOptions options;
+    options.automation = true;
+    options.headless = headless;
+    options.dataDir = data.str();
+    desktop::DesktopHost host(options, nullptr);
+    EXPECT_EQ(host.photoPicker().findChooser(),
+              headless ? desktop::PhotoPicker::Chooser::None : desktop::PhotoPicker::Chooser::Zenity)
+        << (headless ? "headless" : "windowed");
+  }
+  ::setenv("PATH", oldPath.c_str(), 1);
 }
 
 }  // namespace

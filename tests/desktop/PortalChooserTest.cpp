@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "desktop/DesktopHost.h"
 #include "desktop/PhotoPicker.h"
 #include "engine/resources/FileUtils.h"
 #include "engine/resources/Image.h"
@@ -209,8 +210,9 @@ class PortalChooserTest : public styletest::StyleTest {
     if (app_) StyleTest::TearDown();
   }
   void startPicker() {
-    picker_ = std::make_unique<desktop::PhotoPicker>(desktop::PhotoPicker::Hooks{
-        nullptr, [](const std::string& path) { host::ImageByPhoteComplete(path); }, [] { return std::string("Pick"); }});
+    desktop::PhotoPicker::Hooks hooks = desktop::gamePhotoHooks();
+    hooks.title = [] { return std::string("Pick"); };
+    picker_ = std::make_unique<desktop::PhotoPicker>(std::move(hooks));
     host::HostBridge::getInstance().registerMethod(
         host::kActivityClass, "getImageByPhote", "(Ljava/lang/String;)V",
         [this](const std::vector<host::HostValue>& a) -> host::HostValue {

@@ -125,6 +125,23 @@ TEST_F(ProgramTest, killedProgramDoesNotKeepTheDirectory) {
   EXPECT_EQ(next.call({{"cmd", "advance"}, {"seconds", 1}}).value("ok", false), true);
 }
 
+// A write cut short by a kill leaves its temporary beside the file; the next
+// start removes those, and only those.
+TEST_F(ProgramTest, unfinishedWritesLeftByAKillAreRemovedAtStart) {
+  const std::vector<std::string> leftovers = {"custom_back_1.jpg.tmp-4242-0", "custom_back_10.jpg.tmp-1-17",
+                                              "settings.json.tmp-99999-3"};
+  const std::vector<std::string> kept = {"custom_back_2.jpg", "custom_back_3.jpg.tmp-", "notes.tmp-12-x",
+                                         "custom_back_4.jpg.tmp-12", ".tmp-1-2", "custom_back_5.jpg.tmp-1-2.old"};
+  for (const auto& name : leftovers) std::ofstream(data_ / name) << "half";
+  for (const auto& name : kept) std::ofstream(data_ / name) << "mine";
+  fs::create_directory(data_ / "album.tmp-3-4");  // a folder is nobody's temporary
+  Program program({automationArgs(data_.str()), errPath("leftovers.err"), "", {}});
+  ASSERT_EQ(program.call({{"cmd", "advance"}, {"seconds", 1}}).value("ok", false), true);
+  for (const auto& name : leftovers) EXPECT_FALSE(fs::exists(data_ / name)) << name;
+  for (const auto& name : kept) EXPECT_TRUE(fs::exists(data_ / name)) << name;
+  EXPECT_TRUE(fs::is_directory(data_ / "album.tmp-3-4"));
+}
+
 // --- screenshots ------------------------------------------------------------
 
 struct ShotCase {

@@ -88,6 +88,7 @@ bool SdlBackend::init(const SdlBackendConfig& config) {
 
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
   if (config.resizable) flags |= SDL_WINDOW_RESIZABLE;
+  if (config.hidden) flags |= SDL_WINDOW_HIDDEN;
   window_ = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, config.width,
                              config.height, flags);
   if (window_ == nullptr) {
@@ -323,31 +324,6 @@ bool SdlBackend::requestRaise() {
   return SDL_PushEvent(&e) == 1;
 }
 
-Size SdlBackend::getUsableScreenSize() const {
-  if (offscreen_) return {};
-  const int display = SDL_GetWindowDisplayIndex(window_);
-  SDL_Rect bounds{};
-  if (display < 0 || SDL_GetDisplayUsableBounds(display, &bounds) != 0 || bounds.w <= 0 || bounds.h <= 0) return {};
-  int ww = 0, wh = 0, pw = 0, ph = 0;
-  SDL_GetWindowSize(window_, &ww, &wh);
-  SDL_GL_GetDrawableSize(window_, &pw, &ph);
-  const float ratio = ww > 0 && pw > 0 ? static_cast<float>(pw) / static_cast<float>(ww) : 1.0f;
-  return {static_cast<float>(bounds.w) * ratio, static_cast<float>(bounds.h) * ratio};
-}
-
-void SdlBackend::keepWindowOnScreen() {
-  if (offscreen_) return;
-  const int display = SDL_GetWindowDisplayIndex(window_);
-  SDL_Rect bounds{};
-  if (display < 0 || SDL_GetDisplayUsableBounds(display, &bounds) != 0) return;
-  int x = 0, y = 0, w = 0, h = 0;
-  SDL_GetWindowPosition(window_, &x, &y);
-  SDL_GetWindowSize(window_, &w, &h);
-  const int nx = std::max(bounds.x, std::min(x, bounds.x + bounds.w - w));
-  const int ny = std::max(bounds.y, std::min(y, bounds.y + bounds.h - h));
-  if (nx != x || ny != y) SDL_SetWindowPosition(window_, nx, ny);
-}
-
 void SdlBackend::handleEvent(const SDL_Event& e, std::vector<InputEvent>& out) {
   if (e.type != 0 && e.type == raiseEventType) {
     raiseWindow();
@@ -358,6 +334,7 @@ void SdlBackend::handleEvent(const SDL_Event& e, std::vector<InputEvent>& out) {
   if (e.type == SDL_DROPFILE || e.type == SDL_DROPTEXT) SDL_free(e.drop.file);
   if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) syncTarget();
   if (redraw) renderer_->invalidate();
+  if (e.type == SDL_WINDOWEVENT && windowEventListener_) windowEventListener_(e);
 }
 
 void SdlBackend::pollInput(std::vector<InputEvent>& out) {

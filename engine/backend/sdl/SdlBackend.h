@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +29,9 @@ struct SdlBackendConfig {
   // The surface to ask for: what the application chose
   // (Application::getGLContextAttrs()).
   GLContextAttrs surface;
+  // Made hidden, for the caller to size and place before it shows it
+  // (SDL_ShowWindow): a window placed once shown is seen to jump.
+  bool hidden = false;
   // Draw with no display through SDL's offscreen video driver (EGL). Also
   // chosen when SDL_VIDEODRIVER=offscreen is set in the environment.
   bool offscreen = false;
@@ -102,12 +106,12 @@ class SdlBackend : public Backend {
   enum class PresentMode { Offscreen, CopySubBuffer, Canvas };
   PresentMode getPresentMode() const { return presentMode_; }
   SDL_Window* getWindow() const { return window_; }
-  // The usable area of the window's display (without the desktop's panels)
-  // in pixels; an empty size offscreen or when the display does not say.
-  Size getUsableScreenSize() const;
-  // Moves the window back inside the usable area of its display where a
-  // resize has pushed it over an edge; nothing offscreen.
-  void keepWindowOnScreen();
+  // Called with every window event pollInput takes from SDL's queue, after
+  // the backend has followed it: outside SDL's own event dispatch, so the
+  // listener may move or resize the window.
+  void setWindowEventListener(std::function<void(const SDL_Event&)> listener) {
+    windowEventListener_ = std::move(listener);
+  }
   const SurfaceInfo& getSurfaceInfo() const { return surface_; }
   void setFrameInterval(double seconds) { frameInterval_ = seconds; }
   // Full screen on the window's display (F11, Alt+Enter), or back.
@@ -160,6 +164,7 @@ class SdlBackend : public Backend {
   std::unique_ptr<GlRenderer> renderer_;
   std::unique_ptr<SdlAudioPlayer> audio_;
   SdlInputMapper mapper_;
+  std::function<void(const SDL_Event&)> windowEventListener_;
 
   unsigned long long clockStart_ = 0;
   double clockFrequency_ = 1;

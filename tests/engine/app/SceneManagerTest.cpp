@@ -388,6 +388,15 @@ TEST(SceneManagerEnd, EndInsideAFrameFinishesTheFrameThenTearsEverythingDown) {
   scene->schedule([&](float) { stepAfterEnd = m.isEndPending(); }, "tick");
   std::atomic<bool> saved{false};
   engine::TaskPool::getInstance().enqueue([&] { saved = true; });
+  // The host's last word comes after the scene has gone and while the
+  // services still stand: what it queues is still carried out.
+  int endings = 0;
+  std::atomic<bool> endingWritten{false};
+  m.setEndingHandler([&] {
+    ++endings;
+    journal.push_back("ending");
+    engine::TaskPool::getInstance().enqueue([&] { endingWritten = true; });
+  });
 
   m.postInput(engine::KeyInput{engine::KeyCode::Back, false});
   m.mainLoop(TestApp::kFrame);
@@ -395,8 +404,10 @@ TEST(SceneManagerEnd, EndInsideAFrameFinishesTheFrameThenTearsEverythingDown) {
   EXPECT_TRUE(stepAfterEnd) << "the frame that asked to end still runs its scheduler step";
   EXPECT_TRUE(m.isEnded());
   EXPECT_TRUE(saved) << "queued tasks finish before the pool goes";
+  EXPECT_TRUE(endingWritten);
+  EXPECT_EQ(endings, 1);
   EXPECT_EQ(journal, (std::vector<std::string>{"scene.onEnter", "scene.onExit", "scene.cleanup",
-                                               "scene.destroyed"}));
+                                               "scene.destroyed", "ending"}));
   EXPECT_EQ(m.getRunningScene(), nullptr);
   EXPECT_EQ(engine::Scheduler::existingInstance(), nullptr);
   EXPECT_EQ(engine::ActionManager::existingInstance(), nullptr);
@@ -405,6 +416,8 @@ TEST(SceneManagerEnd, EndInsideAFrameFinishesTheFrameThenTearsEverythingDown) {
 
   // An ended manager runs no more frames (nothing comes back to life).
   m.mainLoop(TestApp::kFrame);
+  m.end();
+  EXPECT_EQ(endings, 1);
   EXPECT_EQ(engine::Scheduler::existingInstance(), nullptr);
 }
 

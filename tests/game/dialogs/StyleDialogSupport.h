@@ -105,8 +105,9 @@ class StyleTest : public dialogtest::DialogTest {
     ASSERT_TRUE(engine::Image::saveJpeg(slotPath(n), w, h, rgba));
   }
 
-  // The program quits and starts again on the same data directory.
-  void restart() {
+  // The program quits and starts again on the same data directory, with
+  // the asset set in `assetDir`.
+  void restart(const std::string& assetDir = FREECELL_SOURCE_DIR "/assets") {
     engine::TaskPool::getInstance().drain();
     app_->manager().end();
     const std::string carry = harness::makeTempDir("fc-style-restart");
@@ -127,6 +128,7 @@ class StyleTest : public dialogtest::DialogTest {
     options.width = width_;
     options.height = height_;
     options.launch = false;
+    options.assetDir = assetDir;
     app_ = std::make_unique<harness::TestApp>([] { return std::make_unique<GameApp>(); }, options);
     for (const auto& entry : fs::directory_iterator(carry)) {
       fs::copy_file(entry.path(), fs::path(app_->writablePath()) / entry.path().filename());

@@ -251,15 +251,16 @@ TEST_F(StyleDialogTest, AddAsksTheHostForTheFirstFreeSlotUntilAllTenAreTaken) {
   reveal(d, kBackgrounds, add);
   ASSERT_TRUE(app().tap(add->getChildByName("add")));
   ASSERT_EQ(hostPhotoCalls, std::vector<std::string>{slotPath(7)});
-  EXPECT_EQ(store().getIntegerForKey("custom_back_index", 0), 7);
-  EXPECT_EQ(UserData::getInstance()->desktopBackStyle, 1);  // until the host reports the photo
+  // Nothing is recorded until the host reports the photo written.
+  EXPECT_EQ(store().getIntegerForKey("custom_back_index", -1), -1);
+  EXPECT_EQ(UserData::getInstance()->desktopBackStyle, 1);
   EXPECT_EQ(lockTipText(), "");
 
   putPhoto(7, 8, 8);
   ASSERT_TRUE(app().tap(add->getChildByName("add")));
   EXPECT_EQ(hostPhotoCalls.size(), 1u);
   EXPECT_EQ(lockTipText(), DialogFrame::languageText(110));
-  EXPECT_EQ(store().getIntegerForKey("custom_back_index", 0), 7);
+  EXPECT_EQ(store().getIntegerForKey("custom_back_index", -1), -1);
 }
 
 TEST_F(StyleDialogTest, ThePickedPhotoBecomesTheTableAndJoinsTheList) {

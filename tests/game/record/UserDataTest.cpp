@@ -5,6 +5,7 @@
 #include <fstream>
 #include <functional>
 
+#include "engine/resources/FileUtils.h"
 #include "engine/storage/SettingsStore.h"
 #include "game/record/UserData.h"
 #include "support/TestApp.h"
@@ -221,11 +222,24 @@ TEST_F(UserDataTest, AddCustomBackTakesTheFirstFreeSlot) {
   };
   for (int n = 1; n <= 3; ++n) touchSlot(n);
   touchSlot(5);
+  u->setCustomBack(2);
   EXPECT_EQ(u->addCustomBack(), 4);
-  EXPECT_EQ(store().getIntegerForKey("custom_back_index", 0), 4);
+  // The photo in use stays the one shown until a new one is written.
+  EXPECT_EQ(store().getIntegerForKey("custom_back_index", 0), 2);
+  EXPECT_EQ(u->customBack, 2u);
   for (int n = 1; n <= 10; ++n) touchSlot(n);
   EXPECT_EQ(u->addCustomBack(), 0);
-  EXPECT_EQ(u->customBack, 4u);
+  EXPECT_EQ(u->customBack, 2u);
+}
+
+TEST_F(UserDataTest, OnlyTheTenSlotFilesNameASlot) {
+  const std::string dir = engine::FileUtils::getInstance().getWritablePath();
+  EXPECT_EQ(UserData::customBackSlotOf(dir + "custom_back_1.jpg"), 1);
+  EXPECT_EQ(UserData::customBackSlotOf(dir + "custom_back_10.jpg"), 10);
+  for (const std::string& other : {dir + "custom_back_0.jpg", dir + "custom_back_11.jpg", dir + "custom_back_1.png",
+                                   std::string("/elsewhere/custom_back_1.jpg"), std::string("custom_back_1.jpg")}) {
+    EXPECT_EQ(UserData::customBackSlotOf(other), 0) << other;
+  }
 }
 
 }  // namespace
