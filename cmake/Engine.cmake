@@ -93,7 +93,8 @@ target_compile_definitions(engine_resources PUBLIC
   FREECELL_DEFAULT_FONT="/usr/share/fonts/truetype/wqy/wqy-microhei.ttc")
 
 freecell_engine_module(storage storage
-  FILES SettingsBatch.h SettingsBatch.cpp SettingsStore.h SettingsStore.cpp
+  FILES SettingsBatch.h SettingsBatch.cpp SettingsFile.h SettingsFile.cpp SettingsQueue.h SettingsQueue.cpp
+        SettingsStore.h SettingsStore.cpp
   USES base resources
   LIBS SQLite::SQLite3)
 
