@@ -145,8 +145,9 @@ target_link_libraries(engine INTERFACE engine_app engine_headless)
 
 if(FREECELL_WITH_SDL)
   freecell_engine_module(sdl backend/sdl
-    FILES GlRenderer.h GlRenderer.cpp SdlAudioPlayer.h SdlAudioPlayer.cpp SdlBackend.h SdlBackend.cpp
-          SdlInputMapper.h SdlInputMapper.cpp SoundFile.h SoundFile.cpp X11WindowName.h X11WindowName.cpp
+    FILES FrameDamage.h FrameDamage.cpp GlRenderer.h GlRenderer.cpp GpuTextures.h GpuTextures.cpp RenderStats.h
+          SdlAudioPlayer.h SdlAudioPlayer.cpp SdlBackend.h SdlBackend.cpp SdlInputMapper.h SdlInputMapper.cpp
+          SoundFile.h SoundFile.cpp X11WindowName.h X11WindowName.cpp
     USES backend audio events resources scene
     LIBS PkgConfig::SDL2 PkgConfig::MPG123 PkgConfig::GLESV2 ${CMAKE_DL_LIBS})
 endif()
