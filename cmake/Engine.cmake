@@ -14,8 +14,9 @@
 #   actions  events               what animates nodes; input routed to them
 #   ui                            widgets and the layouts that describe them
 #   backend                       the platform interface
-#   app                           the application and the frame loop
-#   backend/headless  backend/sdl the platforms
+#   app  backend/headless  backend/sdl
+#                                 the application and the frame loop; the
+#                                 platforms, which the host hands to the app
 # The game links `engine`, every module but the SDL platform.
 
 set(FREECELL_ENGINE_INCLUDE ${PROJECT_BINARY_DIR}/engine-modules)
