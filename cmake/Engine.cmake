@@ -17,7 +17,9 @@
 #   app  backend/headless  backend/sdl
 #                                 the application and the frame loop; the
 #                                 platforms, which the host hands to the app
-# The game links `engine`, every module but the SDL platform.
+#   backend/web                   the browser's platform, whose page loop runs
+#                                 the app
+# The game links `engine`, every module but the SDL and browser platforms.
 
 set(FREECELL_ENGINE_INCLUDE ${PROJECT_BINARY_DIR}/engine-modules)
 
@@ -90,8 +92,11 @@ freecell_engine_module(resources resources
         Texture2D.cpp TextureCache.h TextureCache.cpp TextureContainer.h TextureContainer.cpp
   USES base
   LIBS ZLIB::ZLIB Freetype::Freetype PkgConfig::TINYXML2 PkgConfig::SDL2)
-target_compile_definitions(engine_resources PUBLIC
-  FREECELL_DEFAULT_FONT="/usr/share/fonts/truetype/wqy/wqy-microhei.ttc")
+# The font labels fall back on (the browser's build names its own).
+if(NOT FREECELL_DEFAULT_FONT)
+  set(FREECELL_DEFAULT_FONT /usr/share/fonts/truetype/wqy/wqy-microhei.ttc)
+endif()
+target_compile_definitions(engine_resources PUBLIC FREECELL_DEFAULT_FONT="${FREECELL_DEFAULT_FONT}")
 
 freecell_engine_module(storage storage
   FILES SettingsBatch.h SettingsBatch.cpp SettingsFile.h SettingsFile.cpp SettingsQueue.h SettingsQueue.cpp
@@ -144,23 +149,40 @@ freecell_engine_module(headless backend/headless
 add_library(engine INTERFACE)
 target_link_libraries(engine INTERFACE engine_app engine_headless)
 
-if(FREECELL_WITH_SDL)
+# The platforms beyond the headless one. The GL renderer, the SDL input and
+# the SDL sound device serve the desktop and the browser alike; the desktop's
+# window (with its X11 title) is the desktop's alone, and the page's frame
+# loop the browser's, which runs the application (it stands above app).
+set(sdl_files FrameDamage.h FrameDamage.cpp GlRenderer.h GlRenderer.cpp GpuTextures.h GpuTextures.cpp RenderStats.h
+              SdlAudioPlayer.h SdlAudioPlayer.cpp SdlInputMapper.h SdlInputMapper.cpp SoundFile.h SoundFile.cpp)
+set(desktop_files SdlBackend.h SdlBackend.cpp X11WindowName.h X11WindowName.cpp)
+set(web_files WebBackend.h WebBackend.cpp)
+set(engine_files_elsewhere)  # the other platform's, not built here
+if(FREECELL_WITH_SDL AND EMSCRIPTEN)
   freecell_engine_module(sdl backend/sdl
-    FILES FrameDamage.h FrameDamage.cpp GlRenderer.h GlRenderer.cpp GpuTextures.h GpuTextures.cpp RenderStats.h
-          SdlAudioPlayer.h SdlAudioPlayer.cpp SdlBackend.h SdlBackend.cpp SdlInputMapper.h SdlInputMapper.cpp
-          SoundFile.h SoundFile.cpp X11WindowName.h X11WindowName.cpp
+    FILES ${sdl_files}
+    USES backend audio events resources scene
+    LIBS PkgConfig::SDL2 PkgConfig::MPG123 PkgConfig::GLESV2)
+  freecell_engine_module(web backend/web
+    FILES ${web_files}
+    USES app sdl)
+  list(TRANSFORM desktop_files PREPEND ${PROJECT_SOURCE_DIR}/engine/backend/sdl/ OUTPUT_VARIABLE engine_files_elsewhere)
+elseif(FREECELL_WITH_SDL)
+  freecell_engine_module(sdl backend/sdl
+    FILES ${sdl_files} ${desktop_files}
     USES backend audio events resources scene
     LIBS PkgConfig::SDL2 PkgConfig::MPG123 PkgConfig::GLESV2 ${CMAKE_DL_LIBS})
+  list(TRANSFORM web_files PREPEND ${PROJECT_SOURCE_DIR}/engine/backend/web/ OUTPUT_VARIABLE engine_files_elsewhere)
 endif()
 
 # Every file under engine/ belongs to a module: one left off the lists would
 # not be built, or its header not found, so configuring stops instead.
 file(GLOB_RECURSE engine_files_on_disk ${PROJECT_SOURCE_DIR}/engine/*.h ${PROJECT_SOURCE_DIR}/engine/*.cpp)
 if(NOT FREECELL_WITH_SDL)
-  list(FILTER engine_files_on_disk EXCLUDE REGEX "/engine/backend/sdl/")
+  list(FILTER engine_files_on_disk EXCLUDE REGEX "/engine/backend/(sdl|web)/")
 endif()
 get_property(engine_files_listed GLOBAL PROPERTY FREECELL_ENGINE_FILES)
-list(REMOVE_ITEM engine_files_on_disk ${engine_files_listed})
+list(REMOVE_ITEM engine_files_on_disk ${engine_files_listed} ${engine_files_elsewhere})
 if(engine_files_on_disk)
   list(TRANSFORM engine_files_on_disk REPLACE "^${PROJECT_SOURCE_DIR}/" "")
   list(JOIN engine_files_on_disk ", " unlisted)

@@ -298,7 +298,12 @@ nlohmann::json AutomationSession::handle(const nlohmann::json& cmd) {
       if (!u->is_string()) throw BadCommand("\"under\" must be a node name");
       under = u->get<std::string>();
     }
-    nlohmann::json f = driver_.find(n->get<std::string>(), under);
+    bool shownOnly = false;
+    if (auto sh = cmd.find("shown"); sh != cmd.end()) {
+      if (!sh->is_boolean()) throw BadCommand("\"shown\" must be true or false");
+      shownOnly = sh->get<bool>();
+    }
+    nlohmann::json f = driver_.find(n->get<std::string>(), under, shownOnly);
     f["ok"] = true;
     return f;
   }

@@ -32,9 +32,10 @@ class AutomationDriver {
   virtual bool deal(const std::vector<std::pair<int, int>>& deck, std::string& error) = 0;
   virtual nlohmann::json state() = 0;
   // The first node named `name` (depth first, under the first node named
-  // `under` when that is not empty): {"found":false} or its box, visibility
-  // and text.
-  virtual nlohmann::json find(const std::string& name, const std::string& under) = 0;
+  // `under` when that is not empty; with `shownOnly`, the first that is shown,
+  // so one of several copies of a layout can be told apart):
+  // {"found":false} or its box, visibility and text.
+  virtual nlohmann::json find(const std::string& name, const std::string& under, bool shownOnly) = 0;
   // False with a reason when no picture could be taken.
   virtual bool screenshot(const std::string& path, std::string& error) = 0;
   // The classic numbered deal `number` on the table; false with a reason

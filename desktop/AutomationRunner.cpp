@@ -169,8 +169,8 @@ bool AutomationRunner::solve(std::string& error) {
   return true;
 }
 
-nlohmann::json AutomationRunner::find(const std::string& name, const std::string& under) {
-  return describeNode(name, under);
+nlohmann::json AutomationRunner::find(const std::string& name, const std::string& under, bool shownOnly) {
+  return describeNode(name, under, shownOnly);
 }
 
 bool AutomationRunner::screenshot(const std::string& path, std::string& error) {

@@ -28,7 +28,7 @@ class AutomationRunner : public AutomationDriver {
   void dropFile(const std::string& path) override;
   bool deal(const std::vector<std::pair<int, int>>& deck, std::string& error) override;
   nlohmann::json state() override;
-  nlohmann::json find(const std::string& name, const std::string& under) override;
+  nlohmann::json find(const std::string& name, const std::string& under, bool shownOnly) override;
   bool screenshot(const std::string& path, std::string& error) override;
   bool dealNumber(int number, std::string& error) override;
   bool solve(std::string& error) override;
@@ -59,6 +59,6 @@ class AutomationRunner : public AutomationDriver {
 // The table as the automation "state" answer shows it.
 nlohmann::json describeTable();
 // The automation "find" answer for the running scene.
-nlohmann::json describeNode(const std::string& name, const std::string& under);
+nlohmann::json describeNode(const std::string& name, const std::string& under, bool shownOnly = false);
 
 }  // namespace desktop

@@ -185,8 +185,14 @@ std::string currentLocale() {
   return envOr("LC_ALL", envOr("LC_MESSAGES", envOr("LANG", "")));
 }
 
+namespace {
+bool isCLocale(const std::string& locale) {
+  return locale.empty() || locale == "C" || locale == "POSIX" || locale.rfind("C.", 0) == 0;
+}
+}  // namespace
+
 std::string languageFromLocale(const std::string& locale) {
-  if (locale.empty() || locale == "C" || locale == "POSIX" || locale.rfind("C.", 0) == 0) return "en";
+  if (isCLocale(locale)) return "en";
   const size_t end = locale.find_first_of("_.@");
   return locale.substr(0, end);
 }
@@ -196,6 +202,24 @@ std::string countryFromLocale(const std::string& locale) {
   if (underscore == std::string::npos) return "";
   const size_t end = locale.find_first_of(".@", underscore);
   return locale.substr(underscore + 1, end == std::string::npos ? std::string::npos : end - underscore - 1);
+}
+
+DesktopLanguage desktopLanguage(const std::string& locale, const std::string& languageList) {
+  const DesktopLanguage own{languageFromLocale(locale), countryFromLocale(locale)};
+  // gettext too reads no list under the C locale.
+  if (languageList.empty() || isCLocale(locale)) return own;
+  size_t start = 0;
+  while (start <= languageList.size()) {
+    size_t end = languageList.find(':', start);
+    if (end == std::string::npos) end = languageList.size();
+    const std::string entry = languageList.substr(start, end - start);
+    if (!entry.empty() && swCsvLanguage::holdsLanguage(entry)) {
+      const std::string country = countryFromLocale(entry);
+      return {languageFromLocale(entry), country.empty() ? own.country : country};
+    }
+    start = end + 1;
+  }
+  return {"en", own.country};
 }
 
 DesktopHost::DesktopHost(const DesktopOptions& options, std::function<void(int)> windowShape,
@@ -223,10 +247,10 @@ DesktopHost::DesktopHost(const DesktopOptions& options, std::function<void(int)>
   });
   if (logFile_ == nullptr) engine::logWarning("cannot open the log file %s", logPath_.c_str());
 
-  const std::string locale = currentLocale();
-  host::HostBridge::getInstance().setDeviceLanguage(
-      options_.language.empty() ? languageFromLocale(locale) : options_.language);
-  if (options_.country.empty()) options_.country = countryFromLocale(locale);
+  const DesktopLanguage desktop = desktopLanguage(currentLocale(), envOr("LANGUAGE", ""));
+  host::HostBridge::getInstance().setDeviceLanguage(options_.language.empty() ? desktop.language
+                                                                              : options_.language);
+  if (options_.country.empty()) options_.country = desktop.country;
   // A program without a window starts no chooser window either.
   photoPicker_ = std::make_unique<PhotoPicker>(gamePhotoHooks(), true, !options_.headless);
   registerMethods();

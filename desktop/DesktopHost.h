@@ -45,6 +45,18 @@ std::string countryFromLocale(const std::string& locale);
 // The locale the user runs under (LC_ALL, then LC_MESSAGES, then LANG).
 std::string currentLocale();
 
+// The language and country the game speaks, chosen as gettext chooses a
+// catalogue: outside the C locale the first entry of `languageList` (the
+// LANGUAGE variable, "de_AT:de:en") that the language table holds, with the
+// locale's country where the entry names none, and English when it holds
+// none of them; without a list, the locale's own. Only the variables are
+// read, so a locale that is not installed still chooses.
+struct DesktopLanguage {
+  std::string language;
+  std::string country;
+};
+DesktopLanguage desktopLanguage(const std::string& locale, const std::string& languageList);
+
 // What the photo picker does in the game: its messages float over the table
 // (language texts 151 to 153, 250, 251, and 110 when every slot is taken),
 // a written photo becomes the table's (host::applyPickedPhoto) once it has

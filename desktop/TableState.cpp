@@ -87,10 +87,25 @@ std::optional<std::string> textOf(engine::Node* node) {
 
 }  // namespace
 
-nlohmann::json describeNode(const std::string& name, const std::string& under) {
+namespace {
+
+// Depth first, in child order, through shown nodes only.
+engine::Node* seekShown(engine::Node* root, const std::string& name) {
+  if (root == nullptr || !root->isVisible()) return nullptr;
+  if (root->getName() == name) return root;
+  for (engine::Node* child : root->getChildren()) {
+    if (engine::Node* found = seekShown(child, name)) return found;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+nlohmann::json describeNode(const std::string& name, const std::string& under, bool shownOnly) {
   engine::Node* root = engine::SceneManager::getInstance().getRunningScene();
   if (root != nullptr && !under.empty()) root = engine::ui::seekNodeByName(root, under);
-  engine::Node* node = root != nullptr ? engine::ui::seekNodeByName(root, name) : nullptr;
+  engine::Node* node = nullptr;
+  if (root != nullptr) node = shownOnly ? seekShown(root, name) : engine::ui::seekNodeByName(root, name);
   if (node == nullptr) return {{"found", false}};
   nlohmann::json f = {{"found", true}, {"box", box(worldBox(node))}, {"visible", shown(node)}};
   if (auto text = textOf(node)) f["text"] = *text;

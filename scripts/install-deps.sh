@@ -36,6 +36,14 @@ GENERATOR_PACKAGES=(python3 python3-pil python3-numpy python3-cairo sox lame lib
 BENCH_PACKAGES=(xdotool)
 # What scripts/check-fresh.sh runs on this machine itself; --fresh-check.
 FRESH_CHECK_PACKAGES=(debootstrap xvfb python3 git)
+# The browser version (scripts/run-web.sh and its tests; --web): the
+# compiler, what builds its libraries from Debian's sources (ninja, tclsh
+# for SQLite's amalgamation, gperf and two Perl modules for Freecell
+# Solver's generated sources), the font subsetter, and the browser the
+# tests drive. Its libraries themselves come as source packages, which
+# need a deb-src entry (added below when missing).
+WEB_PACKAGES=(emscripten node-acorn ninja-build tcl gperf libpath-tiny-perl libtemplate-perl dpkg-dev
+  python3-fonttools chromium)
 
 want=("${PACKAGES[@]}")
 for option in "$@"; do
@@ -43,8 +51,12 @@ for option in "$@"; do
     --generator) want+=("${GENERATOR_PACKAGES[@]}") ;;
     --bench) want+=("${BENCH_PACKAGES[@]}") ;;
     --fresh-check) want+=("${FRESH_CHECK_PACKAGES[@]}") ;;
+    --web) want+=("${WEB_PACKAGES[@]}"); web=1 ;;
   esac
 done
+# npm comes with Node.js from some sources and as a package of its own
+# from Debian's.
+if [[ ${web:-0} == 1 ]] && ! command -v npm >/dev/null 2>&1; then want+=(npm); fi
 
 missing=()
 for p in "${want[@]}"; do
@@ -53,7 +65,13 @@ for p in "${want[@]}"; do
   fi
 done
 
-if [[ ${#missing[@]} -eq 0 ]]; then
+# Debian's source packages of the browser's libraries (scripts/web/build-deps.sh).
+need_sources=0
+if [[ ${web:-0} == 1 ]] && ! apt-cache showsrc libsdl2 2>/dev/null | grep -q '^Version:'; then
+  need_sources=1
+fi
+
+if [[ ${#missing[@]} -eq 0 && $need_sources -eq 0 ]]; then
   exit 0
 fi
 
@@ -62,8 +80,13 @@ if [[ $(id -u) -eq 0 ]]; then
 elif command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
   SUDO=(sudo)
 else
-  echo "Missing packages: ${missing[*]}" >&2
-  echo "Install them with: sudo apt-get install ${missing[*]}" >&2
+  if [[ ${#missing[@]} -gt 0 ]]; then
+    echo "Missing packages: ${missing[*]}" >&2
+    echo "Install them with: sudo apt-get install ${missing[*]}" >&2
+  fi
+  if [[ $need_sources -eq 1 ]]; then
+    echo "Missing: a deb-src entry for bookworm (the browser's libraries are built from Debian's sources)" >&2
+  fi
   exit 1
 fi
 
@@ -98,6 +121,20 @@ apt_get() {
     sleep 3
   done
 }
-echo "install-deps: installing ${missing[*]}" >&2
+if [[ $need_sources -eq 1 ]]; then
+  src_list=/etc/apt/sources.list.d/freecell-bookworm-src.sources
+  # The same archive the machine's own bookworm packages come from.
+  mirror=$(apt-get indextargets --format '$(REPO_URI) $(RELEASE)' 'Created-By: Packages' 2>/dev/null |
+    awk '$2 == "bookworm" { print $1; exit }')
+  if [[ -z "$mirror" ]]; then
+    echo "install-deps: no bookworm archive is configured for apt, so no deb-src entry can be added" >&2
+    exit 1
+  fi
+  echo "install-deps: adding bookworm's source packages to apt (deb-src $mirror, in $src_list) for the browser's libraries" >&2
+  printf '%s\n' "Types: deb-src" "URIs: $mirror" "Suites: bookworm bookworm-updates" \
+    "Components: main" "Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg" |
+    "${SUDO[@]}" tee "$src_list" >/dev/null
+fi
+if [[ ${#missing[@]} -gt 0 ]]; then echo "install-deps: installing ${missing[*]}" >&2; fi
 apt_get update -qq
-apt_get install -y -qq --no-install-recommends "${missing[@]}"
+if [[ ${#missing[@]} -gt 0 ]]; then apt_get install -y -qq --no-install-recommends "${missing[@]}"; fi

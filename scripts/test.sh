@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs the whole test suite three times: a GCC build, a
-# Clang build and an AddressSanitizer + UBSan build, and packs and checks the
-# Debian package after the first. Every build stops on any warning. Stops at
-# the first step that fails, naming it.
+# Clang build and an AddressSanitizer + UBSan build; after the first it also
+# plays the browser version and packs and checks the Debian package. Every
+# build stops on any warning. Stops at the first step that fails, naming it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -35,6 +35,9 @@ run_suite() {
 
 echo "== build and test"
 run_suite build/test
+echo "== browser version (headless Chromium)"
+# After the normal build: its program draws the frame the page is compared with.
+bash scripts/web/test.sh || fail "the browser version's tests failed"
 echo "== Debian package"
 # Packed from the test build: the same install rules as a release, without
 # a second optimised build (scripts/check-fresh.sh packs and checks a

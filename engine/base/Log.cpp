@@ -28,8 +28,8 @@ const char* levelName(LogLevel level) {
   return "?";
 }
 
-// The format is the caller's, checked where the caller passes it (see the
-// attribute on logInfo and its siblings).
+// The format comes from a caller that the compiler checked (the log
+// functions carry printf's format attribute).
 __attribute__((format(printf, 1, 0))) std::string vformat(const char* format, va_list args) {
   va_list copy;
   va_copy(copy, args);

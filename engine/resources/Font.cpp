@@ -92,9 +92,11 @@ void appendUtf8(std::string& out, char32_t c) {
 bool isSpace(char32_t c) { return c == U' ' || c == U'\t' || c == 0x3000; }
 
 // Scripts written without spaces: a line may break before or after any of
-// their characters.
+// their characters. Korean is not among them: it puts spaces between its
+// words and breaks there, so Hangul wraps like Latin.
 bool isCjk(char32_t c) {
-  return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) ||
+  const bool hangulJamo = c >= 0x3130 && c <= 0x318F;
+  return ((c >= 0x2E80 && c <= 0x9FFF) && !hangulJamo) || (c >= 0xF900 && c <= 0xFAFF) ||
          (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFFEF) || (c >= 0x20000 && c <= 0x2FFFF);
 }
 
@@ -259,6 +261,24 @@ TextMetrics Font::measure(std::string_view utf8, float size, float wrapWidth) co
     m.width = std::max(m.width, w);
   }
   return m;
+}
+
+std::u32string Font::missingGlyphs(std::string_view utf8) const {
+  std::u32string missing;
+  const std::u32string text = decodeUtf8(utf8);
+  std::lock_guard lock(mutex_);
+  for (char32_t c : text) {
+    if (isSpace(c) || c == U'\u00A0' || c == U'\n' || c == U'\r' || missing.find(c) != std::u32string::npos) {
+      continue;
+    }
+    // A mapped glyph with no outline would draw nothing where a mark belongs.
+    const FT_UInt glyph = face_ ? FT_Get_Char_Index(faceOf(face_), static_cast<FT_ULong>(c)) : 0;
+    const bool drawn = glyph != 0 && FT_Load_Glyph(faceOf(face_), glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP) == 0 &&
+                       faceOf(face_)->glyph->format == FT_GLYPH_FORMAT_OUTLINE &&
+                       faceOf(face_)->glyph->outline.n_points > 0;
+    if (!drawn) missing.push_back(c);
+  }
+  return missing;
 }
 
 std::vector<std::string> Font::layoutLines(std::string_view utf8, float size, float wrapWidth) const {

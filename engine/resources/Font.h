@@ -57,6 +57,9 @@ class Font {
   TextMetrics measure(std::string_view utf8, float size, float wrapWidth = 0) const;
   // The lines measure() lays out (wrapping applied, break spaces removed).
   std::vector<std::string> layoutLines(std::string_view utf8, float size, float wrapWidth = 0) const;
+  // The characters of the text the font has no glyph for (each once, in
+  // order of appearance); spaces and line breaks need none.
+  std::u32string missingGlyphs(std::string_view utf8) const;
   // Renders at `scale` pixels per design unit into a bitmap of
   // ceil(measure.width × scale) × ceil(measure.height × scale) pixels, each
   // line aligned within the block's width.

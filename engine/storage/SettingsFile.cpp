@@ -9,6 +9,7 @@
 #include <ctime>
 #include <filesystem>
 #include <limits>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -119,7 +120,27 @@ std::string immutableUri(const std::string& path) {
 
 const char* const kCompanions[] = {"-wal", "-shm", "-journal"};
 
+std::mutex& observerMutex() {
+  static std::mutex m;
+  return m;
+}
+
+std::function<void()>& observerSlot() {
+  static std::function<void()> observer;
+  return observer;
+}
+
+void notifyCommitted() {
+  std::lock_guard lock(observerMutex());
+  if (observerSlot()) observerSlot()();
+}
+
 }  // namespace
+
+void SettingsFile::setCommitObserver(std::function<void()> observer) {
+  std::lock_guard lock(observerMutex());
+  observerSlot() = std::move(observer);
+}
 
 StoredValue StoredValue::of(const SettingsBatch::Operation& op) {
   StoredValue v;
@@ -626,7 +647,10 @@ SettingsFile::Attempt SettingsFile::write(const Operations& ops, int busyTimeout
     sqlite3_step(rollback_);
     sqlite3_reset(rollback_);
   }
-  if (attempt.ok()) lockedOut_ = false;
+  if (attempt.ok()) {
+    lockedOut_ = false;
+    notifyCommitted();
+  }
   return attempt;
 }
 

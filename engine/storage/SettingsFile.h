@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -90,7 +91,11 @@ class SettingsFile {
   // Whether the last open read the file's values (a file that held some).
   bool valuesRead() const { return valuesRead_; }
 
+  // A batch as one transaction. Once it has landed, the commit observer
+  // hears of it (SettingsStore::setCommitObserver), still under the store's
+  // write lock, so calls come in commit order.
   Attempt write(const Operations& ops, int busyTimeoutMs);
+  static void setCommitObserver(std::function<void()> observer);
   // Another program held the write lock when the file opened, and nothing
   // has been written since: a write should not wait for it.
   bool lockedOut() const { return lockedOut_; }

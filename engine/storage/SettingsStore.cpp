@@ -181,6 +181,8 @@ SettingsStore& SettingsStore::getInstance() {
   return *slot;
 }
 
+void SettingsStore::setCommitObserver(CommitObserver observer) { SettingsFile::setCommitObserver(std::move(observer)); }
+
 void SettingsStore::destroyInstance() {
   std::unique_ptr<SettingsStore> doomed;
   {

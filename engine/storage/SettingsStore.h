@@ -125,6 +125,15 @@ class SettingsStore {
   const std::string& getPath() const { return path_; }
   bool isPersistent() const { return !path_.empty(); }
 
+  // Called after every transaction that reached a store's file (a set, a
+  // removal, a batch, or changes that had waited), on the thread that wrote
+  // it, with the store's write lock held so calls come in commit order: a
+  // platform whose files live in memory until copied out (the browser's)
+  // copies them then. Keep it quick. Empty: none. Process-wide, for the
+  // shared store and any other.
+  using CommitObserver = std::function<void()>;
+  static void setCommitObserver(CommitObserver observer);
+
  private:
   using Operations = SettingsQueue::Operations;
 

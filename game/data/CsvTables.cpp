@@ -1,5 +1,9 @@
 #include "game/data/CsvTables.h"
 
+#include <algorithm>
+#include <cctype>
+#include <string_view>
+
 #include "game/data/CsvHelpers.h"
 #include "game/host/HostBridge.h"
 
@@ -22,12 +26,139 @@ std::unique_ptr<csvStyle_s> parseStyle(const std::vector<std::string>& f) {
 
 }  // namespace
 
+const char* swCsvLanguage::columnName(size_t column) {
+  switch (column) {
+    case kChinaColumn:
+      return "zh_CN";
+    case kEnglishColumn:
+      return "en";
+    case kChineseColumn:
+      return "zh_TW";
+    default:
+      break;
+  }
+  if (column >= kColumnCount) return "";
+  const std::string_view code = kMoreLanguages[column - 3];
+  return code == "pt" ? "pt_BR" : kMoreLanguages[column - 3];
+}
+
+namespace {
+
+// "pt_BR", "pt-br", "PT" → "pt".
+std::string languagePart(const std::string& code) {
+  std::string language = code.substr(0, code.find_first_of("_-.@"));
+  for (char& c : language) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return language;
+}
+
+// The column after the first three that reads `language`, or 0 for none.
+size_t moreColumnOf(const std::string& language) {
+  for (size_t i = 0; i < std::size(swCsvLanguage::kMoreLanguages); ++i) {
+    if (language == swCsvLanguage::kMoreLanguages[i]) return 3 + i;
+  }
+  return 0;
+}
+
+enum class PluralRule { One, OneOther, ZeroOneOther, EastSlavic, Polish };
+
+PluralRule pluralRule(size_t column) {
+  const std::string_view name = swCsvLanguage::columnName(column);
+  if (name == "en" || name == "de" || name == "es" || name == "it" || name == "nl") return PluralRule::OneOther;
+  // French and Brazilian Portuguese take the singular for 0 as well.
+  if (name == "fr" || name == "pt_BR") return PluralRule::ZeroOneOther;
+  if (name == "ru" || name == "uk") return PluralRule::EastSlavic;
+  if (name == "pl") return PluralRule::Polish;
+  // Chinese, Turkish, Japanese and Korean put a counted noun in one form.
+  return PluralRule::One;
+}
+
+}  // namespace
+
+bool swCsvLanguage::holdsLanguage(const std::string& code) {
+  const std::string language = languagePart(code);
+  return language == "zh" || language == "en" || moreColumnOf(language) != 0;
+}
+
+size_t swCsvLanguage::pluralFormCount(size_t column) {
+  switch (pluralRule(column)) {
+    case PluralRule::One:
+      return 1;
+    case PluralRule::OneOther:
+    case PluralRule::ZeroOneOther:
+      return 2;
+    case PluralRule::EastSlavic:
+    case PluralRule::Polish:
+      return 3;
+  }
+  return 1;
+}
+
+size_t swCsvLanguage::pluralForm(size_t column, long long count) {
+  const unsigned long long n = count < 0 ? 0ULL - static_cast<unsigned long long>(count)
+                                         : static_cast<unsigned long long>(count);
+  const unsigned long long last = n % 10;
+  const unsigned long long lastTwo = n % 100;
+  const bool few = last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14);
+  switch (pluralRule(column)) {
+    case PluralRule::One:
+      return 0;
+    case PluralRule::OneOther:
+      return n == 1 ? 0 : 1;
+    case PluralRule::ZeroOneOther:
+      return n <= 1 ? 0 : 1;
+    case PluralRule::EastSlavic:
+      if (last == 1 && lastTwo != 11) return 0;
+      return few ? 1 : 2;
+    case PluralRule::Polish:
+      if (n == 1) return 0;
+      return few ? 1 : 2;
+  }
+  return 0;
+}
+
+size_t swCsvLanguage::currentColumn() const {
+  if (host::deviceLanguageIsChinese()) {
+    // Asked on every call: the host may answer differently after a SIM change.
+    return host::getCurrentCountry() == "CN" ? kChinaColumn : kChineseColumn;
+  }
+  const size_t more = moreColumnOf(languagePart(host::HostBridge::getInstance().getDeviceLanguage()));
+  return more != 0 ? more : kEnglishColumn;
+}
+
+const std::string& swCsvLanguage::columnText(const csvLanguage_s& row, size_t column) {
+  switch (column) {
+    case kChinaColumn:
+      return row.chinaText;
+    case kEnglishColumn:
+      return row.englishText;
+    case kChineseColumn:
+      return row.chineseText;
+    default:
+      break;
+  }
+  const size_t i = column - 3;
+  if (column < kColumnCount && i < row.moreTexts.size() && !row.moreTexts[i].empty()) return row.moreTexts[i];
+  return row.englishText;
+}
+
 std::string swCsvLanguage::getByID(int id) const {
   const csvLanguage_s* row = find(id);
   if (row == nullptr) return {};
-  if (!host::deviceLanguageIsChinese()) return row->englishText;
-  // Asked on every call: the host may answer differently after a SIM change.
-  return host::getCurrentCountry() == "CN" ? row->chinaText : row->chineseText;
+  return columnText(*row, currentColumn());
+}
+
+std::string swCsvLanguage::getPluralByID(int id, long long count) const {
+  const csvLanguage_s* row = find(id);
+  if (row == nullptr) return {};
+  size_t column = currentColumn();
+  // An empty cell reads English, so it counts by the English rule too.
+  if (column >= 3 && &columnText(*row, column) == &row->englishText) column = kEnglishColumn;
+  const std::string& cell = columnText(*row, column);
+  std::vector<std::string> forms;
+  SplitString(cell, kPluralSeparator, forms);
+  // A cell with fewer forms than its language has gives its last one.
+  const size_t form = std::min(pluralForm(column, count), forms.size() - 1);
+  return forms[form];
 }
 
 bool swCsvLanguage::SetData(const std::vector<std::string>& f) {
@@ -38,6 +169,8 @@ bool swCsvLanguage::SetData(const std::vector<std::string>& f) {
   row->chinaText = f[2];
   row->englishText = f[3];
   row->chineseText = f[4];
+  const size_t more = std::min(f.size() - kLanguageColumns, std::size(kMoreLanguages));
+  row->moreTexts.assign(f.begin() + kLanguageColumns, f.begin() + static_cast<std::ptrdiff_t>(kLanguageColumns + more));
   insert(std::move(row));
   return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -12,8 +13,11 @@ struct csvLanguage_s {
   int id = 0;
   std::string note;         // column 1, for translators; the game does not read it
   std::string chinaText;    // Chinese, country "CN"
-  std::string englishText;  // any other device language
+  std::string englishText;  // English, and any language the table does not hold
   std::string chineseText;  // Chinese, any other country
+  // Columns 5 on: swCsvLanguage::kMoreLanguages, in that order. A row that
+  // stops short leaves the rest empty, and those languages read English.
+  std::vector<std::string> moreTexts;
 };
 
 struct csvCard_s {
@@ -64,9 +68,37 @@ class RowTable {
 
 class swCsvLanguage : public csvdetail::RowTable<csvLanguage_s> {
  public:
+  // The languages of columns 5 on, as the ISO 639 codes the host reports;
+  // Portuguese reads the Brazilian texts.
+  static constexpr const char* kMoreLanguages[] = {"de", "fr", "es", "it", "pt", "ru",
+                                                   "pl", "nl", "tr", "uk", "ja", "ko"};
+  // Every language column, numbered from 0 (file column 2), named as the
+  // file's header names it: "zh_CN", "en", "zh_TW", then kMoreLanguages
+  // ("pt_BR" for "pt").
+  static constexpr size_t kChinaColumn = 0;
+  static constexpr size_t kEnglishColumn = 1;
+  static constexpr size_t kChineseColumn = 2;
+  static constexpr size_t kColumnCount = 3 + std::size(kMoreLanguages);
+  static const char* columnName(size_t column);
+  // Whether a language code ("de", "pt_BR", "zh-TW") has a column of its own.
+  static bool holdsLanguage(const std::string& code);
+  // Counted texts hold one form per plural class of their language, joined
+  // by this character, in the order pluralForm() numbers them.
+  static constexpr char kPluralSeparator = '|';
+  static size_t pluralFormCount(size_t column);
+  static size_t pluralForm(size_t column, long long count);
+
+  // The column the device's language reads now: Chinese asks the host for
+  // the country on every call; a language the table does not hold reads English.
+  size_t currentColumn() const;
   // The text of the device's language; the empty text for an unknown id.
   std::string getByID(int id) const;
+  // A counted text (such as "Win %d more games to unlock"): the form of the
+  // device's language for `count`, its %d left for the caller to fill.
+  std::string getPluralByID(int id, long long count) const;
   csvLanguage_s* GetByID(int id) const { return find(id); }
+  // The text of one column, English where a column after the first three is empty.
+  static const std::string& columnText(const csvLanguage_s& row, size_t column);
   bool SetData(const std::vector<std::string>& fields);
 };
 

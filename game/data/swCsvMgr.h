@@ -37,7 +37,10 @@ class swCsvMgr {
  private:
   swCsvMgr();
 
-  static constexpr int kLineBufferSize = 1024;
+  // A line of the language table holds every text of one id in fifteen
+  // languages, about 1.6 KB for the longest; a longer line is cut here and
+  // its remainder read as the next line.
+  static constexpr int kLineBufferSize = 4096;
   using Parser = void (swCsvMgr::*)(const std::string&);
 
   // A row with fewer fields than its table reads is skipped: filling it with

@@ -44,6 +44,10 @@ engine::Size DialogFrame::winSize() { return engine::SceneManager::getInstance()
 
 std::string DialogFrame::languageText(int id) { return swCsvMgr::GetInst()->GetCsvLanguage()->getByID(id); }
 
+std::string DialogFrame::countedText(int id, long long count) {
+  return swCsvMgr::GetInst()->GetCsvLanguage()->getPluralByID(id, count);
+}
+
 engine::Node* DialogFrame::findDialog(const std::string& name) {
   engine::Scene* scene = runningScene();
   return scene != nullptr ? scene->getChildByName(name) : nullptr;
@@ -56,6 +60,7 @@ engine::ui::Button* DialogFrame::wireButton(engine::Node* parent, const std::str
   button->addTouchEventListener(std::move(handler));
   if (auto* caption = engine::ui::childByName<engine::ui::Text>(button, captionName)) {
     caption->setString(languageText(textId));
+    GameScene::fitCaption(caption, button->getContentSize().width);
   }
   return button;
 }

@@ -97,11 +97,14 @@ class DialogFrame : public engine::ui::Widget, public ScreenSizeAware {
   static GameScene* table();
   static engine::Size winSize();
   static std::string languageText(int id);
+  // The form of a counted text for `count` (its %d still to fill).
+  static std::string countedText(int id, long long count);
   // A child of the running scene by name, or null.
   static engine::Node* findDialog(const std::string& name);
   // Finds the button `name` under `parent` (depth first), attaches the
   // handler and puts language text `textId` in its caption child
-  // `captionName`. Null when the layout has no such button.
+  // `captionName`, shrunk where it would come closer than the caption
+  // margin to the button's edges. Null when the layout has no such button.
   static engine::ui::Button* wireButton(engine::Node* parent, const std::string& name, const std::string& captionName,
                                         int textId, TouchCallback handler);
 

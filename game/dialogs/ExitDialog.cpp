@@ -4,7 +4,9 @@
 
 #include "engine/app/SceneManager.h"
 #include "engine/ui/Helper.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
+#include "game/host/HostBridge.h"
 
 ExitDialog* ExitDialog::create(ScreenOrientation o) {
   return finishCreate(new (std::nothrow) ExitDialog(), o);
@@ -16,11 +18,20 @@ bool ExitDialog::init(ScreenOrientation o) {
   if (!loadLayout(kLayoutFile)) return true;  // only the mask shows; the back key still closes it
   open();
   engine::ui::Widget* back = panel();
-  if (auto* text = engine::ui::childByName<engine::ui::Text>(back, "text")) text->setString(languageText(TEXT_QUESTION));
-  wireButton(back, "btn_cancel", "label", TEXT_QUIT,
+  const bool quitOffered = host::HostBridge::getInstance().isQuitOffered();
+  if (auto* text = engine::ui::childByName<engine::ui::Text>(back, "text")) {
+    text->setString(languageText(quitOffered ? TEXT_QUESTION : TEXT_NO_QUIT));
+  }
+  engine::ui::Button* quit = wireButton(back, "btn_cancel", "label", TEXT_QUIT,
              [this](engine::Ref* sender, engine::ui::TouchEventType type) { okTouch(sender, type); });
-  wireButton(back, "btn_use", "label", TEXT_CANCEL,
+  engine::ui::Button* stay = wireButton(back, "btn_use", "label", quitOffered ? TEXT_CANCEL : TEXT_KEEP_PLAYING,
              [this](engine::Ref* sender, engine::ui::TouchEventType type) { noTouch(sender, type); });
+  if (!quitOffered && quit != nullptr) {
+    // A hidden button takes no touches, so nothing can end the page.
+    quit->setVisible(false);
+    quit->setTouchEnabled(false);
+    if (stay != nullptr && back != nullptr) stay->setPositionX(back->getContentSize().width / 2);
+  }
   return true;
 }
 

@@ -5,6 +5,8 @@
 
 // Asks whether to quit. "btn_cancel" quits (it ends the scene manager, which
 // ends the program; the game is already saved); "btn_use" keeps playing.
+// Where the host offers no quit (HostBridge::isQuitOffered), the dialog says
+// how to leave instead and keeps only "btn_use", in the middle.
 class ExitDialog : public DialogFrame {
  public:
   static ExitDialog* create(ScreenOrientation o);
@@ -19,6 +21,8 @@ class ExitDialog : public DialogFrame {
   static constexpr int TEXT_QUESTION = 90;
   static constexpr int TEXT_QUIT = 91;
   static constexpr int TEXT_CANCEL = 92;
+  static constexpr int TEXT_NO_QUIT = 320;
+  static constexpr int TEXT_KEEP_PLAYING = 321;
 
  protected:
   ExitDialog() = default;

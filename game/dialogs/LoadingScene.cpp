@@ -24,17 +24,27 @@ using engine::Vec2;
 
 namespace {
 
-// The splash's own pictures, which nothing after it shows.
-constexpr const char* kSplashPictures[] = {"set_background.jpg", "pile_of_gold.png", "gold_animation.png",
-                                           "logo_solitaire.png"};
+// The splash's own pictures, which nothing after it shows; its logo too.
+constexpr const char* kSplashPictures[] = {"set_background.jpg", "pile_of_gold.png", "gold_animation.png"};
+constexpr const char* kLogoPicture = "logo_solitaire.png";
 // The logo's moving highlight; the table's tips frame too.
 constexpr const char* kHighlightPicture = "card_yellow_box.png";
 
 }  // namespace
 
+std::string LoadingScene::logoPicture() {
+  const size_t column = swCsvMgr::GetInst()->GetCsvLanguage()->currentColumn();
+  if (column != swCsvLanguage::kChinaColumn) {
+    const std::string own = std::string("logo_solitaire_") + swCsvLanguage::columnName(column) + ".png";
+    if (engine::FileUtils::getInstance().isFileExist(own)) return own;
+  }
+  return kLogoPicture;
+}
+
 void LoadingScene::prefetchPictures() {
   auto& cache = engine::TextureCache::getInstance();
   for (const char* picture : kSplashPictures) cache.addImageAsync(picture, nullptr);
+  cache.addImageAsync(logoPicture(), nullptr);
   cache.addImageAsync(kHighlightPicture, nullptr);
 }
 
@@ -82,9 +92,10 @@ bool LoadingScene::init(ScreenOrientation o) {
   background_ = engine::ui::ImageView::create("set_background.jpg");
   goldPile_ = engine::ui::ImageView::create("pile_of_gold.png");
   goldCoin_ = engine::ui::ImageView::create("gold_animation.png");
-  logo_ = engine::ui::ImageView::create("logo_solitaire.png");
+  logoPictureName_ = logoPicture();
+  logo_ = engine::ui::ImageView::create(logoPictureName_);
   // The stencil draws the logo's shape; a second copy is what shows inside it.
-  auto* logoShape = engine::ui::ImageView::create("logo_solitaire.png");
+  auto* logoShape = engine::ui::ImageView::create(logoPictureName_);
   logoClip_ = engine::ClippingNode::create(logoShape);
   if (!background_ || !goldPile_ || !goldCoin_ || !logo_ || !logoClip_) return false;
 
@@ -217,12 +228,15 @@ void LoadingScene::animationClose() {
 }
 
 void LoadingScene::animationCloseFun(engine::Node* node) {
+  // Removing the node may free this scene.
+  const std::string logoPictureName = logoPictureName_;
   if (node != nullptr) node->removeFromParent();
   // The splash's own pictures are not shown again; the cache lets them go
   // with the scene (the tips frame stays: the table uses it).
   for (const char* picture : kSplashPictures) {
     engine::TextureCache::getInstance().removeTextureForKey(picture);
   }
+  engine::TextureCache::getInstance().removeTextureForKey(logoPictureName);
 }
 
 void LoadingScene::screenSizeChanged(ScreenOrientation o) {

@@ -42,6 +42,10 @@ class LoadingScene : public engine::ui::Widget {
   // splash then takes them over instead of decoding them on its first frame).
   // The display scale must already be the one the window will have.
   static void prefetchPictures();
+  // The splash's logo, its title in the player's language:
+  // "logo_solitaire_<column>.png" (columnName), "logo_solitaire.png" for
+  // Simplified Chinese and for a language the asset set has no logo for.
+  static std::string logoPicture();
 
  private:
   LoadingScene();
@@ -57,6 +61,7 @@ class LoadingScene : public engine::ui::Widget {
   engine::ui::ImageView* goldCoin_ = nullptr;
   engine::ui::ImageView* logo_ = nullptr;
   engine::ClippingNode* logoClip_ = nullptr;
+  std::string logoPictureName_;
   std::vector<std::string> soundList_;
   std::vector<std::string> sheetList_;
   // Each sheet's texture is decoded off the main thread while the sounds

@@ -285,7 +285,7 @@ void StyleDialog::cardbackStyleTouch(engine::Ref* sender, TouchEventType type) {
   const csvCardBack_s* row = swCsvMgr::GetInst()->GetCsvCardBack()->getCsvById(chosen);
   if (row == nullptr) return;
   if (const long long missing = winsMissing(row->unlockWins); missing > 0) {
-    addTips(formatCount(languageText(TEXT_LOCKED), missing));
+    addTips(formatCount(countedText(TEXT_LOCKED, missing), missing));
     return;
   }
   selectOnly(backPage, picture);
@@ -303,7 +303,7 @@ void StyleDialog::desktopStyleTouch(engine::Ref* sender, TouchEventType type) {
     const csvDesktop_s* row = swCsvMgr::GetInst()->GetCsvDesktop()->getCsvByID(tag);
     if (row == nullptr) return;
     if (const long long missing = winsMissing(row->unlockWins); missing > 0) {
-      addTips(formatCount(languageText(TEXT_LOCKED), missing));
+      addTips(formatCount(countedText(TEXT_LOCKED, missing), missing));
       return;
     }
     selectOnly(backgroundPage, picture);

@@ -51,11 +51,18 @@ class HostBridge {
   void setAppWallShown(bool shown) { appWallShown_ = shown; }
   bool isAppWallShown() const { return appWallShown_; }
 
+  // Whether the game can end itself. A host that cannot (a browser tab is
+  // closed by its player, not by the page) has the exit dialog say so
+  // instead of offering a quit that would leave a dead page.
+  void setQuitOffered(bool offered) { quitOffered_ = offered; }
+  bool isQuitOffered() const { return quitOffered_; }
+
  private:
   using Key = std::tuple<std::string, std::string, std::string>;
   std::map<Key, HostMethod> methods_;
   std::string language_ = "en";
   bool appWallShown_ = true;
+  bool quitOffered_ = true;
 };
 
 // The host's static methods, one wrapper each, with the signatures the host

@@ -201,13 +201,13 @@ void UserData::setSolverSwitch(bool on) {
   solverSwitch = on;
   store().setBoolForKey("solver_switch", on);
 }
-void UserData::setPropNum(unsigned long n) {
+void UserData::setPropNum(uint64_t n) {
   propNum = n > MAX_PROP_NUM ? MAX_PROP_NUM : n;
   writeCounter("prop_num", propNum);
 }
 
 #define USERDATA_COUNTER_SETTER(name, member, key) \
-  void UserData::name(unsigned long n) {           \
+  void UserData::name(uint64_t n) {                \
     member = n;                                    \
     writeCounter(key, member);                     \
   }

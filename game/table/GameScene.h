@@ -496,8 +496,11 @@ class GameScene : public engine::Layer {
   // rows of 124 with a gap of 8, half a card (62) and the bar's top (106)
   // under the column's first card, and 12 strips.
   static constexpr float MIN_CARD_STRIP = 16.0f;
-  // Units kept free between a menu caption and each side of its button.
+  // Units kept free between a caption and each side of its button.
   static constexpr float CAPTION_MARGIN = 10.0f;
+  // Shrinks a button's caption until it keeps CAPTION_MARGIN from both
+  // sides; the menu's and the dialogs' buttons alike.
+  static void fitCaption(engine::ui::Text* label, float buttonWidth);
   static constexpr float LANDSCAPE_MIN_WIN_HEIGHT = 46 + 124 + 8 + 124 - 62 + 106 + 62 + 12 * MIN_CARD_STRIP;
 
   // --- menubar.cpp -------------------------------------------------------------
@@ -628,7 +631,8 @@ class GameScene : public engine::Layer {
 
   // --- tips.cpp: the floating message ------------------------------------------
   // `text` for `duration` seconds in `layout` (the lock tips layout when
-  // empty), above everything in the running scene.
+  // empty), above everything in the running scene; a text wider than the
+  // window wraps to it.
   void addTips(float duration, std::string text, std::string layout);
   void tipsMoveCallFun(engine::Node* node);
   static constexpr const char* kLockTipsLayout = "GameScene/lock_tips.csb";
@@ -876,7 +880,6 @@ class GameScene : public engine::Layer {
   // --- menubar.cpp -------------------------------------------------------------
   // Button captions and the prop badge; the handlers come with their buttons.
   void wireMenu();
-  static void fitCaption(engine::ui::Text* label, float buttonWidth);
 
   // --- hostcalls.cpp -----------------------------------------------------------
   // The app wall's resting place on the bar for the current window and hand;

@@ -1,7 +1,9 @@
 #include "game/table/PositionSolver.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 
 #include <freecell-solver/fcs_user.h>
@@ -213,8 +215,12 @@ Result searchOnce(const Position& position, int64_t iterations, double seconds, 
   if (orderFault != 0) return result;
 
   const std::string board = boardText(position);
+  // The library counts in its own integer, as wide as a long: 32 bits on
+  // some platforms (the browser's), where a larger budget would wrap into a
+  // negative limit, which the library takes as none at all.
+  iterations = std::min<int64_t>(iterations, std::numeric_limits<fcs_int_limit_t>::max());
   int64_t limit = iterations < kStep ? iterations : kStep;
-  freecell_solver_user_limit_iterations_long(solver.handle, limit);
+  freecell_solver_user_limit_iterations_long(solver.handle, static_cast<fcs_int_limit_t>(limit));
   int status = freecell_solver_user_solve_board(solver.handle, board.c_str());
   while (status == FCS_STATE_SUSPEND_PROCESS) {
     result.iterations = freecell_solver_user_get_num_times_long(solver.handle);
@@ -224,7 +230,7 @@ Result searchOnce(const Position& position, int64_t iterations, double seconds, 
     }
     if (limit >= iterations || since(started) >= seconds) return result;
     limit = limit + kStep < iterations ? limit + kStep : iterations;
-    freecell_solver_user_limit_iterations_long(solver.handle, limit);
+    freecell_solver_user_limit_iterations_long(solver.handle, static_cast<fcs_int_limit_t>(limit));
     status = freecell_solver_user_resume_solution(solver.handle);
   }
   result.iterations = freecell_solver_user_get_num_times_long(solver.handle);

@@ -325,7 +325,7 @@ void GameScene::finishRollIn() {
         parent = cellNode(moveNode, static_cast<int>(card->moveCell));
         at = engine::ui::centreOf(parent);
       } else if (card->row - 2 < column.size()) {
-        parent = column[card->row - 2];
+        parent = column[static_cast<size_t>(card->row - 2)];
         at = engine::Vec2(0, -faceUpSpace);
       }
       if (parent != nullptr) {

@@ -65,8 +65,8 @@ engine::Node* GameScene::getPreNode(Poker* card) {
   switch (card->cardType) {
     case Poker::IN_MOVE_CELL: {
       if (card->moveCell < 1 || card->moveCell > moveCells.size()) return nullptr;
-      const auto& cell = moveCells[card->moveCell - 1];
-      if (!cell.empty() && card->row >= 2 && card->row - 2 < cell.size()) return cell[card->row - 2];
+      const auto& cell = moveCells[static_cast<size_t>(card->moveCell - 1)];
+      if (!cell.empty() && card->row >= 2 && card->row - 2 < cell.size()) return cell[static_cast<size_t>(card->row - 2)];
       return cellNode(moveNode, static_cast<int>(card->moveCell));
     }
     case Poker::IN_DOWN_CELL:

@@ -288,21 +288,21 @@ bool takeOffTop(GameScene& table, Poker* card) {
   switch (card->cardType) {
     case Poker::IN_MOVE_CELL:
       if (!inRange(card->moveCell, table.moveCells.size()) ||
-          !popTop(table.moveCells[card->moveCell - 1], card, "move")) {
+          !popTop(table.moveCells[static_cast<size_t>(card->moveCell - 1)], card, "move")) {
         return false;
       }
       table.updataMoveStrAtCell(static_cast<int>(card->moveCell));
       return true;
     case Poker::IN_HELP_CELL:
       if (!inRange(card->helpCell, table.helpCells.size()) ||
-          !popTop(table.helpCells[card->helpCell - 1], card, "help")) {
+          !popTop(table.helpCells[static_cast<size_t>(card->helpCell - 1)], card, "help")) {
         return false;
       }
       table.updataHelpStrAtCell(static_cast<int>(card->helpCell));
       return true;
     case Poker::IN_DOWN_CELL:
       if (!inRange(card->downCell, table.downCells.size()) ||
-          !popTop(table.downCells[card->downCell - 1], card, "down")) {
+          !popTop(table.downCells[static_cast<size_t>(card->downCell - 1)], card, "down")) {
         return false;
       }
       table.updataDownStrAtCell(static_cast<int>(card->downCell));
@@ -350,8 +350,8 @@ void GameScene::movePoke(Poker* card, unsigned long n, bool undo) {
   switch (type) {
     case Poker::IN_MOVE_CELL: {
       if (!inRange(oc, moveCells.size()) || oc == n) return;
-      auto& source = moveCells[oc - 1];
-      if (!inRange(orow, source.size()) || source[orow - 1] != card) return;
+      auto& source = moveCells[static_cast<size_t>(oc - 1)];
+      if (!inRange(orow, source.size()) || source[static_cast<size_t>(orow - 1)] != card) return;
       const auto first = source.begin() + static_cast<std::ptrdiff_t>(orow - 1);
       target.insert(target.end(), first, source.end());
       source.erase(first, source.end());

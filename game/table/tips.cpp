@@ -21,6 +21,8 @@ constexpr float kTipsFadeTime = 0.2f;
 constexpr float kTipsRiseTime = 0.5f;
 constexpr float kTipsRise = 50.0f;
 constexpr float kTipsBackPadding = 100.0f;
+// Kept free between a message's frame and each side of the window.
+constexpr float kTipsWindowMargin = 20.0f;
 
 }  // namespace
 
@@ -29,15 +31,24 @@ void GameScene::addTips(float duration, std::string text, std::string layout) {
   engine::ui::Widget* tips = engine::ui::LayoutLoader::createNodeWithFile(file);
   if (tips == nullptr) return;  // the loader has logged the fault
   auto* label = engine::ui::childByName<engine::ui::Text>(tips, "text");
+  float extraHeight = 0;
   if (label != nullptr) {
     label->setString(text);
+    // A message wider than the window wraps to it, and its frame grows by
+    // the lines added.
+    const float oneLine = label->getContentSize().height;
+    const float room = winSize().width - 2 * kTipsWindowMargin - kTipsBackPadding;
+    if (room > 0 && label->getContentSize().width > room) {
+      label->setTextAreaSize(engine::Size(room, 0));
+      extraHeight = std::max(0.0f, label->getContentSize().height - oneLine);
+    }
   } else {
     engine::logWarning("GameScene: %s has no text \"text\", the tip shows no words", file.c_str());
   }
   if (auto* back = engine::ui::childByName<engine::ui::Widget>(tips, "back")) {
     back->setTouchEnabled(false);
     const float width = label != nullptr ? label->getContentSize().width : 0.0f;
-    back->setContentSize(engine::Size(width + kTipsBackPadding, back->getContentSize().height));
+    back->setContentSize(engine::Size(width + kTipsBackPadding, back->getContentSize().height + extraHeight));
   }
   // The running scene, so the message floats above any dialog too; a table
   // that is not on stage yet still shows it over itself.

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -12,6 +14,7 @@
 #include <string>
 
 #include "engine/resources/FileUtils.h"
+#include "engine/resources/FontCache.h"
 #include "engine/resources/SpriteFrameCache.h"
 #include "engine/resources/TextureCache.h"
 #include "engine/scene/ParticleSystem.h"
@@ -23,6 +26,7 @@
 #include "engine/ui/ListView.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/TextAtlas.h"
+#include "game/data/CsvHelpers.h"
 #include "game/data/CsvTables.h"
 #include "game/data/swCsvMgr.h"
 #include "game/table/GameScene.h"
@@ -73,12 +77,6 @@ engine::Node* walk(engine::Node* root, const std::string& path) {
     start = slash + 1;
   }
   return node;
-}
-
-int countOf(const std::string& text, const std::string& what) {
-  int n = 0;
-  for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + what.size())) ++n;
-  return n;
 }
 
 class AssetSetTest : public ::testing::Test {
@@ -174,22 +172,57 @@ TEST_F(AssetSetTest, card_index_fits_the_narrowest_strip_and_the_body_stays_unde
   }
 }
 
-TEST_F(AssetSetTest, every_language_id_the_game_asks_for_has_three_texts) {
+// The printf directives of a text, in order ("%d", "%d").
+std::vector<std::string> slotsOf(const std::string& text) {
+  std::vector<std::string> slots;
+  for (size_t p = text.find('%'); p != std::string::npos; p = text.find('%', p + 2)) slots.push_back(text.substr(p, 2));
+  return slots;
+}
+
+std::string codePoints(const std::u32string& chars) {
+  std::string out;
+  char hex[16];
+  for (char32_t c : chars) {
+    std::snprintf(hex, sizeof hex, " U+%04X", static_cast<unsigned>(c));
+    out += hex;
+  }
+  return out;
+}
+
+TEST_F(AssetSetTest, every_language_id_the_game_asks_for_has_its_text_in_every_language) {
   const auto& language = manifest()["language"];
   swCsvLanguage* table = swCsvMgr::GetInst()->GetCsvLanguage();
   ASSERT_FALSE(language["ids"].empty());
+  // The generator and the loader agree on the columns.
+  ASSERT_EQ(language["columns"].size(), swCsvLanguage::kColumnCount);
+  for (size_t column = 0; column < swCsvLanguage::kColumnCount; ++column) {
+    EXPECT_EQ(language["columns"][column].get<std::string>(), swCsvLanguage::columnName(column));
+  }
+  const std::set<int> counted = language["counted"].get<std::set<int>>();
+  const engine::Font& font = engine::FontCache::getInstance().getFont();
+  ASSERT_TRUE(font.isValid());
   for (const auto& idValue : language["ids"]) {
     const int id = idValue;
     SCOPED_TRACE("text " + std::to_string(id));
     const csvLanguage_s* row = table->GetByID(id);
     ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->moreTexts.size(), swCsvLanguage::kColumnCount - 3) << "a short row";
     const std::string key = std::to_string(id);
     // The format texts are printf'd with their numbers; every other text is shown as it is.
     const int slots = language["formatSlots"].contains(key) ? language["formatSlots"][key].get<int>() : 0;
-    for (const std::string* text : {&row->chinaText, &row->englishText, &row->chineseText}) {
-      EXPECT_FALSE(text->empty());
-      EXPECT_EQ(countOf(*text, "%d"), slots) << *text;
-      EXPECT_EQ(countOf(*text, "%"), slots) << *text;
+    for (size_t column = 0; column < swCsvLanguage::kColumnCount; ++column) {
+      SCOPED_TRACE(swCsvLanguage::columnName(column));
+      const std::string& text = column < 3 ? swCsvLanguage::columnText(*row, column) : row->moreTexts[column - 3];
+      EXPECT_FALSE(text.empty());
+      std::vector<std::string> forms{text};
+      if (counted.count(id) != 0) {
+        SplitString(text, swCsvLanguage::kPluralSeparator, forms);
+        EXPECT_EQ(forms.size(), swCsvLanguage::pluralFormCount(column)) << text;
+      }
+      for (const std::string& form : forms) {
+        EXPECT_EQ(slotsOf(form), std::vector<std::string>(static_cast<size_t>(slots), "%d")) << form;
+        EXPECT_EQ(font.missingGlyphs(form), U"") << form << ":" << codePoints(font.missingGlyphs(form));
+      }
     }
   }
 }
@@ -247,6 +280,43 @@ TEST_F(AssetSetTest, pictures_sounds_and_particles_the_game_loads_are_there) {
     EXPECT_NE(engine::ParticleSystem::create(particle.get<std::string>()), nullptr) << particle;
   }
   EXPECT_EQ(app_->log().count(engine::LogLevel::Error), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+std::string fileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+size_t occurrences(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + what.size())) ++n;
+  return n;
+}
+
+// The menu entry and the software centres' description speak every language
+// the game does, each with every key or paragraph the English has.
+TEST(DesktopDataTest, the_menu_entry_and_the_metainfo_speak_every_language_of_the_table) {
+  const std::string entry = fileText(FREECELL_SOURCE_DIR "/desktop/data/org.freecell.FreeCell.desktop.in");
+  const std::string metainfo = fileText(FREECELL_SOURCE_DIR "/desktop/data/org.freecell.FreeCell.metainfo.xml");
+  ASSERT_FALSE(entry.empty());
+  ASSERT_FALSE(metainfo.empty());
+  const size_t items = occurrences(metainfo, "<li>");
+  ASSERT_GT(items, 0u);
+  for (size_t column = 0; column < swCsvLanguage::kColumnCount; ++column) {
+    if (column == swCsvLanguage::kEnglishColumn) continue;
+    const std::string code = swCsvLanguage::columnName(column);
+    for (const char* key : {"Name", "GenericName", "Comment", "Keywords"}) {
+      EXPECT_EQ(occurrences(entry, "\n" + std::string(key) + "[" + code + "]="), 1u) << key << " " << code;
+    }
+    const std::string lang = " xml:lang=\"" + code + "\">";
+    EXPECT_EQ(occurrences(metainfo, "<summary" + lang), 1u) << code;
+    EXPECT_EQ(occurrences(metainfo, "<p" + lang), occurrences(metainfo, "<p>")) << code;
+    EXPECT_EQ(occurrences(metainfo, "<li" + lang), items) << code;
+  }
 }
 
 }  // namespace

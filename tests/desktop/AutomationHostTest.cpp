@@ -23,6 +23,7 @@
 #include "game/app/GameApp.h"
 #include "game/data/swCsvMgr.h"
 #include "game/dialogs/DialogFrame.h"
+#include "game/dialogs/ExitDialog.h"
 #include "game/host/HostBridge.h"
 #include "game/host/NativeEntryPoints.h"
 #include "game/record/UserData.h"
@@ -83,9 +84,10 @@ class HostSession {
   }
   void advance(double seconds) { send({{"cmd", "advance"}, {"seconds", seconds}}); }
   json state() { return send({{"cmd", "state"}}); }
-  json find(const std::string& name, const std::string& under = "") {
+  json find(const std::string& name, const std::string& under = "", bool shown = false) {
     json command = {{"cmd", "find"}, {"name", name}};
     if (!under.empty()) command["under"] = under;
+    if (shown) command["shown"] = true;
     return send(command);
   }
   void tap(double x, double y) { send({{"cmd", "tap"}, {"x", x}, {"y", y}}); }
@@ -227,6 +229,49 @@ TEST_F(AutomationHostTest, GameexitTwiceOpensThenClosesTheExitDialog) {
   exit = dynamic_cast<DialogFrame*>(scene()->getChildByName("ExitDialog"));
   ASSERT_NE(exit, nullptr);
   EXPECT_EQ(exit->getOrientation(), SCREEN_LANDSCAPE);
+}
+
+// A host whose game cannot end itself (a browser tab): the exit dialog says
+// how to leave, keeps only the button back to the game, and nothing in it
+// ends the engine.
+TEST_F(AutomationHostTest, WithoutAQuitTheExitDialogSaysHowToLeaveAndCannotEndTheGame) {
+  host::HostBridge::getInstance().setQuitOffered(false);
+  dealt();
+  session_->host("Gameexit", {3});
+  session_->advance(0.6);
+  EXPECT_EQ(session_->find("text", "ExitDialog")["text"], DialogFrame::languageText(ExitDialog::TEXT_NO_QUIT));
+  const json quit = session_->find("btn_cancel", "ExitDialog");
+  EXPECT_EQ(quit["visible"], false);
+  const json stay = session_->find("btn_use", "ExitDialog");
+  EXPECT_EQ(stay["text"], DialogFrame::languageText(ExitDialog::TEXT_KEEP_PLAYING));
+  const json panel = session_->find("back", "ExitDialog");
+  EXPECT_NEAR(stay["box"][0].get<double>() + stay["box"][2].get<double>() / 2,
+              panel["box"][0].get<double>() + panel["box"][2].get<double>() / 2, 1.0);
+  // Where the quit button would be, and Tab then Enter: the dialog stays
+  // or closes, the game goes on.
+  session_->tapBox(quit["box"]);
+  session_->advance(0.3);
+  EXPECT_FALSE(app_->manager().isEnded());
+  session_->send({{"cmd", "key"}, {"key", "tab"}});
+  session_->send({{"cmd", "key"}, {"key", "enter"}});
+  session_->advance(0.6);
+  EXPECT_FALSE(app_->manager().isEnded());
+  EXPECT_EQ(session_->state()["dialogs"], json::array());
+  host::HostBridge::getInstance().setQuitOffered(true);
+}
+
+// The style page's three rows are copies of one layout, each item with an
+// "add" button that only the backgrounds row's last item shows.
+TEST_F(AutomationHostTest, FindShownTakesTheFirstShownCopyOfANameOverHiddenOnes) {
+  dealt();
+  session_->tapBox(session_->find("theme", "GameScene")["box"]);
+  session_->advance(0.6);
+  ASSERT_EQ(session_->state()["dialogs"], json::array({"StyleDialog"}));
+  EXPECT_EQ(session_->find("add", "StyleDialog")["visible"], false);
+  const json shown = session_->find("add", "StyleDialog", true);
+  EXPECT_EQ(shown["found"], true);
+  EXPECT_EQ(shown["visible"], true);
+  EXPECT_EQ(session_->find("no such node", "StyleDialog", true)["found"], false);
 }
 
 TEST_F(AutomationHostTest, FullAdvFunClosesTheOptionsAndWinDialogsAndDealsOnlyForOneAndTwo) {

@@ -30,7 +30,7 @@ class CountingDriver : public desktop::AutomationDriver {
   void dropFile(const std::string&) override {}
   bool deal(const std::vector<std::pair<int, int>>&, std::string&) override { return true; }
   nlohmann::json state() override { return nlohmann::json::object(); }
-  nlohmann::json find(const std::string&, const std::string&) override { return nlohmann::json::object(); }
+  nlohmann::json find(const std::string&, const std::string&, bool) override { return nlohmann::json::object(); }
   bool screenshot(const std::string&, std::string&) override { return true; }
   void quit() override {}
   void hostEntry(const std::string&, const std::vector<HostArg>&) override {}

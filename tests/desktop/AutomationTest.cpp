@@ -26,8 +26,8 @@ class FakeDriver : public desktop::AutomationDriver {
     return true;
   }
   nlohmann::json state() override { return {{"gameState", 3}}; }
-  nlohmann::json find(const std::string& name, const std::string& under) override {
-    calls.push_back("find " + name + (under.empty() ? "" : " under " + under));
+  nlohmann::json find(const std::string& name, const std::string& under, bool shownOnly) override {
+    calls.push_back("find " + name + (under.empty() ? "" : " under " + under) + (shownOnly ? " shown" : ""));
     return {{"found", name == "btn_use"}};
   }
   bool screenshot(const std::string& path, std::string& error) override {
@@ -174,11 +174,13 @@ TEST(Automation, FindAnswersTheDriversLookupWithOk) {
   const nlohmann::json missing = answer(s, R"({"cmd":"find","name":"nothing"})");
   EXPECT_EQ(missing["ok"], true);
   EXPECT_EQ(missing["found"], false);
-  EXPECT_EQ(d.calls, (std::vector<std::string>{"find btn_use under ExitDialog", "find nothing"}));
-  for (const char* bad : {R"({"cmd":"find"})", R"({"cmd":"find","name":""})", R"({"cmd":"find","name":"a","under":3})"}) {
+  EXPECT_EQ(answer(s, R"({"cmd":"find","name":"add","shown":true})")["ok"], true);
+  EXPECT_EQ(d.calls, (std::vector<std::string>{"find btn_use under ExitDialog", "find nothing", "find add shown"}));
+  for (const char* bad : {R"({"cmd":"find"})", R"({"cmd":"find","name":""})", R"({"cmd":"find","name":"a","under":3})",
+                          R"({"cmd":"find","name":"a","shown":"yes"})"}) {
     EXPECT_EQ(answer(s, bad)["ok"], false) << bad;
   }
-  EXPECT_EQ(d.calls.size(), 2u);
+  EXPECT_EQ(d.calls.size(), 3u);
 }
 
 TEST(Automation, ScreenshotFailureIsReportedNotHidden) {

@@ -27,4 +27,32 @@ TEST(DesktopOptionsTest, deal_takes_only_numbers_of_the_classic_range) {
   }
 }
 
+TEST(DesktopOptionsTest, the_language_follows_the_locale_and_the_language_list_as_gettext_reads_them) {
+  const struct {
+    const char* locale;
+    const char* list;  // LANGUAGE
+    const char* language;
+    const char* country;
+  } cases[] = {
+      {"de_DE.UTF-8", "", "de", "DE"},
+      {"de_DE@euro", "", "de", "DE"},
+      {"pt_PT.UTF-8", "", "pt", "PT"},
+      {"ja_JP.eucJP", "", "ja", "JP"},
+      {"", "", "en", ""},
+      {"C", "de", "en", ""},  // the C locale reads no list
+      {"C.UTF-8", "ru", "en", ""},
+      {"en_US.UTF-8", "de_AT:de:en", "de", "AT"},
+      {"en_US.UTF-8", "eo:sv", "en", "US"},  // none the table holds: untranslated
+      {"fr_FR.UTF-8", "::pt_BR", "pt", "BR"},
+      {"zh_TW.UTF-8", "zh:en", "zh", "TW"},  // an entry without a country takes the locale's
+      {"en_GB.UTF-8", "zh_CN", "zh", "CN"},
+      {"zh_CN.UTF-8", "zh_CN:zh", "zh", "CN"},
+  };
+  for (const auto& c : cases) {
+    const desktop::DesktopLanguage chosen = desktop::desktopLanguage(c.locale, c.list);
+    EXPECT_EQ(chosen.language, c.language) << c.locale << " / " << c.list;
+    EXPECT_EQ(chosen.country, c.country) << c.locale << " / " << c.list;
+  }
+}
+
 }  // namespace

@@ -171,4 +171,47 @@ TEST(ProgramLocaleTest, ACommaDecimalLocaleChangesNothingShownOrAnswered) {
   EXPECT_TRUE(plain.statistics == comma.statistics) << "the statistics page differs";
 }
 
+// The desktop's locale variables choose the game's language as gettext
+// reads them, from the variables alone: none of these locales but German is
+// installed here, and each still speaks its language.
+TEST(ProgramLocaleTest, TheLocaleVariablesChooseTheLanguageWhetherOrNotTheLocaleIsInstalled) {
+  if (programtest::programPath().empty()) GTEST_SKIP() << "no freecell program beside the tests";
+  const harness::TempDir dir;
+  const struct {
+    std::vector<std::string> env;  // LC_ALL, LC_MESSAGES, LANG, LANGUAGE
+    std::vector<std::string> args;
+    const char* score;
+    const char* time;
+  } cases[] = {
+      {{"", "", "ru_RU.UTF-8", ""}, {}, "Очки 0", "Время 00:00"},
+      {{"ja_JP.UTF-8", "", "de_DE.UTF-8", ""}, {}, "スコア 0", "時間 00:00"},
+      {{"", "ko_KR.UTF-8", "de_DE.UTF-8", ""}, {}, "점수 0", "시간 00:00"},
+      {{"", "", "de_DE.UTF-8", ""}, {}, "Punkte 0", "Zeit 00:00"},
+      {{"", "", "pt_PT.UTF-8", ""}, {}, "Pontos 0", "Tempo 00:00"},
+      {{"", "", "zh_TW.UTF-8", ""}, {}, "得分 0", "時間 00:00"},
+      {{"", "", "zh_CN.UTF-8", ""}, {}, "得分 0", "时间 00:00"},
+      {{"", "", "sv_SE.UTF-8", ""}, {}, "Score 0", "Time 00:00"},
+      {{"", "", "en_US.UTF-8", "eo:pl:de"}, {}, "Wynik 0", "Czas 00:00"},
+      {{"C", "", "de_DE.UTF-8", "uk"}, {}, "Score 0", "Time 00:00"},
+      {{"", "", "ru_RU.UTF-8", ""}, {"--lang", "tr"}, "Puan 0", "Süre 00:00"},
+  };
+  int run = 0;
+  for (const auto& c : cases) {
+    const std::string where = "LC_ALL=" + c.env[0] + " LC_MESSAGES=" + c.env[1] + " LANG=" + c.env[2] +
+                              " LANGUAGE=" + c.env[3];
+    SCOPED_TRACE(where);
+    Launch launch;
+    launch.args = {"--automation", "--headless", "--data-dir", dir / std::to_string(run++)};
+    launch.args.insert(launch.args.end(), c.args.begin(), c.args.end());
+    launch.env = {"SDL_VIDEODRIVER=offscreen", "LC_ALL=" + c.env[0], "LC_MESSAGES=" + c.env[1],
+                  "LANG=" + c.env[2], "LANGUAGE=" + c.env[3]};
+    Program program(launch);
+    ASSERT_EQ(program.call({{"cmd", "advance"}, {"seconds", 4.0}})["ok"], true);
+    const nlohmann::json labels = program.call({{"cmd", "state"}})["labels"];
+    EXPECT_EQ(labels["score"], c.score);
+    EXPECT_EQ(labels["time"], c.time);
+    program.call({{"cmd", "quit"}});
+  }
+}
+
 }  // namespace

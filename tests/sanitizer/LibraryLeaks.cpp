@@ -30,6 +30,15 @@ const PinLibraries pin;
 
 }  // namespace
 
+// LeakSanitizer records the dynamic thread-local blocks __tls_get_addr hands
+// out and walks that record at exit. With this glibc and GCC 12's runtime the
+// record can hold a block that is no block ("DTLS 11 at 0x141c-0x18000251e"),
+// and the walk then dies with "Tracer caught signal 11", failing a program
+// that leaked nothing; whether it does shifts with the heap's layout (a larger
+// language table was enough). Without the record, LeakSanitizer still scans
+// every thread's stack and static thread-local storage.
+extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
+
 extern "C" const char* __lsan_default_suppressions() {
   return "leak:swrast_dri.so\n"
          "leak:libLLVM\n"

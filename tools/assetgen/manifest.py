@@ -1,12 +1,13 @@
 """tools/asset_manifest.json: the names the game forms, for the tests to walk."""
-from . import cards, layouts, pictures, sounds, tables
+from . import cards, layouts, pictures, sounds, tables, translations
 from .common import TOOLS_DIR, write_json
 
 SHEETS = ["GameScene/game.plist", "poker/poker.plist"]
 
 # Pictures the game loads as plain files (not sprite frames).
-PLAIN_PICTURES = ["set_background.jpg", "pile_of_gold.png", "gold_animation.png", "logo_solitaire.png",
-                  "card_yellow_box.png"] + ["effect/suit_%d.png" % s for s in range(1, 5)]
+PLAIN_PICTURES = (["set_background.jpg", "pile_of_gold.png", "gold_animation.png", "card_yellow_box.png"]
+                  + [translations.logo_file(c) for c in tables.LANGUAGE_COLUMNS]
+                  + ["effect/suit_%d.png" % s for s in range(1, 5)])
 
 # The sound list of the loading scene, in its preload order, then the music.
 SOUNDS = (["sound/Arrangement.mp3", "sound/Licensing.mp3", "sound/Recycling.mp3", "sound/Right.mp3",
@@ -54,7 +55,8 @@ def build():
         "sounds": SOUNDS,
         "music": MUSIC,
         "particles": ["effect/down.plist"],
-        "language": {"ids": LANGUAGE_IDS, "formatSlots": {str(k): v for k, v in FORMAT_SLOTS.items()}},
+        "language": {"ids": LANGUAGE_IDS, "formatSlots": {str(k): v for k, v in FORMAT_SLOTS.items()},
+                     "columns": tables.LANGUAGE_COLUMNS, "counted": sorted(translations.PLURAL_IDS)},
         "styles": {
             "cardstyle": [{"id": s.id, "layout": layouts.face_layout_name(s), "prefix": s.prefix,
                            "figures": bool(s.people)} for s in cards.FACE_STYLES],

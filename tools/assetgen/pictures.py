@@ -313,7 +313,12 @@ def gold_coin():
     return cv.image()
 
 
-def logo():
+def _is_cjk(text):
+    return any(ord(c) >= 0x2E80 for c in text)
+
+
+def logo(title_text="空当接龙", subtitle="FreeCell Solitaire"):
+    """The splash's logo: a fan of aces over the game's name and a smaller line."""
     w, h = 640, 210
     cv = Canvas(w, h)
     ctx = cv.ctx
@@ -355,8 +360,8 @@ def logo():
                                  [(0, hexrgb("#FFF4B8")), (0.5, hexrgb("#FFC83A")), (1, hexrgb("#E38A0E"))]))
         ctx.fill()
 
-    title("空当接龙", w / 2, 112, FONT_CJK, 420, 70)
-    title("FreeCell Solitaire", w / 2, 178, FONT_SERIF, 450, 34)
+    title(title_text, w / 2, 112, FONT_CJK if _is_cjk(title_text) else FONT_SERIF, 420, 70)
+    title(subtitle, w / 2, 178, FONT_CJK if _is_cjk(subtitle) else FONT_SERIF, 450, 34)
     return cv.image()
 
 

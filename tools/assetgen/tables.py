@@ -1,9 +1,12 @@
 """The four data tables: two header lines, commas, no quoting, complete rows."""
-from . import cards, pictures
+import re
+
+from . import cards, pictures, translations
 from .common import asset_path, write_text
 
 # id: (note, Simplified Chinese, English, Traditional Chinese). No commas in
 # any text: the loader splits at every comma. 135 and 43 keep their %d slots.
+# Every id needs its texts in the other languages too (translations.py).
 LANGUAGE = {
     1: ("status score", "得分", "Score", "得分"),
     2: ("status time", "时间", "Time", "時間"),
@@ -34,7 +37,7 @@ LANGUAGE = {
     40: ("style faces", "牌面", "Card faces", "牌面"),
     41: ("style backs", "牌背", "Card backs", "牌背"),
     42: ("style tables", "桌面", "Table backgrounds", "桌面"),
-    43: ("style locked", "再赢%d局即可解锁", "Win %d more games to unlock", "再贏%d局即可解鎖"),
+    43: ("style locked", "再赢%d局即可解锁", "Win %d more game to unlock|Win %d more games to unlock", "再贏%d局即可解鎖"),
     52: ("option replay", "重玩本局", "Replay deal", "重玩本局"),
     60: ("unlock text", "恭喜！你解锁了新的样式。", "Congratulations! You unlocked a new style.",
          "恭喜！你解鎖了新的樣式。"),
@@ -77,7 +80,7 @@ LANGUAGE = {
     138: ("setting error tips", "错误移动提示", "Wrong-move tips", "錯誤移動提示"),
     150: ("photo chooser title", "选择一张桌面照片", "Choose a photo for the table", "選擇一張桌面照片"),
     151: ("photo chooser open", "请在文件窗口中选择图片，或把图片文件拖到本窗口", "Pick a picture in the file chooser or drop an image file onto this window", "請在檔案視窗中選擇圖片，或把圖片檔案拖到本視窗"),
-    152: ("photo no chooser", "把图片文件拖到本窗口即可设为桌面", "Drop an image file onto this window to use it as the table", "把圖片檔案拖到本視窗即可設為桌面"),
+    152: ("photo no chooser", "把图片文件拖到本窗口即可设为桌面", "Drop an image file onto this window to make it the table's background", "把圖片檔案拖到本視窗即可設為桌面"),
     153: ("photo refused", "这张图片无法使用", "This picture cannot be used", "這張圖片無法使用"),
     250: ("photo added", "照片已设为桌面背景", "The photo is now the table's background", "照片已設為桌面背景"),
     251: ("photo busy", "上一张图片还在导入，请稍后再试", "A picture is still being imported; try again in a moment",
@@ -104,6 +107,11 @@ LANGUAGE = {
     235: ("option choose deal", "选择牌局…", "Choose deal...", "選擇牌局…"),
     236: ("option solve", "自动求解", "Solve from here", "自動求解"),
     260: ("store not saved mark", "未保存", "Not saved", "未儲存"),
+    320: ("exit in a browser", "每一步都会自动保存。要离开游戏，关闭此标签页即可。", "Every move is saved. To leave the game just close this tab.", "每一步都會自動儲存。要離開遊戲，關閉此分頁即可。"),
+    321: ("keep playing", "继续游戏", "Keep playing", "繼續遊戲"),
+    322: ("open in another tab", "FreeCell 已在另一个标签页中打开。关闭那个标签页后，游戏会在这里开始。", "FreeCell is already open in another tab. It starts here once that tab is closed.", "FreeCell 已在另一個分頁中開啟。關閉那個分頁後，遊戲會在這裡開始。"),
+    323: ("full screen button", "全屏", "Full screen", "全螢幕"),
+    324: ("browser cannot run", "这个浏览器无法运行 FreeCell：它需要 WebGL 和共享内存（页面须带跨源隔离的响应头）。", "FreeCell cannot run in this browser: it needs WebGL and shared memory (the page must be served with cross-origin isolation headers).", "這個瀏覽器無法執行 FreeCell：它需要 WebGL 和共享記憶體（頁面須帶跨來源隔離的回應標頭）。"),
 }
 
 # The unlock thresholds of both the card backs and the table backgrounds, in id order.
@@ -120,9 +128,64 @@ def _csv(header, kinds, rows):
     return "\n".join(lines) + "\n"
 
 
+# The csv's language columns, in file order after the id and the note.
+LANGUAGE_COLUMNS = ["zh_CN", "en", "zh_TW"] + translations.LANGUAGES
+# The loader's line buffer (game/data/swCsvMgr.h): a longer line would be cut.
+LINE_BUFFER = 4096
+
+
+def language_faults():
+    """Every way the texts break the loader's or the game's expectations."""
+    faults = []
+    sep = translations.PLURAL_SEPARATOR
+    for i in sorted(set(LANGUAGE) | set(translations.TEXTS)):
+        if i not in LANGUAGE:
+            faults.append("text %d is translated but not in LANGUAGE" % i)
+            continue
+        more = translations.TEXTS.get(i, {})
+        english = LANGUAGE[i][2]
+        slots = re.findall(r"%.", english.split(sep)[0])
+        for lang in LANGUAGE_COLUMNS:
+            text = LANGUAGE[i][1 + LANGUAGE_COLUMNS.index(lang)] if lang in ("zh_CN", "en", "zh_TW") else more.get(lang)
+            if not text or not text.strip():
+                faults.append("text %d has no %s" % (i, lang))
+                continue
+            if any(c in text for c in ",\n\r"):
+                faults.append("text %d %s holds a comma or a line break" % (i, lang))
+            forms = text.split(sep)
+            want = translations.PLURAL_FORMS[lang] if i in translations.PLURAL_IDS else 1
+            if len(forms) != want:
+                faults.append("text %d %s has %d forms, the language has %d" % (i, lang, len(forms), want))
+            for form in forms:
+                if re.findall(r"%.", form) != slots:
+                    faults.append("text %d %s: slots %s differ from the English %s" % (
+                        i, lang, re.findall(r"%.", form), slots))
+        for lang in more:
+            if lang not in translations.LANGUAGES:
+                faults.append("text %d names an unknown language %s" % (i, lang))
+    for lang in LANGUAGE_COLUMNS:
+        if lang not in translations.SPLASH_TITLES:
+            faults.append("the splash has no title in %s" % lang)
+    return faults
+
+
+def language_rows():
+    rows = []
+    for i in sorted(LANGUAGE):
+        more = translations.TEXTS[i]
+        rows.append((i,) + LANGUAGE[i] + tuple(more[lang] for lang in translations.LANGUAGES))
+    return rows
+
+
 def language_csv():
-    rows = [(i,) + LANGUAGE[i] for i in sorted(LANGUAGE)]
-    return _csv(["id", "note", "zh_CN", "en", "zh_TW"], ["int", "string", "string", "string", "string"], rows)
+    faults = language_faults()
+    if faults:
+        raise SystemExit("language table:\n  " + "\n  ".join(faults))
+    kinds = ["int", "string"] + ["string"] * len(LANGUAGE_COLUMNS)
+    text = _csv(["id", "note"] + LANGUAGE_COLUMNS, kinds, language_rows())
+    for line in text.split("\n"):
+        assert len(line.encode("utf-8")) < LINE_BUFFER, line[:40]
+    return text
 
 
 def cardstyle_csv(layout_name):

@@ -12,7 +12,7 @@ import xml.etree.ElementTree as ET
 
 from PIL import Image
 
-from . import sheets
+from . import sheets, tables, translations
 from .common import ASSETS_DIR, DENSITY, TOOLS_DIR
 
 WIDGET_TYPES = {"Node", "Layout", "ImageView", "Button", "Text", "TextAtlas", "ListView", "CheckBox", "Sprite"}
@@ -166,7 +166,7 @@ def check_layouts(chk, manifest, frames):
                     want["path"], found.get("type"), want["type"]))
 
 
-def read_csv(chk, name, min_fields):
+def read_csv(chk, name, min_fields, line_buffer=1024):
     path = os.path.join(ASSETS_DIR, name)
     with open(path, "rb") as f:
         raw = f.read()
@@ -176,7 +176,7 @@ def read_csv(chk, name, min_fields):
         lines.pop()
     rows = []
     for i, line in enumerate(lines[2:], start=3):
-        chk.require(len(line.encode("utf-8")) < 1023, name, "line %d longer than the loader's buffer" % i)
+        chk.require(len(line.encode("utf-8")) < line_buffer - 1, name, "line %d longer than the loader's buffer" % i)
         fields = line.split(",")
         if chk.require(len(fields) == min_fields, name, "line %d has %d fields" % (i, len(fields))):
             rows.append(fields)
@@ -186,19 +186,24 @@ def read_csv(chk, name, min_fields):
 
 
 def check_tables(chk, manifest, frames_by_sheet, all_frames):
-    lang = {int(r[0]): r for r in read_csv(chk, "csv/language.csv", 5)}
+    columns = tables.LANGUAGE_COLUMNS
+    lang = {int(r[0]): r for r in read_csv(chk, "csv/language.csv", 2 + len(columns), tables.LINE_BUFFER)}
     slots = {int(k): v for k, v in manifest["language"]["formatSlots"].items()}
     for i in manifest["language"]["ids"]:
         if not chk.require(i in lang, "csv/language.csv", "no row %d" % i):
             continue
-        for col in (2, 3, 4):
-            chk.require(lang[i][col].strip() != "", "csv/language.csv", "row %d column %d is empty" % (i, col))
+        for col, code in enumerate(columns, start=2):
+            chk.require(lang[i][col].strip() != "", "csv/language.csv", "row %d %s is empty" % (i, code))
+            forms = lang[i][col].split(translations.PLURAL_SEPARATOR)
+            want_forms = translations.PLURAL_FORMS[code] if i in translations.PLURAL_IDS else 1
+            chk.require(len(forms) == want_forms, "csv/language.csv",
+                        "row %d %s has %d forms, not %d" % (i, code, len(forms), want_forms))
             want = slots.get(i, 0)
-            chk.require(lang[i][col].count("%d") == want and lang[i][col].count("%") == want,
-                        "csv/language.csv", "row %d column %d needs %d %%d slots" % (i, col, want))
-        if i == 43:
-            chk.require(all(len(lang[i][c].encode()) < 90 for c in (2, 3, 4)), "csv/language.csv",
-                        "text 43 must fit its 100-byte buffer")
+            for form in forms:
+                chk.require(form.count("%d") == want and form.count("%") == want,
+                            "csv/language.csv", "row %d %s needs %d %%d slots" % (i, code, want))
+                if i == 43:
+                    chk.require(len(form.encode()) < 90, "csv/language.csv", "text 43 must fit its 100-byte buffer")
     styles = manifest["styles"]
     faces = read_csv(chk, "csv/cardstyle.csv", 5)
     chk.require([int(r[0]) for r in faces] == [s["id"] for s in styles["cardstyle"]], "csv/cardstyle.csv",

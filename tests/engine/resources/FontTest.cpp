@@ -53,6 +53,15 @@ TEST_F(FontTest, DefaultFontMeasuresLatinCjkAndSuits) {
   EXPECT_LT(font().measure("i", 20).width, font().measure("新", 20).width);
 }
 
+TEST_F(FontTest, MissingGlyphsNamesWhatTheFontCannotDraw) {
+  // Every script the game's languages write: none missing.
+  EXPECT_EQ(font().missingGlyphs("Größe Ćma żółw İı ğş Ґґ Єє Її Ёё ひらがな カタカナ 한국어 «»—…\u00A0\n"), U"");
+  // An emoji and a Thai letter, each named once, in order.
+  EXPECT_EQ(font().missingGlyphs("a\U0001F600 \u0E01\U0001F600b"), U"\U0001F600\u0E01");
+  restest::LogCapture log;
+  EXPECT_EQ(FontCache::getInstance().getFont("/nonexistent/font.ttf").missingGlyphs("ab a"), U"ab");
+}
+
 TEST_F(FontTest, MeasureIsAdditiveAndScalesLinearly) {
   const auto ab = font().measure("ab", 30).width;
   EXPECT_NEAR(ab, font().measure("a", 30).width + font().measure("b", 30).width, 1e-3);
@@ -117,6 +126,14 @@ TEST_F(FontTest, WrapsLatinAtSpacesAndCjkAnywhere) {
   std::string cjkJoined;
   for (const auto& l : cjkLines) cjkJoined += l;
   EXPECT_EQ(cjkJoined, cjk);
+
+  // Korean breaks between its words, as Latin does, not inside them.
+  const std::string korean = "모든 통계를 초기화할까요? 열린 스타일은 그대로 남습니다.";
+  const auto koreanLines = font().layoutLines(korean, size, font().measure(korean, size).width / 2.5f);
+  EXPECT_GE(koreanLines.size(), 3u);
+  std::string koreanJoined;
+  for (const auto& l : koreanLines) koreanJoined += (koreanJoined.empty() ? "" : " ") + l;
+  EXPECT_EQ(koreanJoined, korean);
 
   // Mixed text may break where CJK meets Latin, but never before a closing mark.
   const float twoChars = font().measure("新游", size).width;

@@ -108,13 +108,38 @@ TEST_F(GameAppTest, SplashHandsOverOnTheFirstFrameAfterThreeAndAHalfSeconds) {
   // The splash fades for 0.1 s, then leaves, and its pictures with it.
   app.advance(0.2f);
   EXPECT_EQ(app.find("LoadingScene"), nullptr);
-  for (const char* picture : {"set_background.jpg", "pile_of_gold.png", "gold_animation.png", "logo_solitaire.png"}) {
+  for (const std::string& picture :
+       {std::string("set_background.jpg"), std::string("pile_of_gold.png"), std::string("gold_animation.png"),
+        LoadingScene::logoPicture()}) {
     EXPECT_EQ(engine::TextureCache::getInstance().getTextureForKey(picture), nullptr) << picture;
   }
   // Every sound and both sheets were asked for, one a frame.
   EXPECT_EQ(std::count_if(app.sounds().calls().begin(), app.sounds().calls().end(),
                           [](const std::string& c) { return c.rfind("preloadEffect", 0) == 0; }),
             21);
+}
+
+TEST_F(GameAppTest, TheSplashLogoNamesTheGameInThePlayersLanguage) {
+  std::string country;
+  host::HostBridge::getInstance().registerMethod(
+      host::kActivityClass, "getCurrentCountry", "()Ljava/lang/String;",
+      [&country](const std::vector<host::HostValue>&) -> host::HostValue { return country; });
+  const struct {
+    const char* language;
+    const char* country;
+    const char* logo;
+  } cases[] = {{"zh", "CN", "logo_solitaire.png"},       {"zh", "HK", "logo_solitaire_zh_TW.png"},
+               {"en", "", "logo_solitaire_en.png"},      {"ru", "RU", "logo_solitaire_ru.png"},
+               {"pt", "PT", "logo_solitaire_pt_BR.png"}, {"sv", "SE", "logo_solitaire_en.png"}};
+  for (const auto& c : cases) {
+    host::HostBridge::getInstance().setDeviceLanguage(c.language);
+    country = c.country;
+    TestApp app(gameApp(), window(1280, 720));
+    EXPECT_EQ(LoadingScene::logoPicture(), c.logo) << c.language;
+    app.advance(1.0f);
+    ASSERT_NE(app.find("LoadingScene"), nullptr);
+    EXPECT_NE(engine::TextureCache::getInstance().getTextureForKey(c.logo), nullptr) << c.language;
+  }
 }
 
 TEST_F(GameAppTest, TurningDuringTheSplashRefitsItWithoutRestarting) {

@@ -182,4 +182,90 @@ TEST_F(CsvTables, TextChoiceFollowsLanguageAndCountry) {
   EXPECT_EQ(lang->getByID(8), "");
 }
 
+// One data line: the id, a note and the texts in column order.
+std::string rowOf(int id, const std::vector<std::string>& texts) {
+  std::string line = std::to_string(id) + ",note";
+  for (const std::string& t : texts) line += "," + t;
+  return line + "\n";
+}
+
+TEST_F(CsvTables, EveryLanguageReadsItsOwnColumnAndTheRestReadEnglish) {
+  const std::vector<std::string> all = {"简体", "English", "繁體", "Deutsch", "Français", "Español", "Italiano",
+                                        "Português", "Русский", "Polski", "Nederlands", "Türkçe", "Українська",
+                                        "日本語", "한국어"};
+  std::vector<std::string> noGerman = all;
+  noGerman[3] = "";
+  // Fifteen long texts make a line of over 2 KB, still read as one row.
+  const std::string longText(150, 'x');
+  std::vector<std::string> longRow(all.size(), longText);
+  longRow.back() = longText + "!";
+  write("language", "h\nh\n" + rowOf(7, all) + rowOf(8, {"简", "Short", "繁"}) + rowOf(9, noGerman) +
+                        rowOf(10, longRow));
+  host::HostBridge::getInstance().registerMethod(
+      host::kActivityClass, "getCurrentCountry", "()Ljava/lang/String;",
+      [](const std::vector<host::HostValue>&) -> host::HostValue { return std::string("DE"); });
+  const swCsvLanguage* lang = swCsvMgr::GetInst()->GetCsvLanguage();
+  ASSERT_EQ(std::size(swCsvLanguage::kMoreLanguages) + 3, all.size());
+
+  const struct {
+    const char* language;
+    const char* text;
+  } cases[] = {{"de", "Deutsch"},      {"de_AT", "Deutsch"}, {"fr", "Français"},  {"es", "Español"},
+               {"it", "Italiano"},     {"pt", "Português"},  {"PT-br", "Português"}, {"ru", "Русский"},
+               {"pl", "Polski"},       {"nl", "Nederlands"}, {"tr", "Türkçe"},    {"uk", "Українська"},
+               {"ja", "日本語"},       {"ko", "한국어"},     {"en", "English"},   {"sv", "English"},
+               {"", "English"},        {"zh", "繁體"}};
+  for (const auto& c : cases) {
+    host::HostBridge::getInstance().setDeviceLanguage(c.language);
+    EXPECT_EQ(lang->getByID(7), c.text) << c.language;
+    // A row that stops after the first three languages, or an empty cell, reads English.
+    if (std::string(c.language).rfind("zh", 0) != 0) {
+      EXPECT_EQ(lang->getByID(8), "Short") << c.language;
+      EXPECT_EQ(lang->getByID(9), std::string(c.text) == "Deutsch" ? "English" : c.text) << c.language;
+    }
+  }
+  host::HostBridge::getInstance().setDeviceLanguage("ko");
+  EXPECT_EQ(lang->getByID(10), longText + "!");
+  EXPECT_EQ(lang->size(), 4u);
+  for (size_t column = 0; column < swCsvLanguage::kColumnCount; ++column) {
+    EXPECT_TRUE(swCsvLanguage::holdsLanguage(swCsvLanguage::columnName(column))) << column;
+  }
+  EXPECT_TRUE(swCsvLanguage::holdsLanguage("pt_PT"));
+  EXPECT_FALSE(swCsvLanguage::holdsLanguage("sv"));
+  EXPECT_FALSE(swCsvLanguage::holdsLanguage(""));
+}
+
+TEST_F(CsvTables, CountedTextsTakeTheFormOfTheirLanguagesPluralRule) {
+  // The forms name their class, so a wrong choice shows which.
+  write("language", "h\nh\n" +
+                        rowOf(43, {"赢%d局", "%d game|%d games", "贏%d局", "%d Sieg|%d Siege", "%d victoire|%d victoires",
+                                   "es", "it", "pt", "%d one|%d few|%d many", "%d jeden|%d kilka|%d wiele", "nl",
+                                   "tr %d", "%d odna|%d dekilka|%d bahato", "ja", ""}) +
+                        rowOf(44, {"", "only one %d", ""}));
+  const swCsvLanguage* lang = swCsvMgr::GetInst()->GetCsvLanguage();
+  const struct {
+    const char* language;
+    long long count;
+    const char* form;
+  } cases[] = {
+      {"en", 1, "%d game"},      {"en", 0, "%d games"},      {"en", 2, "%d games"},      {"de", 1, "%d Sieg"},
+      {"de", 21, "%d Siege"},    {"fr", 0, "%d victoire"},   {"fr", 1, "%d victoire"},   {"fr", 2, "%d victoires"},
+      {"ru", 1, "%d one"},       {"ru", 21, "%d one"},       {"ru", 101, "%d one"},      {"ru", 2, "%d few"},
+      {"ru", 4, "%d few"},       {"ru", 23, "%d few"},       {"ru", 5, "%d many"},       {"ru", 11, "%d many"},
+      {"ru", 12, "%d many"},     {"ru", 14, "%d many"},      {"ru", 111, "%d many"},     {"ru", 0, "%d many"},
+      {"uk", 31, "%d odna"},     {"uk", 42, "%d dekilka"},   {"uk", 13, "%d bahato"},    {"pl", 1, "%d jeden"},
+      {"pl", 21, "%d wiele"},    {"pl", 22, "%d kilka"},     {"pl", 12, "%d wiele"},     {"pl", 5, "%d wiele"},
+      {"tr", 7, "tr %d"},        {"zh", 3, "贏%d局"},        {"ko", 1, "%d game"},       {"ko", 2, "%d games"},
+      {"ru", -2, "%d few"},
+  };
+  for (const auto& c : cases) {
+    host::HostBridge::getInstance().setDeviceLanguage(c.language);
+    EXPECT_EQ(lang->getPluralByID(43, c.count), c.form) << c.language << " " << c.count;
+  }
+  // A text with one form serves every count; an unknown id gives nothing.
+  host::HostBridge::getInstance().setDeviceLanguage("ru");
+  EXPECT_EQ(lang->getPluralByID(44, 5), "only one %d");
+  EXPECT_EQ(lang->getPluralByID(45, 5), "");
+}
+
 }  // namespace

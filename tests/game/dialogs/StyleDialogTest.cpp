@@ -152,7 +152,7 @@ TEST_F(StyleDialogTest, LockedItemTellsTheWinsStillNeededAndKeepsTheSelection) {
   }
 
   ASSERT_TRUE(choose(d, kBacks, 6));
-  EXPECT_EQ(lockTipText(), StyleDialog::formatCount(DialogFrame::languageText(43), 6));
+  EXPECT_EQ(lockTipText(), StyleDialog::formatCount(DialogFrame::countedText(43, 6), 6));
   EXPECT_EQ(lockTipText(), "Win 6 more games to unlock");
   EXPECT_EQ(d->getLockTip()->getParent(), scene());  // above the dialog, not in it
   EXPECT_TRUE(marker(picture(d, kBacks, 1), "select"));
@@ -160,6 +160,10 @@ TEST_F(StyleDialogTest, LockedItemTellsTheWinsStillNeededAndKeepsTheSelection) {
   EXPECT_EQ(store().getIntegerForKey("cardback_style", 1), 1);
   EXPECT_EQ(table_->cardbackStyle, 1);
   EXPECT_FALSE(store().getBoolForKey("preview_back_6.png", false));
+
+  // One win short: the singular.
+  ASSERT_TRUE(choose(d, kBackgrounds, 5));
+  EXPECT_EQ(lockTipText(), "Win 1 more game to unlock");
 
   // A second locked item at once: only its tip shows.
   ASSERT_TRUE(choose(d, kBackgrounds, 7));

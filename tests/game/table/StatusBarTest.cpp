@@ -33,12 +33,27 @@ bool apart(const engine::Rect& a, const engine::Rect& b) {
 }
 
 struct Language {
-  const char* name;
-  const char* code;
-  const char* country;
+  std::string name;  // the column's
+  std::string code;
+  std::string country;
 };
 
-const Language kLanguages[] = {{"English", "en", ""}, {"Simplified Chinese", "zh", "CN"}, {"Traditional Chinese", "zh", "TW"}};
+// Every column of the language table, as the host would ask for it.
+std::vector<Language> languages() {
+  std::vector<Language> all;
+  for (size_t column = 0; column < swCsvLanguage::kColumnCount; ++column) {
+    const std::string name = swCsvLanguage::columnName(column);
+    if (column == swCsvLanguage::kChinaColumn) {
+      all.push_back({name, "zh", "CN"});
+    } else if (column == swCsvLanguage::kChineseColumn) {
+      all.push_back({name, "zh", "TW"});
+    } else {
+      all.push_back({name, name.substr(0, 2), ""});
+    }
+  }
+  return all;
+}
+const std::vector<Language> kLanguages = languages();
 
 class StatusBarTest : public ::testing::Test {
  protected:
@@ -71,6 +86,7 @@ class StatusBarTest : public ::testing::Test {
   void speak(const Language& language) {
     host::HostBridge::getInstance().setDeviceLanguage(language.code);
     country_ = language.country;
+    ASSERT_EQ(swCsvLanguage::columnName(swCsvMgr::GetInst()->GetCsvLanguage()->currentColumn()), language.name);
   }
 
   // The counters at the given values, every label written again.
@@ -125,7 +141,7 @@ TEST_F(StatusBarTest, NoLabelRunsIntoAnotherInAnyShapeOrLanguage) {
       app_->resize(shape.width, shape.height);
       app_->advance(0.2f);
       for (int mark : {GameScene::SOLVE_WINNABLE, GameScene::SOLVE_LOST, GameScene::SOLVE_UNKNOWN}) {
-        const std::string where = std::string(language.name) + ", " + shape.name + ", mark " + std::to_string(mark);
+        const std::string where = language.name + ", " + shape.name + ", mark " + std::to_string(mark);
         // The widest values the bar keeps room for: everything is shown.
         show(GameScene::STATUS_ROOM_SCORE, GameScene::STATUS_ROOM_STEPS, GameScene::STATUS_ROOM_TIME, mark);
         for (engine::ui::Text* label : labels()) EXPECT_TRUE(label->isVisible()) << where << ": " << label->getString();
