@@ -14,11 +14,9 @@
 #   actions  events               what animates nodes; input routed to them
 #   ui                            widgets and the layouts that describe them
 #   backend                       the platform interface
-#   app  backend/headless  backend/sdl
-#                                 the application and the frame loop; the
+#   app  backend/headless  backend/sdl  backend/web
+#                                 the application and its frame loop; the
 #                                 platforms, which the host hands to the app
-#   backend/web                   the browser's platform, whose page loop runs
-#                                 the app
 # The game links `engine`, every module but the SDL and browser platforms.
 
 set(FREECELL_ENGINE_INCLUDE ${PROJECT_BINARY_DIR}/engine-modules)
@@ -151,8 +149,8 @@ target_link_libraries(engine INTERFACE engine_app engine_headless)
 
 # The platforms beyond the headless one. The GL renderer, the SDL input and
 # the SDL sound device serve the desktop and the browser alike; the desktop's
-# window (with its X11 title) is the desktop's alone, and the page's frame
-# loop the browser's, which runs the application (it stands above app).
+# window (with its X11 title) is the desktop's alone, and the page's canvas
+# and animation frames the browser's.
 set(sdl_files FrameDamage.h FrameDamage.cpp GlRenderer.h GlRenderer.cpp GpuTextures.h GpuTextures.cpp RenderStats.h
               SdlAudioPlayer.h SdlAudioPlayer.cpp SdlInputMapper.h SdlInputMapper.cpp SoundFile.h SoundFile.cpp)
 set(desktop_files SdlBackend.h SdlBackend.cpp X11WindowName.h X11WindowName.cpp)
@@ -165,7 +163,7 @@ if(FREECELL_WITH_SDL AND EMSCRIPTEN)
     LIBS PkgConfig::SDL2 PkgConfig::MPG123 PkgConfig::GLESV2)
   freecell_engine_module(web backend/web
     FILES ${web_files}
-    USES app sdl)
+    USES backend sdl)
   list(TRANSFORM desktop_files PREPEND ${PROJECT_SOURCE_DIR}/engine/backend/sdl/ OUTPUT_VARIABLE engine_files_elsewhere)
 elseif(FREECELL_WITH_SDL)
   freecell_engine_module(sdl backend/sdl
