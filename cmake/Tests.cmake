@@ -65,4 +65,14 @@ if(TARGET freecell)
            COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/check-install.sh ${CMAKE_BINARY_DIR})
   set_tests_properties(InstalledTreeRunsFromAnEmptyDirectory PROPERTIES
     ENVIRONMENT "${FREECELL_TEST_ENVIRONMENT}" TIMEOUT 120)
+  # Every picture in docs/ has its maker in the pictures script, which still
+  # drives the program to one of them.
+  find_package(Python3 COMPONENTS Interpreter QUIET)
+  if(Python3_Interpreter_FOUND)
+    add_test(NAME DocsPicturesAreAllMadeByTheirScript
+             COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/scripts/docs_pictures.py --check
+                     --bin $<TARGET_FILE:freecell> --out ${PROJECT_SOURCE_DIR}/docs)
+    set_tests_properties(DocsPicturesAreAllMadeByTheirScript PROPERTIES
+      ENVIRONMENT "${FREECELL_TEST_ENVIRONMENT}" TIMEOUT 120)
+  endif()
 endif()
