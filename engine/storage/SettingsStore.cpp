@@ -64,19 +64,21 @@ auto inCLocale(F&& f) {
   return result;
 }
 
-// atof's reading, but independent of the locale's decimal point. As ever
-// here no hexadecimal is read ("0x10" is 0), and the sign stands right
-// before the number. Past the largest double it is infinite; below the
-// smallest it is zero.
-double parseLeadingReal(const std::string& s) {
+// atof's reading, but independent of the locale's decimal point, and
+// rounded to the nearest float at once (through a double, a text halfway
+// between two floats by a hair could round to the wrong one). As ever here
+// no hexadecimal is read ("0x10" is 0), and the sign stands right before
+// the number. Past the largest float it is infinite; below the smallest it
+// is zero.
+float parseLeadingFloat(const std::string& s) {
   size_t i = 0;
   while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
   if (i < s.size() && s[i] == '+') ++i;
   const size_t start = i;
   if (i < s.size() && s[i] == '-') ++i;
-  if (i < s.size() && (std::isspace(static_cast<unsigned char>(s[i])) || s[i] == '+' || s[i] == '-')) return 0.0;
-  if (i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) return i > start ? -0.0 : 0.0;
-  return inCLocale([&] { return std::strtod(s.c_str() + start, nullptr); });
+  if (i < s.size() && (std::isspace(static_cast<unsigned char>(s[i])) || s[i] == '+' || s[i] == '-')) return 0.0f;
+  if (i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) return i > start ? -0.0f : 0.0f;
+  return inCLocale([&] { return std::strtof(s.c_str() + start, nullptr); });
 }
 
 // The digits of a float to `digits` significant places, correctly rounded,
@@ -261,7 +263,7 @@ float SettingsStore::getFloatForKey(const std::string& key, float defaultValue) 
     case StoredValue::Type::Float:
       return static_cast<float>(v->real);
     case StoredValue::Type::String:
-      return static_cast<float>(parseLeadingReal(v->text));
+      return parseLeadingFloat(v->text);
   }
   return defaultValue;
 }

@@ -242,6 +242,8 @@ TEST(SettingsStoreFloatTextTest, floatsReadAsTheShortestTextThatReadsBack) {
       {std::numeric_limits<float>::infinity(), "inf"},
       {-std::numeric_limits<float>::infinity(), "-inf"},
       {std::numeric_limits<float>::quiet_NaN(), "nan"},
+      // Read through a double, this text would round to the float above.
+      {0x1.5c87fap-84f, "7.038531e-26"},
   };
   for (const auto& c : cases) {
     ASSERT_TRUE(store->setFloatForKey("k", c.value));
