@@ -11,7 +11,7 @@ Widget::Widget() = default;
 Widget::~Widget() {
   // A running node is held by its parent, so this only matters for a tree
   // torn down while on stage (the scene itself at the very end).
-  if (EventDispatcher* d = EventDispatcher::existingInstance()) d->widgetExited(this);
+  if (EventDispatcher* d = EventDispatcher::existingInstance()) d->touchTargetExited(this);
 }
 
 Widget* Widget::create() {
@@ -135,11 +135,11 @@ void Widget::layoutTree(Node* root) {
 
 void Widget::onEnter() {
   Node::onEnter();
-  EventDispatcher::getInstance().widgetEntered(this);
+  EventDispatcher::getInstance().touchTargetEntered(this);
 }
 
 void Widget::onExit() {
-  if (EventDispatcher* d = EventDispatcher::existingInstance()) d->widgetExited(this);
+  if (EventDispatcher* d = EventDispatcher::existingInstance()) d->touchTargetExited(this);
   setHighlighted(false);
   Node::onExit();
 }

@@ -14,8 +14,7 @@
 #include "game/dialogs/SolvedDialog.h"
 #include "game/record/UserData.h"
 #include "game/table/GameScene.h"
-
-using engine::KeyCode;
+#include "game/table/TableCommands.h"
 
 namespace {
 
@@ -397,15 +396,14 @@ bool GameScene::solverShortcutKey(const engine::KeyInput& key) {
     }
     return true;
   }
-  const bool ctrl = key.hasModifier(engine::KEYMOD_CTRL) && !key.hasModifier(engine::KEYMOD_ALT);
-  if (!key.pressed || !ctrl || dialogOpen()) return false;
-  const bool shift = key.hasModifier(engine::KEYMOD_SHIFT);
-  if (key.key == KeyCode::G && !shift) {
+  if (!key.pressed) return false;
+  const TableCommand command = commandForKey(key);
+  if (command != TableCommand::ChooseDeal && command != TableCommand::SolveFromHere) return false;
+  if (dialogOpen()) return false;
+  if (command == TableCommand::ChooseDeal) {
     openDealDialog();
-  } else if (key.key == KeyCode::S && shift) {
-    solveFromHere();
   } else {
-    return false;
+    solveFromHere();
   }
   shortcutRelease = true;
   shortcutReleaseKey = key.key;
