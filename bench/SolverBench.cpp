@@ -24,15 +24,16 @@
 #include "game/table/PositionSolver.h"
 #include "support/TestApp.h"
 
-// The solver on the classic deals 1 to 1000, side by side with the library's
-// own command-line solver on the same deals, the same moves order and the
-// same iteration limit, in the same run. Each search runs in a child process
+// The solver on the classic deals 1 to 1000 under the standard rules, side by
+// side with the library's own command-line solver on the same deals, the
+// same preset and the same iteration limit, in the same run. Each search runs in a child process
 // of its own, so its peak resident memory is its own (the empty child's is
 // subtracted). Counters: median and 99th percentile of the time (ms) and of
 // the peak memory (MB), and the share of deals answered within the budget.
 //
 // Then the longest frame of the table while a search runs on the worker,
 // against the 16.7 ms frame budget: the main thread never waits for it.
+// (bench/VerdictBench.cpp measures the verdict over every classic deal.)
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -116,7 +117,7 @@ void BM_SolverOnDeals1To1000(benchmark::State& state) {
         cli.push_back(inChild(
             [n] {
               const std::string command = "make-microsoft-freecell-board -t " + std::to_string(n) +
-                                          " | FREECELL_SOLVER_QUIET=1 exec fc-solve -to 01ABCDE -mi " +
+                                          " | FREECELL_SOLVER_QUIET=1 exec fc-solve -l abra-kadabra -mi " +
                                           std::to_string(GameScene::SOLVE_MAX_ITERATIONS) +
                                           " | grep -q -e 'This game is solveable' -e 'I could not solve'";
               execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
@@ -132,9 +133,9 @@ void BM_SolverOnDeals1To1000(benchmark::State& state) {
 
 BENCHMARK(BM_SolverOnDeals1To1000)->Iterations(1)->Unit(benchmark::kSecond);
 
-// The longest frame of a dealt table while the worker searches deal 617
-// (several hundred thousand iterations): frame_pct is that frame against a
-// 60 Hz frame.
+// The longest frame of a dealt table while the worker searches deal 1941
+// under the table's collection (lost that way: about a second to prove it):
+// frame_pct is that frame against a 60 Hz frame.
 void BM_LongestFrameWhileSolving(benchmark::State& state) {
   UserData::destroyInstance();
   swCsvMgr::destroyInstance();
@@ -159,7 +160,7 @@ void BM_LongestFrameWhileSolving(benchmark::State& state) {
   double longest = 0;
   int64_t frames = 0;
   for (auto _ : state) {
-    table->startDeal(617);
+    table->startDeal(1941);
     app->advance(2.5f);
     while (!table->solveRunning) app->step(harness::TestApp::kFrame);
     while (table->solveRunning) {

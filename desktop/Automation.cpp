@@ -222,6 +222,7 @@ nlohmann::json AutomationSession::handle(const nlohmann::json& cmd) {
         {"down", engine::KeyCode::Down},   {"enter", engine::KeyCode::Enter}, {"space", engine::KeyCode::Space},
         {"tab", engine::KeyCode::Tab},     {"n", engine::KeyCode::N},         {"r", engine::KeyCode::R},
         {"z", engine::KeyCode::Z},         {"y", engine::KeyCode::Y},         {"h", engine::KeyCode::H},
+        {"g", engine::KeyCode::G},         {"s", engine::KeyCode::S},
     };
     auto k = cmd.find("key");
     if (k == cmd.end() || !k->is_string()) throw BadCommand("\"key\" must name a key");
@@ -244,6 +245,8 @@ nlohmann::json AutomationSession::handle(const nlohmann::json& cmd) {
     }
     if (keyName == "back") {
       driver_.backKey();
+    } else if (keyName.size() == 1 && keyName[0] >= '0' && keyName[0] <= '9') {
+      driver_.digitKey(keyName[0] - '0', mods);
     } else {
       const auto* found = std::find_if(std::begin(kKeys), std::end(kKeys),
                                        [&](const auto& entry) { return keyName == entry.first; });

@@ -22,6 +22,11 @@ class AutomationDriver {
   virtual void backKey() = 0;
   // A press and release of a play or shortcut key with its modifier bits.
   virtual void key(engine::KeyCode key, unsigned modifiers) = 0;
+  // The same for a digit key (0 to 9), which the deal-number entry types.
+  virtual void digitKey(int digit, unsigned modifiers) {
+    static_cast<void>(digit);
+    key(engine::KeyCode::Digit, modifiers);
+  }
   virtual void resize(int widthPx, int heightPx) = 0;
   virtual void background() = 0;
   virtual void foreground() = 0;

@@ -90,6 +90,15 @@ void AutomationRunner::key(engine::KeyCode key, unsigned modifiers) {
   sm.postInput(engine::KeyInput{key, false, modifiers});
 }
 
+void AutomationRunner::digitKey(int digit, unsigned modifiers) {
+  auto& sm = engine::SceneManager::getInstance();
+  engine::KeyInput press{engine::KeyCode::Digit, true, modifiers};
+  press.digit = digit;
+  sm.postInput(press);
+  press.pressed = false;
+  sm.postInput(press);
+}
+
 void AutomationRunner::resize(int widthPx, int heightPx) {
   backend_.setFrameSize(widthPx, heightPx);
   // A real window reports its new size through its own event; elsewhere

@@ -22,6 +22,7 @@ class AutomationRunner : public AutomationDriver {
   void touch(engine::TouchPhase phase, engine::Vec2 designPoint) override;
   void backKey() override;
   void key(engine::KeyCode key, unsigned modifiers) override;
+  void digitKey(int digit, unsigned modifiers) override;
   void resize(int widthPx, int heightPx) override;
   void background() override;
   void foreground() override;

@@ -13,9 +13,10 @@ set -euo pipefail
 # where no desktop portal answers, what packs and checks the Debian package
 # (dpkg-shlibdeps, file for CPack, the menu-entry and AppStream validators),
 # the X server a test opens a real window on (and xdotool, which types into
-# it), and the bus daemon a stand-in desktop portal is tested on.
+# it), and the bus daemon a stand-in desktop portal is tested on. Clang
+# builds the suite a second time.
 PACKAGES=(
-  build-essential cmake pkg-config
+  build-essential clang cmake pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev zlib1g-dev libfreetype-dev
   libtinyxml2-dev nlohmann-json3-dev

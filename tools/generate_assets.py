@@ -35,8 +35,7 @@ def build_pictures():
     save_jpeg(pictures.page_background(), asset_path("set_background.jpg"), quality=88)
     save_png(pictures.pile_of_gold(), asset_path("pile_of_gold.png"))
     save_png(pictures.gold_coin(), asset_path("gold_animation.png"))
-    for column, (title, subtitle) in translations.SPLASH_TITLES.items():
-        save_png(pictures.logo(title, subtitle), asset_path(translations.logo_file(column)))
+    save_png(pictures.logo(), asset_path("logo_solitaire.png"))
     save_png(pictures.yellow_box(), asset_path("card_yellow_box.png"))
     for s in range(1, 5):
         save_png(pictures.effect_suit(s), asset_path("effect/suit_%d.png" % s))

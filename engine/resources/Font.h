@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/base/Color.h"
-#include "engine/scene/DrawList.h"
+#include "engine/base/TextAlign.h"
 
 namespace engine {
 

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/actions/ActionManager.h"
 #include "engine/base/Log.h"
 
 namespace engine {
@@ -15,6 +14,8 @@ Scheduler*& instanceSlot() {
   static Scheduler* instance = nullptr;
   return instance;
 }
+
+FrameStep* gLeadingStep = nullptr;
 
 }  // namespace
 
@@ -34,6 +35,8 @@ void Scheduler::destroyInstance() {
 }
 
 Scheduler::~Scheduler() = default;
+
+void Scheduler::setLeadingStep(FrameStep* step) { gLeadingStep = step; }
 
 Scheduler::Timer* Scheduler::findTimer(const std::string& key, const void* target) const {
   for (const auto* list : {&timers_, &pendingTimers_}) {
@@ -180,7 +183,7 @@ size_t Scheduler::getScheduledCount() const {
 double Scheduler::timeToNextCall() const {
   constexpr double kNever = std::numeric_limits<double>::infinity();
   if (timeScale_ <= 0) return kNever;
-  if (const ActionManager* am = ActionManager::existingInstance(); am && am->hasActiveActions()) return 0;
+  if (gLeadingStep != nullptr && gLeadingStep->hasWork()) return 0;
   for (const auto* list : {&updates_, &pendingUpdates_}) {
     for (const auto& u : *list) {
       if (!u->dead && !pausedTargets_.count(u->target)) return 0;
@@ -216,9 +219,9 @@ void Scheduler::update(float dt) {
   const double step = static_cast<double>(dt) * static_cast<double>(timeScale_);
   ++updating_;
 
-  if (ActionManager* am = ActionManager::existingInstance()) {
-    if (am->hasActiveActions()) ++calls_;
-    am->update(static_cast<float>(step));
+  if (gLeadingStep != nullptr) {
+    if (gLeadingStep->hasWork()) ++calls_;
+    gLeadingStep->update(static_cast<float>(step));
   }
 
   // Index loops over lists that only grow after the frame (additions wait

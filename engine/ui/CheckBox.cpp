@@ -2,6 +2,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/base/RefPtr.h"
+#include "engine/ui/Text.h"
 
 namespace engine::ui {
 
@@ -58,6 +59,15 @@ Size CheckBox::getNaturalSize() const {
   if (background_.valid()) return background_.size();
   if (cross_.valid()) return cross_.size();
   return getContentSize();
+}
+
+bool CheckBox::hitTest(const Vec2& worldPoint) const {
+  if (Widget::hitTest(worldPoint)) return true;
+  for (const Node* child : getChildren()) {
+    const auto* caption = dynamic_cast<const Text*>(child);
+    if (caption != nullptr && caption->isVisible() && caption->hitTest(worldPoint)) return true;
+  }
+  return false;
 }
 
 void CheckBox::onReleasedInside() {

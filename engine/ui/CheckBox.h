@@ -11,8 +11,9 @@ namespace engine::ui {
 enum class CheckBoxEventType { SELECTED, UNSELECTED };
 
 // A box picture with a cross (check mark) picture over it while selected. A
-// touch released on the box toggles it and reports the new state; setting
-// the state from code reports nothing.
+// touch released on the box, or on a caption shown beside it (a text label
+// child), toggles it and reports the new state; setting the state from code
+// reports nothing.
 class CheckBox : public Widget {
  public:
   using EventType = CheckBoxEventType;
@@ -36,6 +37,9 @@ class CheckBox : public Widget {
   void addEventListener(Callback callback) { callback_ = std::move(callback); }
 
   void draw(DrawList& list, const AffineTransform& nodeToWorld) override;
+  // The box and the boxes of its shown captions, as desktop check boxes take
+  // a click on their words.
+  bool hitTest(const Vec2& worldPoint) const override;
 
  protected:
   CheckBox();

@@ -200,6 +200,7 @@ void ListView::refreshLayout() {
     }
   }
   if (pos != inner_->getPosition()) inner_->setPosition(pos);
+  notifyScroll();
 
   float cursor = vertical() ? innerSize.height : 0;
   for (const RefPtr<Widget>& item : items_) {
@@ -243,6 +244,81 @@ void ListView::setOffset(float value) {
   } else {
     inner_->setPositionX(value);
   }
+  notifyScroll();
+}
+
+void ListView::notifyScroll() {
+  const float now = offset();
+  const float range = minOffset();
+  if (now == notifiedOffset_ && range == notifiedRange_) return;
+  notifiedOffset_ = now;
+  notifiedRange_ = range;
+  if (!scrollListener_) return;
+  // The listener may replace itself.
+  const std::function<void()> listener = scrollListener_;
+  listener();
+}
+
+// A vertical list starts at its top, where the content is pushed down the
+// furthest (the least offset); a horizontal one at its left, offset 0.
+bool ListView::canScroll() const { return minOffset() < -kScrollEpsilon; }
+
+bool ListView::canScrollBack() const {
+  return vertical() ? offset() > minOffset() + kScrollEpsilon : offset() < -kScrollEpsilon;
+}
+
+bool ListView::canScrollOn() const {
+  return vertical() ? offset() < -kScrollEpsilon : offset() > minOffset() + kScrollEpsilon;
+}
+
+void ListView::scrollByPage(bool forward, float seconds) {
+  refreshLayout();
+  const float from = animating_ ? animTo_ : offset();
+  const Size view = getContentSize();
+  // Item extents along the axis in "distance from the content's start"
+  // units, and the view's: both grow towards the end.
+  const float span = vertical() ? view.height : view.width;
+  const float innerLength = vertical() ? inner_->getContentSize().height : inner_->getContentSize().width;
+  const float viewStart = vertical() ? innerLength - (span - from) : -from;
+  const float viewEnd = viewStart + span;
+  auto extent = [&](const Widget* item, float& near, float& far) {
+    const Size s = item->getContentSize();
+    const float w = s.width * std::fabs(item->getScaleX());
+    const float h = s.height * std::fabs(item->getScaleY());
+    const Vec2 a = item->getAnchorPoint();
+    const Vec2 origin = item->getPosition() - Vec2(a.x * w, a.y * h);
+    if (vertical()) {
+      near = innerLength - (origin.y + h);
+      far = innerLength - origin.y;
+    } else {
+      near = origin.x;
+      far = origin.x + w;
+    }
+  };
+  // Where the view's start should come to rest, in the same units.
+  float start = forward ? innerLength - span : 0.0f;
+  if (forward) {
+    for (const RefPtr<Widget>& item : items_) {
+      float near = 0, far = 0;
+      extent(item.get(), near, far);
+      if (far > viewEnd + kScrollEpsilon) {
+        // Never stand still: an item longer than the view pages by a view.
+        start = near > viewStart + kScrollEpsilon ? near : viewEnd;
+        break;
+      }
+    }
+  } else {
+    for (auto it = items_.rbegin(); it != items_.rend(); ++it) {
+      float near = 0, far = 0;
+      extent(it->get(), near, far);
+      if (near < viewStart - kScrollEpsilon) {
+        start = far < viewEnd - kScrollEpsilon ? far - span : viewStart - span;
+        break;
+      }
+    }
+  }
+  const float target = clampOffset(vertical() ? span - (innerLength - start) : -start);
+  animateTo(target, seconds);
 }
 
 float ListView::clampOffset(float value) const { return std::clamp(value, minOffset(), 0.0f); }
@@ -369,6 +445,10 @@ void ListView::beginDrag(Vec2 startPoint) {
 }
 
 bool ListView::scrollsAlong(Vec2 delta) const {
+  // A list whose content fits has nothing to move: the turn goes to the
+  // list inside it (or, failing one along the turn, to the list under the
+  // pointer).
+  if (!canScroll()) return false;
   const bool alongX = std::abs(delta.x) > std::abs(delta.y);
   return (direction_ == Direction::HORIZONTAL) == alongX;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,20 @@ class ListView : public Layout {
   // in either direction).
   void scrollBy(float dx, float dy);
   bool isScrolling() const { return dragging_ || animating_; }
+  // Whether the content runs past the view, and whether it can still move
+  // towards its start (top or left) or its end (bottom or right).
+  bool canScroll() const;
+  bool canScrollBack() const;
+  bool canScrollOn() const;
+  // One view further towards the end (forward) or the start, over
+  // `seconds`: the first item not wholly in view comes to the near edge, so
+  // a page never skips an item. A press during the move pages on from where
+  // the move is going.
+  void scrollByPage(bool forward, float seconds);
+  // Called whenever the content moves or its extent changes, so controls
+  // that show where the list stands (page arrows) can follow a drag, the
+  // wheel and a change of items alike. One listener; empty removes it.
+  void setScrollListener(std::function<void()> listener) { scrollListener_ = std::move(listener); }
 
   // The inner container's position: (0, 0) shows its bottom-left corner at
   // the list's bottom-left corner.
@@ -106,6 +121,8 @@ class ListView : public Layout {
   // Scroll bar look.
   static constexpr float kScrollBarWidth = 4.0f;
   static constexpr Color4B kScrollBarColor{52, 65, 87, 160};
+  // Content within this much of an end (design units) stands at that end.
+  static constexpr float kScrollEpsilon = 0.5f;
 
  protected:
   ListView();
@@ -139,6 +156,7 @@ class ListView : public Layout {
   void beginDrag(Vec2 startPoint);
   void endDrag();
   float itemOffsetFor(int index, Vec2 positionRatioInView, Vec2 itemAnchorPoint);
+  void notifyScroll();
 
   RefPtr<Layout> inner_;
   mutable std::vector<RefPtr<Widget>> items_;
@@ -159,6 +177,10 @@ class ListView : public Layout {
   float animTo_ = 0;
   float animTime_ = 0;
   float animElapsed_ = 0;
+
+  std::function<void()> scrollListener_;
+  float notifiedOffset_ = 0;
+  float notifiedRange_ = 0;
 };
 
 }  // namespace engine::ui

@@ -43,7 +43,7 @@ Widget::~Widget() {
   }
   // A running node is held by its parent, so this only matters for a tree
   // torn down while on stage (the scene itself at the very end).
-  if (EventDispatcher* d = EventDispatcher::existingInstance()) d->widgetExited(this);
+  if (EventDispatcher* d = EventDispatcher::existingInstance()) d->touchTargetExited(this);
 }
 
 void Widget::takeLayoutPass() {
@@ -180,11 +180,11 @@ void Widget::layoutTree(Node* root) {
 
 void Widget::onEnter() {
   Node::onEnter();
-  EventDispatcher::getInstance().widgetEntered(this);
+  EventDispatcher::getInstance().touchTargetEntered(this);
 }
 
 void Widget::onExit() {
-  if (EventDispatcher* d = EventDispatcher::existingInstance()) d->widgetExited(this);
+  if (EventDispatcher* d = EventDispatcher::existingInstance()) d->touchTargetExited(this);
   setHighlighted(false);
   Node::onExit();
 }

@@ -32,7 +32,7 @@ void applyDesignResolution(float frameWidth, float frameHeight) {
 
 // Dialogs re-lay themselves after the table, in this order.
 constexpr const char* kDialogNames[] = {"Setting",          "StartOpitionDialog", "StyleDialog",
-                                        "GameWin",          "PropDialog",         "StatisticsDialog",
+                                        "GameWin",          "SolvedDialog",       "PropDialog",         "StatisticsDialog",
                                         "UnlocktipsDialog", "ExitDialog",         "ResetDialog",
                                         "RemoveDialog", "DealDialog"};
 

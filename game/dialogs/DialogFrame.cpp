@@ -1,5 +1,7 @@
 #include "game/dialogs/DialogFrame.h"
 
+#include <algorithm>
+
 #include "engine/actions/CallFuncN.h"
 #include "engine/actions/EaseBackIn.h"
 #include "engine/actions/EaseBackOut.h"
@@ -18,6 +20,7 @@
 #include "engine/ui/ImageView.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/LayoutLoader.h"
+#include "engine/ui/ListView.h"
 #include "engine/ui/Text.h"
 #include "game/data/swCsvMgr.h"
 #include "game/table/GameScene.h"
@@ -197,6 +200,68 @@ void DialogFrame::placeFullPage(bool animate) {
   layoutRoot->runAction(engine::EaseSineOut::create(engine::MoveTo::create(PAGE_SLIDE_TIME, centre)));
 }
 
+namespace {
+
+// Widens a row to `width`, keeping what stands in its right half (a
+// switch, a value, the orientation boxes) at its distance from the right
+// edge.
+void stretchRow(engine::ui::Widget* row, float width) {
+  const engine::Size size = row->getContentSize();
+  const float grow = width - size.width;
+  if (grow == 0.0f) return;
+  for (engine::Node* child : row->getChildren()) {
+    if (child->getBoundingBox().getMidX() > size.width / 2) child->setPositionX(child->getPositionX() + grow);
+  }
+  row->setContentSize(engine::Size(width, size.height));
+}
+
+}  // namespace
+
+float DialogFrame::fitPageList(float buttonHeight, float bottom, float gap) {
+  engine::ui::Widget* back = panel();
+  if (back == nullptr) return bottom;
+  const engine::Size win = winSize();
+  engine::Node* head = back->getChildByName("head");
+  const float hh = head != nullptr ? head->getContentSize().height : 0.0f;
+  auto* listBack = engine::ui::childByName<engine::ui::Widget>(back, "list_back");
+  auto* list = engine::ui::childByName<engine::ui::ListView>(listBack, "list");
+  if (listBack == nullptr) return bottom;
+
+  float rows = 0;
+  std::vector<engine::ui::Widget*> items;
+  if (list != nullptr) items = list->getItems();
+  for (engine::ui::Widget* item : items) rows += item->getContentSize().height;
+  const float margins = items.empty() ? 0.0f : list->getItemsMargin() * static_cast<float>(items.size() - 1);
+  const float need = rows + margins + LIST_PADDING;
+  const auto room = [&] { return win.height - hh - LIST_HEAD_GAP - gap - buttonHeight - bottom; };
+  if (room() < need) bottom = std::max(std::min(bottom, MIN_PAGE_BOTTOM), bottom - (need - room()));
+  if (room() < need) gap = std::max(std::min(gap, MIN_PAGE_GAP), gap - (need - room()));
+  const float lh = room();
+
+  listBack->setContentSize(engine::Size(listBack->getContentSize().width, lh));
+  if (list != nullptr) {
+    list->setScrollBarEnabled(false);
+    list->setContentSize(engine::Size(listBack->getContentSize().width - 4, lh - LIST_PADDING));
+    list->setAnchorPoint(Vec2(0, 0));
+    list->setPosition(Vec2(2, LIST_PADDING / 2));
+    const float scale = rows > 0 ? std::clamp((lh - LIST_PADDING - margins) / rows, MIN_ROW_SCALE, 1.0f) : 1.0f;
+    for (engine::ui::Widget* item : items) {
+      item->setScale(scale);
+      stretchRow(item, list->getContentSize().width / scale);
+    }
+  }
+  // The page spans the window, so page and window coordinates agree.
+  listBack->setPosition(Vec2(win.width / 2, win.height - hh - LIST_HEAD_GAP - lh / 2));
+  return bottom;
+}
+
+void DialogFrame::finishOpening() {
+  if (layoutRoot == nullptr || layoutRoot->getParent() != this || closing) return;
+  layoutRoot->stopAllActions();
+  if (style == Style::PopUp) layoutRoot->setScale(1.0f);
+  refit();
+}
+
 void DialogFrame::refit() {
   fitMask();
   if (layoutRoot == nullptr || layoutRoot->getParent() != this) return;
@@ -213,6 +278,8 @@ void DialogFrame::refit() {
       placeFullPage(false);
       break;
   }
+  // The focus frame goes with its control to where it is laid out now.
+  if (focusFrame != nullptr && focusFrame->isVisible()) placeFocusFrame();
 }
 
 void DialogFrame::screenSizeChanged(ScreenOrientation o) {
@@ -252,6 +319,49 @@ void DialogFrame::animationClose() {
 
 void DialogFrame::animationCloseFun(engine::Node*) { removeFromParent(); }
 
+namespace {
+
+void collectTexts(const engine::Node* node, std::vector<engine::Rect>& out) {
+  if (node == nullptr || !node->isVisible()) return;
+  const auto* text = dynamic_cast<const engine::ui::Text*>(node);
+  if (text != nullptr && !text->getString().empty()) {
+    const engine::Size s = text->getContentSize();
+    out.push_back(text->getNodeToWorldTransform().apply(engine::Rect(0, 0, s.width, s.height)));
+  }
+  for (const engine::Node* child : node->getChildren()) collectTexts(child, out);
+}
+
+}  // namespace
+
+DialogFrame::Footprint DialogFrame::footprintAtRest() {
+  Footprint out;
+  if (closing || layoutRoot == nullptr || layoutRoot->getParent() != this) return out;
+  // The root is put where its opening ends for the measure, then back: the
+  // opening's action goes on from where it was.
+  const Vec2 position = layoutRoot->getPosition();
+  const float sx = layoutRoot->getScaleX();
+  const float sy = layoutRoot->getScaleY();
+  switch (style) {
+    case Style::DropIn:
+      layoutRoot->setPosition(dropInTarget());
+      break;
+    case Style::PopUp:
+      layoutRoot->setScale(1.0f);
+      break;
+    case Style::FullPage:
+      layoutRoot->setPosition(winSize().width / 2, winSize().height / 2);
+      break;
+  }
+  collectTexts(layoutRoot, out.texts);
+  if (engine::ui::Widget* back = panel(); back != nullptr && back->isVisible()) {
+    const engine::Size s = back->getContentSize();
+    out.panels.push_back(back->getNodeToWorldTransform().apply(engine::Rect(0, 0, s.width, s.height)));
+  }
+  layoutRoot->setPosition(position);
+  layoutRoot->setScale(sx, sy);
+  return out;
+}
+
 // --- keyboard -------------------------------------------------------------------
 
 namespace {
@@ -266,7 +376,17 @@ bool shownAll(const engine::Node* node) {
   return true;
 }
 
-void collectFocusables(engine::Node* node, std::vector<engine::ui::Widget*>& out) {
+// What the player can see of a control: its box lies inside the window and
+// inside every list or clipping panel it hangs in (a row scrolled out of a
+// list is neither drawn nor reachable by a tap).
+constexpr float kInViewSlack = 1.0f;
+
+bool holds(const engine::Rect& outer, const engine::Rect& inner) {
+  return inner.getMinX() >= outer.getMinX() - kInViewSlack && inner.getMinY() >= outer.getMinY() - kInViewSlack &&
+         inner.getMaxX() <= outer.getMaxX() + kInViewSlack && inner.getMaxY() <= outer.getMaxY() + kInViewSlack;
+}
+
+void collectFocusables(engine::Node* node, const engine::Rect& view, std::vector<engine::ui::Widget*>& out) {
   if (node == nullptr || !node->isVisible()) return;
   // Buttons, check boxes, and any other picture a tap works on (the
   // settings page's switches are plain images with a handler); a panel
@@ -275,15 +395,27 @@ void collectFocusables(engine::Node* node, std::vector<engine::ui::Widget*>& out
   if (widget != nullptr && widget->isEnabled() && widget->isTouchEnabled() &&
       (dynamic_cast<engine::ui::Button*>(node) != nullptr || dynamic_cast<engine::ui::CheckBox*>(node) != nullptr ||
        widget->hasTouchListeners())) {
-    out.push_back(widget);
+    const engine::Size size = widget->getContentSize();
+    if (holds(view, widget->getNodeToWorldTransform().apply(engine::Rect(0, 0, size.width, size.height)))) {
+      out.push_back(widget);
+    }
   }
-  for (engine::Node* child : node->getChildren()) collectFocusables(child, out);
+  engine::Rect inner = view;
+  engine::Rect clip;
+  if (widget != nullptr && widget->getClippingRectInWorld(clip)) inner = inner.intersection(clip);
+  for (engine::Node* child : node->getChildren()) collectFocusables(child, inner, out);
 }
 
 }  // namespace
 
 void DialogFrame::onEnter() {
   Widget::onEnter();
+  if (GameScene* t = table(); t != nullptr && t->isRunning()) {
+    // A message already floating moves off this dialog's words; a page
+    // over the table stops its clock.
+    t->placeTips();
+    if (style == Style::FullPage) t->fullPageChanged();
+  }
   if (keyListener == 0) {
     keyListener = engine::EventDispatcher::getInstance().addKeyEventListener(
         this, [this](const engine::KeyInput& key) { return onDialogKey(key); });
@@ -296,17 +428,31 @@ void DialogFrame::onExit() {
     keyListener = 0;
   }
   Widget::onExit();
+  // No longer running, so the table's clock no longer counts this page.
+  if (style == Style::FullPage) {
+    if (GameScene* t = table(); t != nullptr && t->isRunning()) t->fullPageChanged();
+  }
 }
 
 std::vector<engine::ui::Widget*> DialogFrame::focusables() const {
   std::vector<engine::ui::Widget*> out;
-  if (layoutRoot != nullptr && layoutRoot->getParent() == this && shownAll(this)) collectFocusables(layoutRoot, out);
+  if (layoutRoot == nullptr || layoutRoot->getParent() != this || !shownAll(this)) return out;
+  const engine::Size win = winSize();
+  collectFocusables(layoutRoot, engine::Rect(0, 0, win.width, win.height), out);
   return out;
 }
 
 engine::ui::Widget* DialogFrame::getFocused() const {
+  if (!focusedWidget) return nullptr;
   const std::vector<engine::ui::Widget*> all = focusables();
-  return focusIndex >= 0 && focusIndex < static_cast<int>(all.size()) ? all[static_cast<size_t>(focusIndex)] : nullptr;
+  return std::find(all.begin(), all.end(), focusedWidget.get()) != all.end() ? focusedWidget.get() : nullptr;
+}
+
+void DialogFrame::refreshFocus() {
+  if (focusFrame == nullptr || !focusFrame->isVisible()) return;
+  // A control that scrolled out of view or was dimmed is no stop any more:
+  // the frame goes, and the next Tab goes on from where it stood.
+  placeFocusFrame();
 }
 
 bool DialogFrame::isTopDialog() const {
@@ -331,11 +477,17 @@ bool DialogFrame::onDialogKey(const engine::KeyInput& key) {
   if (tab) {
     if (all.empty()) return true;
     const int n = static_cast<int>(all.size());
-    if (focusIndex < 0 || focusIndex >= n) {
-      focusIndex = key.hasModifier(engine::KEYMOD_SHIFT) ? n - 1 : 0;
+    const bool back = key.hasModifier(engine::KEYMOD_SHIFT);
+    const auto at = std::find(all.begin(), all.end(), focusedWidget.get());
+    if (focusedWidget && at != all.end()) {
+      focusIndex = (static_cast<int>(at - all.begin()) + (back ? n - 1 : 1)) % n;
+    } else if (focusIndex >= 0) {
+      // The focused control has gone from the ring: on from its place.
+      focusIndex = back ? (std::min(focusIndex, n) + n - 1) % n : focusIndex % n;
     } else {
-      focusIndex = (focusIndex + (key.hasModifier(engine::KEYMOD_SHIFT) ? n - 1 : 1)) % n;
+      focusIndex = back ? n - 1 : 0;
     }
+    focusedWidget = all[static_cast<size_t>(focusIndex)];
     placeFocusFrame();
     return true;
   }

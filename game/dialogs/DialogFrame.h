@@ -7,6 +7,7 @@
 
 #include "engine/events/InputEvent.h"
 
+#include "engine/base/RefPtr.h"
 #include "engine/base/Size.h"
 #include "engine/base/Vec2.h"
 #include "engine/ui/Widget.h"
@@ -48,11 +49,18 @@ class DialogFrame : public engine::ui::Widget, public ScreenSizeAware {
   static constexpr float CLOSE_TIME = 0.5f;
   static constexpr const char* kClickSound = "sound/Button.mp3";
   static constexpr const char* kPageImage = "set_background.jpg";
+  // A full page's list of rows (fitPageList): its gap below the head, the
+  // frame round the list, and how far a short window may squeeze the page.
+  static constexpr float LIST_HEAD_GAP = 5.0f;
+  static constexpr float LIST_PADDING = 20.0f;
+  static constexpr float MIN_PAGE_BOTTOM = 20.0f;
+  static constexpr float MIN_PAGE_GAP = 10.0f;
+  static constexpr float MIN_ROW_SCALE = 0.6f;
 
-  // The node names of the dialogs: the ten in the order the back key closes
-  // them, then the deal-number entry, which takes its own keys.
+  // The node names of the dialogs: the eleven in the order the back key
+  // closes them, then the deal-number entry, which takes its own keys.
   static constexpr const char* kDialogNames[] = {"Setting",          "StartOpitionDialog", "StyleDialog",
-                                                 "GameWin",          "PropDialog",         "StatisticsDialog",
+                                                 "GameWin",          "SolvedDialog",       "PropDialog",         "StatisticsDialog",
                                                  "UnlocktipsDialog", "ExitDialog",         "ResetDialog",
                                                  "RemoveDialog", "DealDialog"};
   static bool isDialogName(const std::string& name);
@@ -65,12 +73,23 @@ class DialogFrame : public engine::ui::Widget, public ScreenSizeAware {
   // and the dialog removes itself; its buttons stay live meanwhile.
   virtual void animationClose();
   void animationCloseFun(engine::Node* node);
+  // The opening's animation skipped: the dialog stands where it ends.
+  void finishOpening();
 
   ScreenOrientation getOrientation() const { return orientation; }
   Style getStyle() const { return style; }
   engine::ui::Widget* getLayoutRoot() const { return layoutRoot; }
   engine::ui::Layout* getMask() const { return mask; }
   bool isClosing() const { return closing; }
+
+  // Where the dialog's panel and its shown words stand once the panel has
+  // come in (a panel still dropping or growing is taken at its end); nothing
+  // while it is on its way out. Floating messages keep clear of them.
+  struct Footprint {
+    std::vector<engine::Rect> panels;
+    std::vector<engine::Rect> texts;
+  };
+  Footprint footprintAtRest();
 
   // --- keyboard -------------------------------------------------------------
   // The topmost dialog takes Tab and Shift+Tab (the next and previous of its
@@ -82,8 +101,12 @@ class DialogFrame : public engine::ui::Widget, public ScreenSizeAware {
   // The buttons, check boxes and other tappable widgets a press could reach
   // now, in tree order.
   std::vector<engine::ui::Widget*> focusables() const;
-  // The focused control, or null before the first Tab.
+  // The focused control, or null before the first Tab and while the one
+  // Tab chose is out of view or dimmed.
   engine::ui::Widget* getFocused() const;
+  // The focus frame follows its control after the dialog moved its contents
+  // (a row scrolled, an arrow dimmed), and goes when the control is no stop.
+  void refreshFocus();
   bool isTopDialog() const;
   void onEnter() override;
   void onExit() override;
@@ -150,6 +173,15 @@ class DialogFrame : public engine::ui::Widget, public ScreenSizeAware {
   // Full-page contents that depend on the window; run at opening and at
   // every re-fit, with the root at the window's centre.
   virtual void layoutPage() {}
+  // A full page's framed list of rows ("list_back" holding "list"), from
+  // LIST_HEAD_GAP below the head down to `gap` above the page's buttons
+  // (`buttonHeight` high, their lower edge `bottom` above the window's
+  // bottom edge). When its rows would not all show, the room under the
+  // buttons goes first (down to MIN_PAGE_BOTTOM), then the gap (down to
+  // MIN_PAGE_GAP), then the rows shrink together (not below MIN_ROW_SCALE),
+  // each widened back to the list's width. Returns where the buttons' lower
+  // edge goes, in window units (which are the page's own).
+  float fitPageList(float buttonHeight, float bottom, float gap);
 
   // The panel "back" under the layout root, or null.
   engine::ui::Widget* panel() const;
@@ -163,7 +195,9 @@ class DialogFrame : public engine::ui::Widget, public ScreenSizeAware {
  private:
   void placeFocusFrame();
   uint64_t keyListener = 0;
-  // The focused control's place among focusables(), -1 for none.
+  // The control Tab chose, and its place among focusables() then (-1 for
+  // none), from which Tab goes on when the control has left the ring.
+  engine::RefPtr<engine::ui::Widget> focusedWidget;
   int focusIndex = -1;
   engine::ui::ImageView* focusFrame = nullptr;
 

@@ -1,5 +1,8 @@
 #include "game/dialogs/LoadingScene.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "engine/actions/CallFunc.h"
 #include "engine/actions/CallFuncN.h"
 #include "engine/actions/DelayTime.h"
@@ -13,6 +16,7 @@
 #include "engine/events/EventDispatcher.h"
 #include "engine/resources/FileUtils.h"
 #include "engine/resources/SpriteFrameCache.h"
+#include "engine/resources/Texture2D.h"
 #include "engine/resources/TextureCache.h"
 #include "engine/scene/ClippingNode.h"
 #include "engine/scene/Scene.h"
@@ -21,6 +25,8 @@
 #include "engine/ui/ImageView.h"
 #include "engine/ui/TouchCatcher.h"
 #include "game/data/swCsvMgr.h"
+#include "game/dialogs/DialogFrame.h"
+#include "game/dialogs/SplashTitle.h"
 #include "game/host/NativeEntryPoints.h"
 #include "game/table/GameScene.h"
 
@@ -28,27 +34,54 @@ using engine::Vec2;
 
 namespace {
 
-// The splash's own pictures, which nothing after it shows; its logo too.
-constexpr const char* kSplashPictures[] = {"set_background.jpg", "pile_of_gold.png", "gold_animation.png"};
-constexpr const char* kLogoPicture = "logo_solitaire.png";
+// The splash's own pictures, which nothing after it shows.
+constexpr const char* kSplashPictures[] = {"set_background.jpg", "pile_of_gold.png", "gold_animation.png",
+                                           "logo_solitaire.png"};
 // The logo's moving highlight; the table's tips frame too.
 constexpr const char* kHighlightPicture = "card_yellow_box.png";
 
-}  // namespace
+// The title under the logo's fan of aces, in the player's language: two
+// lines, each centred at `y` in the logo picture's own units (its width's
+// middle across) and as large as fits `width` (splashtitle draws them).
+struct TitleLine {
+  int textId;
+  float y;
+  float width;
+  float fontSize;
+};
+constexpr TitleLine kTitleLines[] = {{LoadingScene::TEXT_TITLE, 98, 420, 76},
+                                     {LoadingScene::TEXT_SUBTITLE, 32, 450, 32}};
+constexpr const char* kTitleKey = "splash_title_";
 
-std::string LoadingScene::logoPicture() {
-  const size_t column = swCsvMgr::GetInst()->GetCsvLanguage()->currentColumn();
-  if (column != swCsvLanguage::kChinaColumn) {
-    const std::string own = std::string("logo_solitaire_") + swCsvLanguage::columnName(column) + ".png";
-    if (engine::FileUtils::getInstance().isFileExist(own)) return own;
+// The title's lines as pictures on `logo` (the fan's picture, whose space
+// they share), and on the stencil's copy of it alike.
+void addTitle(engine::ui::ImageView* logo, engine::ui::ImageView* shape, std::vector<std::string>& shown) {
+  const float x = logo->getContentSize().width / 2;
+  const float density = std::max(1.0f, engine::TextureCache::getDisplayScale());
+  for (size_t i = 0; i < std::size(kTitleLines); ++i) {
+    const TitleLine& line = kTitleLines[i];
+    const std::string words = DialogFrame::languageText(line.textId);
+    const engine::Image picture = splashtitle::drawLine(words, line.fontSize, line.width, density);
+    if (picture.width == 0) continue;
+    const std::string key = kTitleKey + std::to_string(i + 1);
+    engine::Texture2D* texture = engine::TextureCache::getInstance().addImage(picture, key);
+    if (texture == nullptr) continue;
+    texture->setContentScale(density);
+    for (engine::ui::ImageView* on : {logo, shape}) {
+      if (auto* view = engine::ui::ImageView::create(key)) {
+        view->setPosition(Vec2(x, line.y));
+        on->addChild(view);
+      }
+    }
+    shown.push_back(words);
   }
-  return kLogoPicture;
 }
+
+}  // namespace
 
 void LoadingScene::prefetchPictures() {
   auto& cache = engine::TextureCache::getInstance();
   for (const char* picture : kSplashPictures) cache.addImageAsync(picture, nullptr);
-  cache.addImageAsync(logoPicture(), nullptr);
   cache.addImageAsync(kHighlightPicture, nullptr);
 }
 
@@ -96,12 +129,12 @@ bool LoadingScene::init(ScreenOrientation o) {
   background_ = engine::ui::ImageView::create("set_background.jpg");
   goldPile_ = engine::ui::ImageView::create("pile_of_gold.png");
   goldCoin_ = engine::ui::ImageView::create("gold_animation.png");
-  logoPictureName_ = logoPicture();
-  logo_ = engine::ui::ImageView::create(logoPictureName_);
+  logo_ = engine::ui::ImageView::create("logo_solitaire.png");
   // The stencil draws the logo's shape; a second copy is what shows inside it.
-  auto* logoShape = engine::ui::ImageView::create(logoPictureName_);
+  auto* logoShape = engine::ui::ImageView::create("logo_solitaire.png");
   logoClip_ = engine::ClippingNode::create(logoShape);
   if (!background_ || !goldPile_ || !goldCoin_ || !logo_ || !logoClip_) return false;
+  addTitle(logo_, logoShape, titleLines_);
 
   background_->ignoreContentAdaptWithSize(false);
   addChild(background_);
@@ -250,15 +283,15 @@ void LoadingScene::animationClose() {
 }
 
 void LoadingScene::animationCloseFun(engine::Node* node) {
-  // Removing the node may free this scene.
-  const std::string logoPictureName = logoPictureName_;
   if (node != nullptr) node->removeFromParent();
   // The splash's own pictures are not shown again; the cache lets them go
   // with the scene (the tips frame stays: the table uses it).
   for (const char* picture : kSplashPictures) {
     engine::TextureCache::getInstance().removeTextureForKey(picture);
   }
-  engine::TextureCache::getInstance().removeTextureForKey(logoPictureName);
+  for (size_t i = 1; i <= std::size(kTitleLines); ++i) {
+    engine::TextureCache::getInstance().removeTextureForKey(kTitleKey + std::to_string(i));
+  }
 }
 
 void LoadingScene::screenSizeChanged(ScreenOrientation o) {

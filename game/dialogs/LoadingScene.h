@@ -37,20 +37,21 @@ class LoadingScene : public engine::ui::Widget {
   bool isCutShort() const { return cutShort_; }
 
   ScreenOrientation getOrientation() const { return orientation_; }
+  // The words of the title's lines as drawn (the interface's language).
+  const std::vector<std::string>& getTitleLines() const { return titleLines_; }
   float getElapsed() const { return elapsed_; }
 
   // Minimum time on screen, so the splash is seen even on fast machines.
   static constexpr float MIN_SHOW_TIME = 3.5f;
+  // The game's title and the line under it, drawn under the logo's fan.
+  static constexpr int TEXT_TITLE = 300;
+  static constexpr int TEXT_SUBTITLE = 301;
 
   // Queues the splash's pictures on the texture cache's loader, so they are
   // decoded while the window and its GL context are still being made (the
   // splash then takes them over instead of decoding them on its first frame).
   // The display scale must already be the one the window will have.
   static void prefetchPictures();
-  // The splash's logo, its title in the player's language:
-  // "logo_solitaire_<column>.png" (columnName), "logo_solitaire.png" for
-  // Simplified Chinese and for a language the asset set has no logo for.
-  static std::string logoPicture();
 
  private:
   LoadingScene();
@@ -66,9 +67,9 @@ class LoadingScene : public engine::ui::Widget {
   engine::ui::ImageView* goldCoin_ = nullptr;
   engine::ui::ImageView* logo_ = nullptr;
   engine::ClippingNode* logoClip_ = nullptr;
-  std::string logoPictureName_;
   std::vector<std::string> soundList_;
   std::vector<std::string> sheetList_;
+  std::vector<std::string> titleLines_;
   // Each sheet's texture is decoded off the main thread while the sounds
   // load: 0 pending, 1 done, -1 failed (already logged). So no frame of the
   // splash pays for decoding a whole sheet.

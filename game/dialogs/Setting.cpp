@@ -1,6 +1,8 @@
 #include "game/dialogs/Setting.h"
 
+#include <algorithm>
 #include <new>
+#include <vector>
 
 #include "engine/base/RefPtr.h"
 #include "engine/scene/Scene.h"
@@ -47,8 +49,13 @@ bool Setting::init(ScreenOrientation o) {
   Widget* orientationRoot = engine::ui::LayoutLoader::createNodeWithFile(orientationLayoutFile(orientation));
   Widget* rowRoot = engine::ui::LayoutLoader::createNodeWithFile(rowLayoutFile(orientation));
   if (!loadLayout(layoutFile(orientation))) return true;  // an empty page; the back key still closes it
-
+  fillPage(orientationRoot, rowRoot);
+  // Opened once the rows are in, so the page is fitted to them.
   open();
+  return true;
+}
+
+void Setting::fillPage(Widget* orientationRoot, Widget* rowRoot) {
   Widget* back = panel();
   engine::Node* head = back != nullptr ? back->getChildByName("head") : nullptr;
   if (auto* title = childByName<engine::ui::Text>(head, "title")) title->setString(languageText(TEXT_TITLE));
@@ -59,7 +66,7 @@ bool Setting::init(ScreenOrientation o) {
              [this](engine::Ref* s, TouchEventType t) { statisticsTouch(s, t); });
 
   auto* list = engine::ui::seekByName<engine::ui::ListView>(back, "list");
-  if (list == nullptr) return true;
+  if (list == nullptr) return;
   UserData* user = UserData::getInstance();
   if (Widget* model = childByName<Widget>(rowRoot, "back")) {
     addSwitchRow(list, model, TEXT_HINTS, user->tipsSwitch, &Setting::tipsSwitchTouch);
@@ -71,7 +78,7 @@ bool Setting::init(ScreenOrientation o) {
   }
 
   Widget* row = childByName<Widget>(orientationRoot, "back");
-  if (row == nullptr) return true;
+  if (row == nullptr) return;
   engine::RefPtr<Widget> keep(row);
   row->removeFromParent();
   list->pushBackCustomItem(row);
@@ -92,39 +99,92 @@ bool Setting::init(ScreenOrientation o) {
     b.box->addEventListener([this, h = b.handler](engine::Ref* s, CheckBoxEventType t) { (this->*h)(s, t); });
     if (auto* caption = childByName<engine::ui::Text>(b.box, "Label")) caption->setString(languageText(b.textId));
   }
+  fitOrientationCaptions(row, check);
   const ScreenOrientation chosen = user->orientationType;
   if (checkAuto != nullptr) checkAuto->setSelected(chosen == SCREEN_AUTO);
   if (checkLand != nullptr) checkLand->setSelected(chosen == SCREEN_LANDSCAPE);
   if (checkPort != nullptr) checkPort->setSelected(chosen != SCREEN_AUTO && chosen != SCREEN_LANDSCAPE);
-  return true;
+}
+
+void Setting::fitOrientationCaptions(engine::Node* row, engine::Node* check) {
+  if (check == nullptr) return;
+  // Each box's word runs to the right of its box, as far as the next box
+  // (the last one as far as the row's end); a language whose word is longer
+  // than that room gets it smaller, never running into the next box.
+  std::vector<CheckBox*> boxes;
+  for (CheckBox* box : {checkAuto, checkPort, checkLand}) {
+    if (box != nullptr) boxes.push_back(box);
+  }
+  std::sort(boxes.begin(), boxes.end(),
+            [](const CheckBox* a, const CheckBox* b) { return a->getPositionX() < b->getPositionX(); });
+  auto leftOf = [](const engine::Node* n) {
+    return n->getPositionX() - n->getAnchorPoint().x * n->getContentSize().width;
+  };
+  auto fit = [](engine::ui::Text* text, float room) {
+    const float width = text->getContentSize().width;
+    text->setScale(width > room && room > 0 ? room / width : 1.0f);
+  };
+  // The row's title, likewise, as far as the first box, or the row's end
+  // where the boxes stand on a line of their own under it (portrait).
+  if (auto* title = childByName<engine::ui::Text>(row, "title"); title != nullptr && check->getParent() == row) {
+    const bool boxesBelow = check->getPositionY() + check->getContentSize().height <=
+                            title->getPositionY() - title->getContentSize().height / 2;
+    float end = row->getContentSize().width;
+    if (!boxesBelow && !boxes.empty()) end = leftOf(check) + leftOf(boxes.front());
+    fit(title, end - CAPTION_GAP - leftOf(title));
+  }
+  // The words as drawn, and whether each ends before the next box (the last
+  // one before the row's end) where the layout file puts the boxes.
+  std::vector<engine::ui::Text*> captions;
+  bool fits = true;
+  for (size_t i = 0; i < boxes.size(); ++i) {
+    auto* caption = childByName<engine::ui::Text>(boxes[i], "Label");
+    captions.push_back(caption);
+    if (caption == nullptr) continue;
+    caption->setScale(1.0f);
+    const float captionEnd = leftOf(boxes[i]) + leftOf(caption) + caption->getContentSize().width;
+    const float room = i + 1 < boxes.size() ? leftOf(boxes[i + 1]) - CAPTION_GAP
+                                            : check->getContentSize().width - ROW_END_MARGIN;
+    fits = fits && captionEnd <= room;
+  }
+  if (fits || boxes.empty()) return;
+  // Otherwise the boxes are set again from the first one's place, each
+  // with its word, the room left over shared between them; where even
+  // that is short, the words get smaller together.
+  const float from = leftOf(boxes.front());
+  const float room = check->getContentSize().width - ROW_END_MARGIN - from;
+  float boxesAndOffsets = 0;
+  float words = 0;
+  for (size_t i = 0; i < boxes.size(); ++i) {
+    boxesAndOffsets += captions[i] != nullptr ? leftOf(captions[i]) : boxes[i]->getContentSize().width;
+    if (captions[i] != nullptr) words += captions[i]->getContentSize().width;
+  }
+  const float gaps = static_cast<float>(boxes.size() - 1);
+  const float least = gaps * (CAPTION_GAP + MIN_BOX_SPACING);
+  float scale = 1.0f;
+  if (words > 0 && boxesAndOffsets + words + least > room) scale = std::max(0.0f, room - boxesAndOffsets - least) / words;
+  const float spare = gaps > 0 ? (room - boxesAndOffsets - words * scale) / gaps : 0.0f;
+  float x = from;
+  for (size_t i = 0; i < boxes.size(); ++i) {
+    CheckBox* box = boxes[i];
+    box->setPositionX(x + box->getAnchorPoint().x * box->getContentSize().width);
+    float width = box->getContentSize().width;
+    if (engine::ui::Text* caption = captions[i]) {
+      caption->setScale(scale);
+      width = leftOf(caption) + caption->getContentSize().width * scale;
+    }
+    x += width + spare;
+  }
 }
 
 void Setting::layoutPage() {
   Widget* back = panel();
   if (back == nullptr) return;
-  const engine::Size win = winSize();
-  engine::Node* head = back->getChildByName("head");
-  const float hh = head != nullptr ? head->getContentSize().height : 0.0f;
   engine::Node* button = back->getChildByName("btn_count");
   const float bh = button != nullptr ? button->getContentSize().height : 0.0f;
-
-  if (engine::Node* listBack = back->getChildByName("list_back")) {
-    const float gap = orientation == SCREEN_PORTRAIT ? PORTRAIT_GAP : LANDSCAPE_GAP;
-    const float lh = win.height - hh - bh - BUTTON_BOTTOM - LIST_HEAD_GAP - gap;
-    listBack->setContentSize(engine::Size(listBack->getContentSize().width, lh));
-    if (auto* list = childByName<engine::ui::ListView>(listBack, "list")) {
-      list->setScrollBarEnabled(false);
-      list->setContentSize(engine::Size(listBack->getContentSize().width - 4, lh - 20));
-      list->setAnchorPoint(Vec2(0, 0));
-      list->setPosition(Vec2(2, 10));
-    }
-    // The page spans the window, so page and window coordinates agree.
-    listBack->setPosition(Vec2(win.width / 2, win.height - hh - LIST_HEAD_GAP - lh / 2));
-  }
-  if (button != nullptr) {
-    const float y = back->convertToNodeSpace(Vec2(0, BUTTON_BOTTOM + bh / 2)).y;
-    button->setPosition(Vec2(button->getPositionX(), y));
-  }
+  const float bottom =
+      fitPageList(bh, BUTTON_BOTTOM, orientation == SCREEN_PORTRAIT ? PORTRAIT_GAP : LANDSCAPE_GAP);
+  if (button != nullptr) button->setPosition(Vec2(button->getPositionX(), bottom + bh / 2));
 }
 
 void Setting::addSwitchRow(Widget* list, Widget* model, int textId, bool on, SwitchHandler handler) {
@@ -177,6 +237,8 @@ void Setting::autoCollectSwitchTouch(engine::Ref* sender, TouchEventType type) {
   UserData* user = UserData::getInstance();
   user->setAutoCompeleteSwitch(!user->autoCompeleteSwitch);
   showSwitch(sender, user->autoCompeleteSwitch);
+  // Whether the position can be won depends on the table's collection.
+  if (GameScene* scene = table()) scene->collectSwitchChanged();
 }
 
 void Setting::errorTipsSwitchTouch(engine::Ref* sender, TouchEventType type) {
@@ -239,7 +301,7 @@ void Setting::statisticsTouch(engine::Ref*, TouchEventType type) {
   if (GameScene* t = table()) t->resetIdelTime();
   engine::Scene* scene = runningScene();
   if (scene != nullptr && scene->getChildByName("StatisticsDialog") == nullptr) {
-    if (StatisticsDialog* page = StatisticsDialog::create(orientation)) scene->addChild(page);
+    if (StatisticsDialog* page = StatisticsDialog::create(orientation, true)) scene->addChild(page);
   }
   removeFromParent();
 }

@@ -51,10 +51,16 @@ class Setting : public DialogFrame {
   static constexpr int TEXT_AUTO_COLLECT = 19;
   static constexpr int TEXT_ERROR_TIPS = 138;
   static constexpr int TEXT_SOLVER = 196;
-  // Room kept under the list for the statistics button and the menu bar's
-  // place (units), and the extra gap a portrait page leaves.
+  // Kept between an orientation box's word and the next box.
+  static constexpr float CAPTION_GAP = 8.0f;
+  // Kept between a box's word and the row's rounded end, and at least
+  // between a word and the next box when the boxes are set anew.
+  static constexpr float ROW_END_MARGIN = 16.0f;
+  static constexpr float MIN_BOX_SPACING = 16.0f;
+  // Room kept under the statistics button (units), and the gap between the
+  // list and the button (a portrait page leaves more); a short window gives
+  // them up first (DialogFrame::fitPageList).
   static constexpr float BUTTON_BOTTOM = 110.0f;
-  static constexpr float LIST_HEAD_GAP = 5.0f;
   static constexpr float PORTRAIT_GAP = 60.0f;
   static constexpr float LANDSCAPE_GAP = 10.0f;
 
@@ -62,9 +68,12 @@ class Setting : public DialogFrame {
   Setting() = default;
   DialogFrame* rebuild(ScreenOrientation o) override;
   void layoutPage() override;
+  void fitOrientationCaptions(engine::Node* row, engine::Node* check);
 
  private:
   using SwitchHandler = void (Setting::*)(engine::Ref*, engine::ui::TouchEventType);
+  // The head, the statistics button and the seven rows.
+  void fillPage(engine::ui::Widget* orientationRoot, engine::ui::Widget* rowRoot);
   void addSwitchRow(engine::ui::Widget* list, engine::ui::Widget* model, int textId, bool on, SwitchHandler handler);
   // Shows the new state on the touched switch.
   static void showSwitch(engine::Ref* sender, bool on);

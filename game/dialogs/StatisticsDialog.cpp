@@ -11,6 +11,7 @@
 #include "engine/ui/ListView.h"
 #include "engine/ui/Text.h"
 #include "game/dialogs/ResetDialog.h"
+#include "game/dialogs/Setting.h"
 #include "game/table/GameScene.h"
 
 using engine::Vec2;
@@ -18,8 +19,8 @@ using engine::ui::TouchEventType;
 using engine::ui::Widget;
 using engine::ui::childByName;
 
-StatisticsDialog* StatisticsDialog::create(ScreenOrientation o) {
-  return finishCreate(new (std::nothrow) StatisticsDialog(), o);
+StatisticsDialog* StatisticsDialog::create(ScreenOrientation o, bool fromSettings) {
+  return finishCreate(new (std::nothrow) StatisticsDialog(), o, fromSettings);
 }
 
 std::string StatisticsDialog::layoutFile(ScreenOrientation o) {
@@ -38,11 +39,11 @@ std::string StatisticsDialog::winRateText(uint64_t games, uint64_t wins) {
   return text;
 }
 
-bool StatisticsDialog::init(ScreenOrientation o) {
+bool StatisticsDialog::init(ScreenOrientation o, bool openedFromSettings) {
   if (!initFrame("StatisticsDialog", o, Style::FullPage)) return false;
+  fromSettings = openedFromSettings;
   if (!loadLayout(layoutFile(orientation))) return true;  // an empty page; the back key still closes it
   page = panel();
-  open();
   engine::Node* head = page != nullptr ? page->getChildByName("head") : nullptr;
   if (auto* close = engine::ui::seekByName<engine::ui::Button>(head, "btn_close")) {
     close->addTouchEventListener([this](engine::Ref* s, TouchEventType t) { closeTouch(s, t); });
@@ -55,32 +56,22 @@ bool StatisticsDialog::init(ScreenOrientation o) {
     list->setScrollBarEnabled(false);
     setData(list);
   }
+  // Opened once the rows are in, so the page is fitted to them.
+  open();
   return true;
 }
 
 void StatisticsDialog::layoutPage() {
   Widget* back = panel();
   if (back == nullptr) return;
-  const engine::Size win = winSize();
-  engine::Node* head = back->getChildByName("head");
-  const float hh = head != nullptr ? head->getContentSize().height : 0.0f;
   engine::Node* ok = back->getChildByName("btn_ok");
   const float bh = ok != nullptr ? ok->getContentSize().height : 0.0f;
-
-  if (engine::Node* listBack = back->getChildByName("list_back")) {
-    const float gap = orientation == SCREEN_PORTRAIT ? PORTRAIT_GAP : LANDSCAPE_GAP;
-    const float lh = win.height - hh - bh - BUTTON_BOTTOM - LIST_HEAD_GAP - gap;
-    listBack->setContentSize(engine::Size(listBack->getContentSize().width, lh));
-    if (auto* list = childByName<engine::ui::ListView>(listBack, "list")) {
-      list->setContentSize(engine::Size(listBack->getContentSize().width - 4, lh - 20));
-      list->setAnchorPoint(Vec2(0, 0));
-      list->setPosition(Vec2(2, 10));
-    }
-    listBack->setPosition(Vec2(win.width / 2, win.height - hh - LIST_HEAD_GAP - lh / 2));
-  }
-  const float y = back->convertToNodeSpace(Vec2(0, BUTTON_BOTTOM + bh / 2)).y;
+  const float bottom =
+      fitPageList(bh, BUTTON_BOTTOM, orientation == SCREEN_PORTRAIT ? PORTRAIT_GAP : LANDSCAPE_GAP);
   for (const char* name : {"btn_reset", "btn_ok"}) {
-    if (engine::Node* button = back->getChildByName(name)) button->setPosition(Vec2(button->getPositionX(), y));
+    if (engine::Node* button = back->getChildByName(name)) {
+      button->setPosition(Vec2(button->getPositionX(), bottom + bh / 2));
+    }
   }
 }
 
@@ -128,9 +119,11 @@ void StatisticsDialog::reset() {
   user->setTotalScore(0);
   engine::Node* listBack = page != nullptr ? page->getChildByName("list_back") : nullptr;
   setData(childByName<engine::ui::ListView>(listBack, "list"));
+  // The new rows are fitted as the old ones were.
+  if (layoutRoot != nullptr && layoutRoot->getParent() == this) layoutPage();
 }
 
-DialogFrame* StatisticsDialog::rebuild(ScreenOrientation o) { return create(o); }
+DialogFrame* StatisticsDialog::rebuild(ScreenOrientation o) { return create(o, fromSettings); }
 
 void StatisticsDialog::resetTouch(engine::Ref*, TouchEventType type) {
   if (type != TouchEventType::ENDED) return;
@@ -143,7 +136,17 @@ void StatisticsDialog::resetTouch(engine::Ref*, TouchEventType type) {
 void StatisticsDialog::closeTouch(engine::Ref*, TouchEventType type) {
   if (type != TouchEventType::ENDED) return;
   playClick();
+  closePage();
+}
+
+void StatisticsDialog::closePage() {
   engine::RefPtr<StatisticsDialog> keep(this);
+  engine::RefPtr<engine::Node> parent(getParent());
   removeFromParent();
   if (GameScene* t = table()) t->resetIdelTime();
+  if (!fromSettings || !parent || parent->getChildByName("Setting") != nullptr) return;
+  if (Setting* settings = Setting::create(orientation)) {
+    parent->addChild(settings);
+    settings->finishOpening();
+  }
 }

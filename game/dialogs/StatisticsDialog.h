@@ -12,12 +12,13 @@ class ListView;
 
 // The full-page statistics: nine figures of the player record in a list, a
 // reset button (asks first, through ResetDialog) and an OK button. The page
-// shows the figures as they were when it was built or last reset.
+// shows the figures as they were when it was built or last reset. Opened
+// from the settings page, it goes back there when it closes.
 class StatisticsDialog : public DialogFrame {
  public:
-  static StatisticsDialog* create(ScreenOrientation o);
+  static StatisticsDialog* create(ScreenOrientation o, bool fromSettings = false);
   using DialogFrame::init;
-  virtual bool init(ScreenOrientation o);
+  virtual bool init(ScreenOrientation o, bool fromSettings);
 
   // Empties the list and fills it with the nine rows.
   void setData(engine::ui::ListView* list);
@@ -26,6 +27,10 @@ class StatisticsDialog : public DialogFrame {
   void reset();
 
   void closeTouch(engine::Ref* sender, engine::ui::TouchEventType type);
+  // Leaves the page (OK, its close button, the back key): the settings page
+  // it was opened from comes back as it stood, without sliding in again.
+  void closePage();
+  bool isFromSettings() const { return fromSettings; }
   void resetTouch(engine::Ref* sender, engine::ui::TouchEventType type);
 
   engine::ui::Widget* getPage() const { return page; }
@@ -47,9 +52,10 @@ class StatisticsDialog : public DialogFrame {
   static constexpr int TEXT_RESET = 79;
   static constexpr int TEXT_OK = 80;
   static constexpr int TEXT_BEST_STREAK = 82;
-  // Room under the list for the two buttons, and the extra portrait gap.
+  // Room under the two buttons, and the gap between them and the list (a
+  // portrait page leaves more); a short window gives them up first
+  // (DialogFrame::fitPageList).
   static constexpr float BUTTON_BOTTOM = 120.0f;
-  static constexpr float LIST_HEAD_GAP = 5.0f;
   static constexpr float PORTRAIT_GAP = 20.0f;
   static constexpr float LANDSCAPE_GAP = 10.0f;
 
@@ -60,4 +66,5 @@ class StatisticsDialog : public DialogFrame {
   void layoutPage() override;
 
   engine::ui::Widget* page = nullptr;
+  bool fromSettings = false;
 };

@@ -1,5 +1,6 @@
 #include "game/dialogs/StyleDialog.h"
 
+#include <algorithm>
 #include <functional>
 #include <new>
 #include <vector>
@@ -88,7 +89,6 @@ long long StyleDialog::winsMissing(int unlockWins) {
 bool StyleDialog::init(ScreenOrientation o) {
   if (!initFrame("StyleDialog", o, Style::FullPage)) return false;
   if (!loadLayout(layoutFile(orientation))) return true;  // an empty page
-  open();
   Widget* back = panel();
   Widget* head = childByName<Widget>(back, "head");
   if (auto* title = childByName<engine::ui::Text>(head, "title")) title->setString(languageText(TEXT_TITLE));
@@ -99,21 +99,43 @@ bool StyleDialog::init(ScreenOrientation o) {
   auto* outer = childByName<ListView>(back, "list");
   Widget* pageRoot = engine::ui::LayoutLoader::createNodeWithFile(pageLayoutFile(orientation));
   Widget* pageTemplate = childByName<Widget>(pageRoot, "back");
-  if (outer == nullptr || pageTemplate == nullptr) return true;
-  if (ListView* list = pageList(pageTemplate)) list->setScrollBarEnabled(false);
-  facePage = pageTemplate->clone();
-  backPage = pageTemplate->clone();
-  backgroundPage = pageTemplate->clone();
-  outer->pushBackCustomItem(facePage);
-  outer->pushBackCustomItem(backPage);
-  outer->pushBackCustomItem(backgroundPage);
-  initFrontStyle(facePage);
-  initCardBackStyle(backPage);
-  initBackStyle(backgroundPage);
+  if (outer != nullptr && pageTemplate != nullptr) {
+    if (ListView* list = pageList(pageTemplate)) list->setScrollBarEnabled(false);
+    facePage = pageTemplate->clone();
+    backPage = pageTemplate->clone();
+    backgroundPage = pageTemplate->clone();
+    outer->pushBackCustomItem(facePage);
+    outer->pushBackCustomItem(backPage);
+    outer->pushBackCustomItem(backgroundPage);
+    initFrontStyle(facePage);
+    initCardBackStyle(backPage);
+    initBackStyle(backgroundPage);
+  }
+  // Opened once the pages are in, so they are fitted to the window.
+  open();
   return true;
 }
 
 DialogFrame* StyleDialog::rebuild(ScreenOrientation o) { return create(o); }
+
+namespace {
+
+// Widens a page to `width`: its row of items grows with it, keeping its
+// side margins, and the right arrow keeps its distance from the right edge.
+void stretchPage(Widget* page, float width) {
+  const engine::Size size = page->getContentSize();
+  const float grow = width - size.width;
+  if (grow == 0.0f) return;
+  if (ListView* list = StyleDialog::pageList(page)) {
+    const engine::Size ls = list->getContentSize();
+    list->setContentSize(engine::Size(ls.width + grow, ls.height));
+    list->setPositionX(list->getPositionX() + grow * list->getAnchorPoint().x);
+  }
+  if (engine::Node* right = page->getChildByName("right")) right->setPositionX(right->getPositionX() + grow);
+  page->setContentSize(engine::Size(width, size.height));
+}
+
+}  // namespace
 
 void StyleDialog::layoutPage() {
   Widget* back = panel();
@@ -122,10 +144,29 @@ void StyleDialog::layoutPage() {
   const engine::Size win = winSize();
   engine::Node* head = back->getChildByName("head");
   const float hh = head != nullptr ? head->getContentSize().height : 0.0f;
-  list->setScrollBarEnabled(false);
+  // The list fills the page below the head, as wide as the window allows.
+  const float side = orientation == SCREEN_LANDSCAPE ? LANDSCAPE_SIDE : PORTRAIT_SIDE;
+  const float width = win.width - 2 * side;
   const float height = win.height - hh - LIST_HEAD_GAP - LIST_BOTTOM;
-  list->setContentSize(engine::Size(list->getContentSize().width, height));
-  list->setPosition(list->getPosition().x, win.height - hh - LIST_HEAD_GAP - height);
+  list->setContentSize(engine::Size(width, height));
+  list->setPosition(back->convertToNodeSpace(engine::Vec2(win.width / 2, 0)).x,
+                    win.height - hh - LIST_HEAD_GAP - height);
+
+  // The three pages shrink together until all of them fit; a window too
+  // short even for the smallest pages scrolls them, with its bar showing.
+  const std::vector<Widget*> pages = list->getItems();
+  float pagesHeight = 0;
+  for (Widget* page : pages) pagesHeight += page->getContentSize().height;
+  const float margins = pages.empty() ? 0.0f : list->getItemsMargin() * static_cast<float>(pages.size() - 1);
+  const float scale =
+      pagesHeight > 0 ? std::clamp((height - margins) / pagesHeight, MIN_PAGE_SCALE, 1.0f) : 1.0f;
+  for (Widget* page : pages) {
+    page->setScale(scale);
+    stretchPage(page, width / scale);
+    refreshArrows(page);
+  }
+  list->refreshLayout();
+  list->setScrollBarEnabled(list->canScroll());
 }
 
 Widget* StyleDialog::newItem() const {
@@ -137,6 +178,46 @@ void StyleDialog::fillTitle(Widget* page, int textId, bool arrows) {
   if (auto* label = childByName<engine::ui::Text>(page, "Label")) label->setString(languageText(textId));
   setChildVisible(page, "left", arrows);
   setChildVisible(page, "right", arrows);
+  if (!arrows) return;
+  // Each arrow pages the row it stands by; the row tells them when it moves.
+  for (const char* name : {"left", "right"}) {
+    auto* arrow = childByName<Widget>(page, name);
+    if (arrow == nullptr) continue;
+    const bool forward = arrow->getName() == "right";
+    arrow->setTouchEnabled(true);
+    arrow->addTouchEventListener([this, page, forward](engine::Ref* sender, TouchEventType type) {
+      arrowTouch(sender, type, page, forward);
+    });
+  }
+  if (ListView* list = pageList(page)) list->setScrollListener([this, page] { refreshArrows(page); });
+  refreshArrows(page);
+}
+
+void StyleDialog::arrowTouch(engine::Ref* sender, TouchEventType type, Widget* page, bool forward) {
+  auto* arrow = dynamic_cast<Widget*>(sender);
+  if (!released(type) || arrow == nullptr || !arrow->isEnabled()) return;
+  playClick();
+  if (ListView* list = pageList(page)) list->scrollByPage(forward, ARROW_PAGE_TIME);
+}
+
+void StyleDialog::refreshArrows(Widget* page) {
+  ListView* list = pageList(page);
+  if (list == nullptr) return;
+  list->refreshLayout();
+  const struct {
+    const char* name;
+    bool live;
+  } arrows[] = {{"left", list->canScrollBack()}, {"right", list->canScrollOn()}};
+  for (const auto& a : arrows) {
+    auto* arrow = childByName<Widget>(page, a.name);
+    if (arrow == nullptr) continue;
+    // A dimmed arrow stands at an end of its row: it takes no tap and no
+    // Tab stop.
+    arrow->setEnabled(a.live);
+    arrow->setOpacity(a.live ? 255 : DIMMED_ARROW_OPACITY);
+  }
+  // A focused item moves with its row; a focused arrow may have dimmed.
+  refreshFocus();
 }
 
 void StyleDialog::addRowItem(ListView* list, Widget* model, const std::string& frame, int id, Page page) {
@@ -377,13 +458,13 @@ void StyleDialog::addTips(std::string text) {
   Widget* tip = engine::ui::LayoutLoader::createNodeWithFile(kLockTipLayout);
   if (scene == nullptr || tip == nullptr) return;
   auto* label = childByName<engine::ui::Text>(tip, "text");
-  if (label != nullptr) label->setString(text);
-  if (auto* back = childByName<Widget>(tip, "back")) {
-    const float width = label != nullptr ? label->getContentSize().width : 0.0f;
-    back->setContentSize(engine::Size(width + TIP_PADDING, back->getContentSize().height));
+  if (label != nullptr) {
+    label->setString(text);
+    label->setTextHorizontalAlignment(engine::TextHAlign::Center);
   }
-  scene->addChild(tip);
   const engine::Size win = winSize();
+  if (auto* back = childByName<Widget>(tip, "back")) GameScene::wrapTips(tip, win.width, back->getContentSize().height);
+  scene->addChild(tip);
   tip->setPosition(win.width / 2, win.height / 2);
   engine::ui::cascadeOpacity(tip);
   tip->setOpacity(0);

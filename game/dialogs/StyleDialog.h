@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "engine/base/RefPtr.h"
@@ -41,6 +42,10 @@ class StyleDialog : public DialogFrame {
   void desktopStyleTouch(engine::Ref* sender, engine::ui::TouchEventType type);
   void addButtonTouch(engine::Ref* sender, engine::ui::TouchEventType type);
   void delButtonTouch(engine::Ref* sender, engine::ui::TouchEventType type);
+  // "left" or "right" of a page: one view of its row further that way.
+  void arrowTouch(engine::Ref* sender, engine::ui::TouchEventType type, engine::ui::Widget* page, bool forward);
+  // Dims the arrow at each end the page's row has reached.
+  void refreshArrows(engine::ui::Widget* page);
 
   engine::ui::Widget* getFacePage() const { return facePage; }
   engine::ui::Widget* getBackPage() const { return backPage; }
@@ -70,11 +75,18 @@ class StyleDialog : public DialogFrame {
   // Photo items carry their slot plus this; the background table stays below it.
   static constexpr int CUSTOM_TAG_BASE = 100;
   static constexpr DesktopBack_Style CUSTOM_DESKTOP_STYLE = 9;
-  // The outer list runs from this far below the head down to LIST_BOTTOM.
+  // The outer list runs from this far below the head down to LIST_BOTTOM,
+  // SIDE from the window's left and right edges; its pages shrink together
+  // (not below MIN_PAGE_SCALE) until all three are in view.
   static constexpr float LIST_HEAD_GAP = 10.0f;
-  static constexpr float LIST_BOTTOM = 110.0f;
+  static constexpr float LIST_BOTTOM = 10.0f;
+  static constexpr float LANDSCAPE_SIDE = 40.0f;
+  static constexpr float PORTRAIT_SIDE = 10.0f;
+  static constexpr float MIN_PAGE_SCALE = 0.6f;
+  // An arrow's page turn, and how an arrow at the end of its row shows.
+  static constexpr float ARROW_PAGE_TIME = 0.3f;
+  static constexpr uint8_t DIMMED_ARROW_OPACITY = 70;
   static constexpr float BACK_REBUILD_DELAY = 0.01f;
-  static constexpr float TIP_PADDING = 100.0f;
   static constexpr float TIP_FADE_IN = 0.2f;
   static constexpr float TIP_SHOW = 2.0f;
   static constexpr float TIP_FADE_OUT = 0.5f;

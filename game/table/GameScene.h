@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -264,6 +265,12 @@ class GameScene : public engine::Layer {
   void initStatuBar();
   void startAddTime();
   void stopAddTime();
+  // The clock counts play: it stands still while a full page (settings,
+  // themes, statistics) covers the table and goes on when the last one
+  // closes. The pages call this as they come and go.
+  void fullPageChanged();
+  // A full page is on stage above the table.
+  static bool fullPageOpen();
   void resetIdelTime();
   void addScore(int points);
   // " mm:ss" as the time label prints it (minutes may pass 99).
@@ -595,24 +602,37 @@ class GameScene : public engine::Layer {
   void positionChanged();
   // The table's cards as the solver sees them.
   solver::Position currentPosition() const;
+  // The rule the verdict follows: with automatic collection on, a position
+  // is winnable only if it can be won with the table's collection after
+  // every move.
+  static solver::Collection solveCollection();
   // The per-frame work while a search is due, running or being played: the
   // debounce, the answer, the next move of solve-from-here.
   void solverTick(float dt);
   void applySolveResult(const solver::Result& result);
   // The switch was turned: off stops everything and hides the mark.
   void solverSwitchChanged();
+  // Automatic collection was switched: the verdict is asked again under the
+  // new rule.
+  void collectSwitchChanged();
   // A new deal or replay: no answer, no play, nothing played by the solver.
   void forgetSolve();
   // Plays the solver's moves one every SOLVE_PLAY_INTERVAL s with the
   // table's own flights until the game is won, a touch or a key stops it, or
-  // the position turns out not to be winnable.
+  // the position turns out not to be winnable. A position that cannot be
+  // won, or whose answer is not in yet, is said so in a floating message.
   void solveFromHere();
   void stopSolveFromHere();
-  // The first card getCanDownPoke would collect that no card still in play
-  // could want as a parent; null when there is none.
-  Poker* getSafeDownPoke();
   // One planned move as an ordinary flight; false when it cannot start.
   bool playSolverMove(const solver::Move& move);
+  // The answer's first move as a hint, when the answer is for the position
+  // on the table and winnable; false otherwise.
+  bool solverTip(Tips_info& tip);
+  // The message for a move that lost a winnable game: what the move and the
+  // collection after it did.
+  std::string lostMessage() const;
+  // A game solve-from-here played ends in the Solved dialog.
+  void openSolvedDialog();
   // The mark in the status bar, made beside the clock's label; the bar's fit places it.
   void placeSolverMark();
   void updataSolverMark();
@@ -623,17 +643,29 @@ class GameScene : public engine::Layer {
   void openDealDialog();
   static constexpr float SOLVE_DEBOUNCE_TIME = 0.25f;
   static constexpr float SOLVE_PLAY_INTERVAL = 0.4f;
-  // The library holds about 600 bytes a position it has seen: 150 000 keep
-  // a search near 90 MB and 0.3 s. About nine deals in ten are answered
-  // within it (the classic lost deal, 11982, takes 83 000); a million took
-  // 600 MB and 2 s on the deals that need that many.
-  static constexpr int64_t SOLVE_MAX_ITERATIONS = 150'000;
+  // The search's budget, chosen by bench/VerdictBench.cpp over the classic
+  // deals 1 to 32000 and a thousand random ones: the library holds about
+  // 600 bytes a position it has seen, so its iterations are kept few; our
+  // own search holds at most SOLVE_MAX_MEMORY and looks at so many
+  // positions, the first SOLVE_BEST_FIRST_POSITIONS best first. The
+  // seconds are the worker's processor time, so a busy machine changes no
+  // answer.
+  static constexpr int64_t SOLVE_MAX_ITERATIONS = 40'000;
   static constexpr double SOLVE_MAX_SECONDS = 2.0;
+  static constexpr int64_t SOLVE_MAX_POSITIONS = 3'000'000;
+  static constexpr size_t SOLVE_MAX_MEMORY = size_t{32} << 20;
+  static constexpr int64_t SOLVE_BEST_FIRST_POSITIONS = 700'000;
   static constexpr float SOLVE_LOST_TIP_TIME = 2.5f;
+  static constexpr float SOLVE_TIP_TIME = 2.0f;
   static constexpr int SOLVER_TEXT_WINNABLE = 192;
   static constexpr int SOLVER_TEXT_LOST = 193;
   static constexpr int SOLVER_TEXT_UNKNOWN = 194;
   static constexpr int SOLVER_TEXT_LOST_TIP = 195;
+  static constexpr int SOLVER_TEXT_LOST_COLLECTED_TIP = 203;
+  static constexpr int SOLVER_TEXT_CANNOT_SOLVE = 204;
+  static constexpr int SOLVER_TEXT_NO_ANSWER = 205;
+  static constexpr int SOLVER_TEXT_LOOKING = 206;
+  static constexpr int SOLVER_TEXT_GAME_OVER = 207;
   static constexpr const char* kSolverKey = "solverTick";
   static constexpr const char* kSolverMarkName = "solverMark";
 
@@ -643,9 +675,23 @@ class GameScene : public engine::Layer {
   // window wraps to it.
   void addTips(float duration, std::string text, std::string layout);
   void tipsMoveCallFun(engine::Node* node);
+  // Every message on screen wrapped to the window again and moved where it
+  // covers no text of an open dialog: run when a dialog opens and when the
+  // window changes size.
+  void placeTips();
+  // A message's words wrap at the window's width less TIPS_MARGIN on either
+  // side, and its backdrop ("back", `lineHeight` high for one line) grows
+  // round them.
+  static void wrapTips(engine::Node* tips, float windowWidth, float lineHeight);
   static constexpr const char* kLockTipsLayout = "GameScene/lock_tips.csb";
   static constexpr const char* kMoveTipsLayout = "GameScene/move_tips.csb";
   static constexpr int TIPS_Z = 999;
+  static constexpr float TIPS_MARGIN = 20.0f;
+  // The message's backdrop: wider than its words by TIPS_PADDING, and at
+  // least TIPS_LINE_PADDING higher than wrapped words.
+  static constexpr float TIPS_PADDING = 100.0f;
+  static constexpr float TIPS_LINE_PADDING = 24.0f;
+  static constexpr float TIPS_RISE = 50.0f;
 
   // --- appearance.cpp ----------------------------------------------------------
   // A new face or back style redraws every card in the cells at once; the
@@ -697,6 +743,8 @@ class GameScene : public engine::Layer {
   uint64_t gameSteps = 0;
   uint64_t gameTime = 0;
   bool clockRunning = false;
+  // The clock runs but its tick is off while a full page covers the table.
+  bool clockPaused = false;
   bool gameStarted = false;
   float idleTime = 0.0f;
   // Automatic hints shown since the player's last touch or key.
@@ -756,6 +804,13 @@ class GameScene : public engine::Layer {
   bool menuShown = true;
   float bannerHeight = 0.0f;
   std::vector<engine::Node*> tipsNodes;
+  // Where each message in tipsNodes began its rise (placeTips moves it), and
+  // its backdrop's height for one line.
+  struct Tips_Place {
+    float baseY;
+    float lineHeight;
+  };
+  std::map<const engine::Node*, Tips_Place> tipsPlaces;
   Focus_Place focusPlace;
   int focusDepth = 0;
   bool focusShown = false;
@@ -773,9 +828,15 @@ class GameScene : public engine::Layer {
   // Seconds until the search starts; below 0 when none is due.
   float solveDelay = -1.0f;
   bool solveRunning = false;
-  // The answer's moves and the position they start from.
+  // The answer's moves, the position they start from and the rule they
+  // follow.
   solver::Position solvedPosition;
   std::vector<solver::Move> solvedMoves;
+  solver::Collection solvedCollection = solver::Collection::Optional;
+  // The answer was asked for solve-from-here to play.
+  bool solvedForPlay = false;
+  // The last position found winnable, for what the move that lost it did.
+  solver::Position winnablePosition;
   bool autoSolving = false;
   float autoSolveWait = 0.0f;
   // The moves being played, and the position the next one starts from.

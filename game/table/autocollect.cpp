@@ -62,14 +62,15 @@ void GameScene::sucess() {
   resetIdelTime();
   save();
 
-  // Solve-from-here finished it: the statistics and the reward are the
-  // player's own wins only.
+  // Solve-from-here played it: the statistics and the reward are the
+  // player's own wins only, and the Solved dialog says so.
   if (solverPlayed) {
     autoSolving = false;
     operationList.clear();
     operationStr.clear();
     clearRedo();
     updataBtnBackStatu();
+    openSolvedDialog();
     return;
   }
 

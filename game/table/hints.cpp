@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -112,6 +113,19 @@ void GameScene::updataTipList() {
   tipsList.insert(tipsList.end(), fromHelp.begin(), fromHelp.end());
   tipsList.insert(tipsList.end(), useful.begin(), useful.end());
   tipsList.insert(tipsList.end(), rest.begin(), rest.end());
+
+  // A winnable position's first hint is the solver's next move, which keeps
+  // it winnable; the table's own hints follow, that move not among them
+  // again.
+  Tips_info first;
+  if (solverTip(first)) {
+    auto same = [&first](const Tips_info& t) {
+      return t.card == first.card && t.type == first.type && t.toMoveCell == first.toMoveCell &&
+             t.toHelpCell == first.toHelpCell && t.toDownCell == first.toDownCell && t.count == first.count;
+    };
+    tipsList.erase(std::remove_if(tipsList.begin(), tipsList.end(), same), tipsList.end());
+    tipsList.insert(tipsList.begin(), first);
+  }
 }
 
 engine::Vec2 GameScene::tipTarget(const Tips_info& tip) {

@@ -11,6 +11,7 @@
 #include "game/dialogs/DialogFrame.h"
 #include "game/record/UserData.h"
 #include "game/table/GameScene.h"
+#include "game/table/TableCommands.h"
 
 using engine::KeyCode;
 
@@ -36,13 +37,6 @@ engine::Rect unite(const engine::Rect& a, const engine::Rect& b) {
 engine::Vec2 centre(const engine::Rect& r) { return engine::Vec2(r.getMidX(), r.getMidY()); }
 
 bool released(const engine::KeyInput& key) { return !key.pressed; }
-
-// Ctrl (Shift allowed, Alt not) with the key: a shortcut.
-bool withCtrl(const engine::KeyInput& key) {
-  return key.hasModifier(engine::KEYMOD_CTRL) && !key.hasModifier(engine::KEYMOD_ALT);
-}
-
-bool plain(const engine::KeyInput& key) { return key.modifiers == engine::KEYMOD_NONE; }
 
 engine::ui::ImageView* makeFrame(GameScene* table, int z) {
   auto* frame = engine::ui::ImageView::create(GameScene::kTipsFrameFile, engine::ui::Widget::TextureResType::LOCAL);
@@ -100,40 +94,38 @@ bool GameScene::shortcutKey(const engine::KeyInput& key) {
   // the new-game options are those buttons' own dialog.
   const bool options = DialogFrame::findDialog("StartOpitionDialog") != nullptr;
   const bool free = !dialogOpen();
-  if (withCtrl(key) && key.key == KeyCode::N) {
-    if (!free && !options) return false;
-    cancelHold();
-    startTouch(nullptr, engine::ui::TouchEventType::ENDED);
-    return true;
-  }
-  if (withCtrl(key) && key.key == KeyCode::R) {
-    if (!free && !options) return false;
-    cancelHold();
-    // The options dialog's replay button.
-    UserData::getInstance()->playEffectSound(kButtonSound, 1);
-    replay();
-    if (engine::Node* dialog = DialogFrame::findDialog("StartOpitionDialog")) dialog->removeFromParent();
-    return true;
-  }
-  // Ctrl+Y and Ctrl+Shift+Z are redo, as in the desktop's other programs.
-  const bool redo = withCtrl(key) && (key.key == KeyCode::Y ||
-                                      (key.key == KeyCode::Z && key.hasModifier(engine::KEYMOD_SHIFT)));
-  if (withCtrl(key) && key.key == KeyCode::Z && !redo) {
-    if (!free) return false;
-    cancelHold();
-    returnTouch(nullptr, engine::ui::TouchEventType::ENDED);
-    return true;
-  }
-  if (redo) {
-    if (!free) return false;
-    cancelHold();
-    redoTouch(nullptr, engine::ui::TouchEventType::ENDED);
-    return true;
-  }
-  if (plain(key) && key.key == KeyCode::H) {
-    if (!free) return false;
-    tipsTouch(nullptr, engine::ui::TouchEventType::ENDED);
-    return true;
+  switch (commandForKey(key)) {
+    case TableCommand::NewGame:
+      if (!free && !options) return false;
+      cancelHold();
+      startTouch(nullptr, engine::ui::TouchEventType::ENDED);
+      return true;
+    case TableCommand::Replay:
+      if (!free && !options) return false;
+      cancelHold();
+      // The options dialog's replay button.
+      UserData::getInstance()->playEffectSound(kButtonSound, 1);
+      replay();
+      if (engine::Node* dialog = DialogFrame::findDialog("StartOpitionDialog")) dialog->removeFromParent();
+      return true;
+    case TableCommand::Undo:
+      if (!free) return false;
+      cancelHold();
+      returnTouch(nullptr, engine::ui::TouchEventType::ENDED);
+      return true;
+    case TableCommand::Redo:
+      if (!free) return false;
+      cancelHold();
+      redoTouch(nullptr, engine::ui::TouchEventType::ENDED);
+      return true;
+    case TableCommand::Hint:
+      if (!free) return false;
+      tipsTouch(nullptr, engine::ui::TouchEventType::ENDED);
+      return true;
+    case TableCommand::ChooseDeal:
+    case TableCommand::SolveFromHere:  // the solver's keys (solverShortcutKey)
+    case TableCommand::None:
+      return false;
   }
   return false;
 }

@@ -301,6 +301,9 @@ void GameScene::operateModeChanged() {
   } else {
     for (int n = 1; n <= MOVE_CELL_COUNT; ++n) updataCellSpace(n);
   }
+  // The keyboard's frame follows its cell to the new place, through the
+  // columns' re-spacing.
+  updataFocusFrame();
 }
 
 void GameScene::finishRollIn() {
@@ -437,6 +440,7 @@ void GameScene::screenSizeChanged(ScreenOrientation o) {
     fitBackground();
     operateModeChanged();
     placeSaveMark();
+    placeTips();
     return;
   }
 
@@ -445,6 +449,7 @@ void GameScene::screenSizeChanged(ScreenOrientation o) {
     node->removeFromParent();
   }
   tipsNodes.clear();
+  tipsPlaces.clear();
 
   screenOrientation = o;
   removeBarLayouts();

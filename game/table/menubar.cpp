@@ -13,6 +13,7 @@
 #include "game/dialogs/Setting.h"
 #include "game/dialogs/PropDialog.h"
 #include "game/dialogs/StartOpitionDialog.h"
+#include "game/dialogs/StatisticsDialog.h"
 #include "game/dialogs/StyleDialog.h"
 #include "game/table/GameScene.h"
 
@@ -38,7 +39,7 @@ struct BackKeyRow {
 };
 constexpr BackKeyRow kBackKeyOrder[] = {
     {"Setting", false},         {"StartOpitionDialog", false}, {"StyleDialog", false}, {"GameWin", true},
-    {"PropDialog", false},      {"StatisticsDialog", false},   {"UnlocktipsDialog", true},
+    {"SolvedDialog", true},     {"PropDialog", false},      {"StatisticsDialog", false},   {"UnlocktipsDialog", true},
     {"ExitDialog", true},       {"ResetDialog", true},         {"RemoveDialog", true},
 };
 
@@ -207,6 +208,9 @@ void GameScene::onKeyReleased(engine::KeyCode key) {
     auto* dialog = dynamic_cast<DialogFrame*>(node);
     if (row.animated && dialog != nullptr) {
       dialog->animationClose();
+    } else if (auto* statistics = dynamic_cast<StatisticsDialog*>(node)) {
+      // Back to the settings page it came from, as its own buttons go.
+      statistics->closePage();
     } else {
       node->removeFromParent();
     }

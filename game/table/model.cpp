@@ -40,6 +40,7 @@ GameScene::~GameScene() {
   tipsList.clear();
   operationList.clear();
   tipsNodes.clear();
+  tipsPlaces.clear();
   comboNode = nullptr;
   stepText = scoreText = timeText = nullptr;
   appwallButton = nullptr;

@@ -314,9 +314,8 @@ bool takeOffTop(GameScene& table, Poker* card) {
 
 void autoCollect(GameScene* table) {
   if (!UserData::getInstance()->autoCompeleteSwitch) return;
-  // While the solver plays, only cards no move could still need go up:
-  // its plan may want a collectible card as a parent.
-  if (Poker* next = table->autoSolving ? table->getSafeDownPoke() : table->getCanDownPoke()) {
+  // Solve-from-here's moves were found with this same collection after each.
+  if (Poker* next = table->getCanDownPoke()) {
     table->clickDownPoke(next, static_cast<unsigned long>(table->getDownIndex(next->suit)), false);
   }
 }

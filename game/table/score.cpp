@@ -9,15 +9,18 @@
 #include "engine/actions/ScaleTo.h"
 #include "engine/actions/Sequence.h"
 #include "engine/actions/Spawn.h"
+#include "engine/app/SceneManager.h"
 #include "engine/base/Log.h"
 #include "engine/base/RefPtr.h"
 #include "engine/resources/FontCache.h"
+#include "engine/scene/Scene.h"
 #include "engine/ui/Helper.h"
 #include "engine/ui/ImageView.h"
 #include "engine/ui/LayoutLoader.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/TextAtlas.h"
 #include "game/data/swCsvMgr.h"
+#include "game/dialogs/DialogFrame.h"
 #include "game/record/UserData.h"
 #include "game/table/GameScene.h"
 #include "game/table/StatusRow.h"
@@ -176,6 +179,32 @@ void GameScene::stopAddTime() {
   if (!clockRunning) return;
   unschedule(kClockKey);
   clockRunning = false;
+  clockPaused = false;
+}
+
+bool GameScene::fullPageOpen() {
+  engine::Scene* scene = engine::SceneManager::getInstance().getRunningScene();
+  if (scene == nullptr) return false;
+  for (engine::Node* child : scene->getChildren()) {
+    const auto* page = dynamic_cast<const DialogFrame*>(child);
+    if (page != nullptr && page->isRunning() && page->getStyle() == DialogFrame::Style::FullPage &&
+        DialogFrame::isDialogName(page->getName())) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void GameScene::fullPageChanged() {
+  if (!clockRunning) return;
+  const bool covered = fullPageOpen();
+  if (covered && !clockPaused) {
+    unschedule(kClockKey);
+    clockPaused = true;
+  } else if (!covered && clockPaused) {
+    clockPaused = false;
+    schedule([this](float dt) { updateSomething(dt); }, CLOCK_INTERVAL, kClockKey);
+  }
 }
 
 void GameScene::resetIdelTime() {
@@ -206,8 +235,9 @@ void GameScene::addStep(int /*n*/, bool /*flag*/) {
 
 void GameScene::startAddTime() {
   if (clockRunning) return;
-  schedule([this](float dt) { updateSomething(dt); }, CLOCK_INTERVAL, kClockKey);
   clockRunning = true;
+  clockPaused = fullPageOpen();
+  if (!clockPaused) schedule([this](float dt) { updateSomething(dt); }, CLOCK_INTERVAL, kClockKey);
   // A restored game under way comes back started: it was counted already.
   if (gameStarted) return;
   gameStarted = true;

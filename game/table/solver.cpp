@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -10,16 +11,31 @@
 #include "game/card/Poker.h"
 #include "game/dialogs/DealDialog.h"
 #include "game/dialogs/DialogFrame.h"
+#include "game/dialogs/SolvedDialog.h"
 #include "game/record/UserData.h"
 #include "game/table/GameScene.h"
-
-using engine::KeyCode;
+#include "game/table/TableCommands.h"
 
 namespace {
 
 constexpr float kMarkFontScale = 0.8f;
 
 bool solverOn() { return UserData::getInstance()->solverSwitch; }
+
+// A card as the player reads it: rank and suit sign ("10♥").
+std::string cardName(const solver::Card& card) {
+  static const char* const kRanks[] = {"?", "A", "2", "3", "4", "5", "6", "7", "8", "9", "10", "J", "Q", "K"};
+  static const char* const kSuits[] = {"?", "\u2660", "\u2665", "\u2663", "\u2666"};
+  const std::string rank = card.face >= 1 && card.face <= 13 ? kRanks[card.face] : "?";
+  return rank + (card.suit >= 1 && card.suit <= 4 ? kSuits[card.suit] : "?");
+}
+
+// The language table's text with its "%s" filled in.
+std::string fillText(const std::string& format, const std::string& value) {
+  const size_t at = format.find("%s");
+  if (at == std::string::npos) return format;
+  return format.substr(0, at) + value + format.substr(at + 2);
+}
 
 }  // namespace
 
@@ -35,6 +51,10 @@ solver::Position GameScene::currentPosition() const {
     if (!downCells[d].empty()) p.foundations[d] = downCells[d].back()->face;
   }
   return p;
+}
+
+solver::Collection GameScene::solveCollection() {
+  return UserData::getInstance()->autoCompeleteSwitch ? solver::Collection::Automatic : solver::Collection::Optional;
 }
 
 void GameScene::positionChanged() {
@@ -89,6 +109,17 @@ void GameScene::solverSwitchChanged() {
   unschedule(kSolverKey);
 }
 
+void GameScene::collectSwitchChanged() {
+  if (solveState == SOLVE_OFF && !autoSolving) return;  // nothing was asked, nothing to ask again
+  // A verdict under the other rule says nothing of this one.
+  lastVerdict = SOLVE_OFF;
+  // A plan made for the other rule is dropped; the answer under this one
+  // replaces it.
+  autoPlan.clear();
+  autoExpected = solver::Position{};
+  positionChanged();
+}
+
 void GameScene::solverTick(float dt) {
   if (solveDelay >= 0.0f) {
     solveDelay -= dt;
@@ -98,7 +129,14 @@ void GameScene::solverTick(float dt) {
     if (solveDelay < 0.0f) {
       if (!solverWorker) solverWorker = std::make_unique<SolverWorker>();
       solvedPosition = currentPosition();
-      solverWorker->submit(++solveJob, solvedPosition, {SOLVE_MAX_ITERATIONS, SOLVE_MAX_SECONDS});
+      solvedCollection = solveCollection();
+      // While solve-from-here plays, its moves are single cards wherever
+      // a win allows it.
+      solvedForPlay = autoSolving;
+      solverWorker->submit(++solveJob, solvedPosition,
+                           {SOLVE_MAX_ITERATIONS, SOLVE_MAX_SECONDS, SOLVE_MAX_POSITIONS, SOLVE_MAX_MEMORY,
+                            SOLVE_BEST_FIRST_POSITIONS, solvedForPlay},
+                           solvedCollection);
       solveRunning = true;
     }
   }
@@ -110,7 +148,9 @@ void GameScene::solverTick(float dt) {
   }
   if (autoSolving) {
     autoSolveWait -= dt;
-    if (gameState != STATE_PLAYING) {
+    if (gameState == STATE_DEALING) {
+      // Asked for during the deal: the answer comes once the cards lie.
+    } else if (gameState != STATE_PLAYING) {
       stopSolveFromHere();
     } else if (autoSolveWait <= 0.0f && !busy) {
       const solver::Position now = currentPosition();
@@ -118,11 +158,21 @@ void GameScene::solverTick(float dt) {
         // Automatic collection (or anything else) moved cards the plan did
         // not: take the answer for this position, or ask for one.
         const bool answered = !solveRunning && solveDelay < 0.0f && now == solvedPosition;
-        if (answered && solveState == SOLVE_WINNABLE && !solvedMoves.empty()) {
+        const bool runs = std::any_of(solvedMoves.begin(), solvedMoves.end(),
+                                      [](const solver::Move& m) { return m.count > 1; });
+        if (answered && solveState == SOLVE_WINNABLE && runs && !solvedForPlay) {
+          // The verdict's win flies a run at once: ask for one of single
+          // cards to play.
+          positionChanged();
+          solveDelay = 0.0f;
+        } else if (answered && solveState == SOLVE_WINNABLE && !solvedMoves.empty()) {
           autoPlan = solvedMoves;
           autoExpected = now;
           autoNext = 0;
         } else if (answered && (solveState == SOLVE_LOST || solveState == SOLVE_UNKNOWN)) {
+          addTips(SOLVE_TIP_TIME,
+                  languageText(solveState == SOLVE_LOST ? SOLVER_TEXT_CANNOT_SOLVE : SOLVER_TEXT_NO_ANSWER),
+                  kMoveTipsLayout);
           stopSolveFromHere();
         } else if (!solveRunning && solveDelay < 0.0f) {
           positionChanged();
@@ -135,6 +185,7 @@ void GameScene::solverTick(float dt) {
         const solver::Move move = autoPlan[autoNext];
         if (playSolverMove(move)) {
           solver::apply(autoExpected, move);
+          if (solvedCollection == solver::Collection::Automatic) solver::collectAll(autoExpected);
           ++autoNext;
           autoSolveWait = SOLVE_PLAY_INTERVAL;
         } else {
@@ -160,14 +211,82 @@ void GameScene::applySolveResult(const solver::Result& result) {
       break;
   }
   if (solveState == SOLVE_LOST && lastVerdict == SOLVE_WINNABLE && !autoSolving) {
-    addTips(SOLVE_LOST_TIP_TIME, languageText(SOLVER_TEXT_LOST_TIP), kMoveTipsLayout);
+    addTips(SOLVE_LOST_TIP_TIME, lostMessage(), kMoveTipsLayout);
   }
   if (solveState == SOLVE_WINNABLE || solveState == SOLVE_LOST) lastVerdict = solveState;
+  if (solveState == SOLVE_WINNABLE) winnablePosition = solvedPosition;
   updataSolverMark();
+  // The answer's first move leads the hints from now on.
+  Tips_info first;
+  if (solverTip(first)) updataTipList();
+}
+
+std::string GameScene::lostMessage() const {
+  solver::Move move;
+  std::vector<solver::Move> collected;
+  if (!solver::explain(winnablePosition, solvedPosition, solvedCollection, move, collected) || collected.empty()) {
+    return languageText(SOLVER_TEXT_LOST_TIP);
+  }
+  // What the move did includes the cards the table sent up after it: the
+  // message names them.
+  std::string cards;
+  for (const solver::Move& up : collected) cards += (cards.empty() ? "" : " ") + cardName(up.card);
+  return fillText(languageText(SOLVER_TEXT_LOST_COLLECTED_TIP), cards);
+}
+
+bool GameScene::solverTip(Tips_info& tip) {
+  if (!solverOn() || gameState != STATE_PLAYING || solveState != SOLVE_WINNABLE || solveRunning ||
+      solveDelay >= 0.0f || solvedMoves.empty() || solvedCollection != solveCollection() ||
+      !(solvedPosition == currentPosition())) {
+    return false;
+  }
+  const solver::Move& move = solvedMoves.front();
+  Poker* card = nullptr;
+  if (move.fromKind == solver::Place::Column && move.from >= 1 && move.from <= static_cast<int>(moveCells.size())) {
+    const auto& column = moveCells[static_cast<size_t>(move.from - 1)];
+    if (move.count >= 1 && static_cast<size_t>(move.count) <= column.size()) {
+      card = column[column.size() - static_cast<size_t>(move.count)];
+    }
+  } else if (move.fromKind == solver::Place::FreeCell && move.from >= 1 &&
+             move.from <= static_cast<int>(helpCells.size())) {
+    const auto& cell = helpCells[static_cast<size_t>(move.from - 1)];
+    if (!cell.empty()) card = cell.back();
+  }
+  if (card == nullptr || card->face != move.card.face || card->suit != move.card.suit) return false;
+  const bool fromColumn = move.fromKind == solver::Place::Column;
+  switch (move.toKind) {
+    case solver::Place::Column:
+      tip = Tips_info{card, move.to, move.count, 0, 0, fromColumn ? MOVE_TO_MOVE : HELP_TO_MOVE};
+      return true;
+    case solver::Place::FreeCell:
+      if (!fromColumn) return false;  // no hint moves a card between free cells
+      tip = Tips_info{card, 0, 1, move.to, 0, MOVE_TO_HELP};
+      return true;
+    case solver::Place::Foundation:
+      tip = Tips_info{card, 0, 1, 0, move.to, fromColumn ? MOVE_TO_DOWN : HELP_TO_DOWN};
+      return true;
+  }
+  return false;
 }
 
 void GameScene::solveFromHere() {
-  if (gameState != STATE_PLAYING || autoSolving) return;
+  if (autoSolving) return;
+  if (gameState == STATE_FINISHED) {
+    addTips(SOLVE_TIP_TIME, languageText(SOLVER_TEXT_GAME_OVER), kMoveTipsLayout);
+    return;
+  }
+  if (gameState != STATE_PLAYING && gameState != STATE_DEALING) return;  // no cards on the table yet
+  const bool answered = gameState == STATE_PLAYING && !solveRunning && solveDelay < 0.0f &&
+                        solvedCollection == solveCollection() && solvedPosition == currentPosition();
+  if (answered && (solveState == SOLVE_LOST || solveState == SOLVE_UNKNOWN)) {
+    addTips(SOLVE_TIP_TIME,
+            languageText(solveState == SOLVE_LOST ? SOLVER_TEXT_CANNOT_SOLVE : SOLVER_TEXT_NO_ANSWER),
+            kMoveTipsLayout);
+    return;
+  }
+  if (!answered || solveState != SOLVE_WINNABLE) {
+    addTips(SOLVE_TIP_TIME, languageText(SOLVER_TEXT_LOOKING), kMoveTipsLayout);
+  }
   autoSolving = true;
   autoSolveWait = 0.0f;
   autoPlan.clear();
@@ -192,11 +311,14 @@ bool GameScene::playSolverMove(const solver::Move& move) {
   if (move.fromKind == solver::Place::Column) {
     if (move.from < 1 || move.from > static_cast<int>(moveCells.size())) return false;
     const auto& column = moveCells[static_cast<size_t>(move.from - 1)];
-    if (!column.empty()) card = column.back();
+    // A run travels as its lowest card with the cards on it.
+    if (move.count >= 1 && static_cast<size_t>(move.count) <= column.size()) {
+      card = column[column.size() - static_cast<size_t>(move.count)];
+    }
   } else if (move.fromKind == solver::Place::FreeCell) {
     if (move.from < 1 || move.from > static_cast<int>(helpCells.size())) return false;
     const auto& cell = helpCells[static_cast<size_t>(move.from - 1)];
-    if (!cell.empty()) card = cell.back();
+    if (!cell.empty() && move.count == 1) card = cell.back();
   }
   if (card == nullptr || card->face != move.card.face || card->suit != move.card.suit) return false;
   const unsigned long to = static_cast<unsigned long>(move.to);
@@ -221,16 +343,10 @@ bool GameScene::playSolverMove(const solver::Move& move) {
   return busy;
 }
 
-Poker* GameScene::getSafeDownPoke() {
-  const solver::Position p = currentPosition();
-  auto safe = [&p](const Poker* card) { return solver::safeToCollect(p, {card->face, card->suit}); };
-  for (const auto& cell : moveCells) {
-    if (!cell.empty() && safe(cell.back())) return cell.back();
-  }
-  for (const auto& cell : helpCells) {
-    if (!cell.empty() && safe(cell.back())) return cell.back();
-  }
-  return nullptr;
+void GameScene::openSolvedDialog() {
+  engine::Scene* scene = engine::SceneManager::getInstance().getRunningScene();
+  if (scene == nullptr || scene->getChildByName(SolvedDialog::kName) != nullptr) return;
+  if (SolvedDialog* dialog = SolvedDialog::create(screenOrientation)) scene->addChild(dialog);
 }
 
 void GameScene::placeSolverMark() {
@@ -280,15 +396,14 @@ bool GameScene::solverShortcutKey(const engine::KeyInput& key) {
     }
     return true;
   }
-  const bool ctrl = key.hasModifier(engine::KEYMOD_CTRL) && !key.hasModifier(engine::KEYMOD_ALT);
-  if (!key.pressed || !ctrl || dialogOpen()) return false;
-  const bool shift = key.hasModifier(engine::KEYMOD_SHIFT);
-  if (key.key == KeyCode::G && !shift) {
+  if (!key.pressed) return false;
+  const TableCommand command = commandForKey(key);
+  if (command != TableCommand::ChooseDeal && command != TableCommand::SolveFromHere) return false;
+  if (dialogOpen()) return false;
+  if (command == TableCommand::ChooseDeal) {
     openDealDialog();
-  } else if (key.key == KeyCode::S && shift) {
-    solveFromHere();
   } else {
-    return false;
+    solveFromHere();
   }
   shortcutRelease = true;
   shortcutReleaseKey = key.key;

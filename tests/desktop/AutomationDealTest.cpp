@@ -5,8 +5,9 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "desktop/AutomationGameFixture.h"
 #include "engine/app/SceneManager.h"
@@ -16,6 +17,7 @@
 #include "engine/ui/TextField.h"
 #include "engine/ui/Helper.h"
 #include "engine/ui/Text.h"
+#include "game/card/Poker.h"
 #include "game/dialogs/DealDialog.h"
 #include "game/record/UserData.h"
 #include "game/table/GameScene.h"
@@ -71,23 +73,70 @@ class AutomationDealTest : public AutomationGameTest {
     send({{"cmd", "advance"}, {"seconds", 2.5}});
   }
 
-  // Frames until the answer for the position is in: the search runs in real
-  // time on its own thread while the virtual clock waits.
-  nlohmann::json answered() {
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (table()->solveState == GameScene::SOLVE_PENDING && std::chrono::steady_clock::now() < give_up) {
-      app_.step(harness::TestApp::kFrame);
+  // One frame, after the worker has finished the search it runs (if any):
+  // each search then takes no virtual time, so what a test sees does not
+  // depend on how fast the library is on this machine today.
+  void frame() {
+    if (table()->solverWorker) {
+      ASSERT_TRUE(table()->solverWorker->waitUntilIdle(60));
     }
+    app_.step(harness::TestApp::kFrame);
+  }
+
+  // Frames until the answer for the position is in.
+  nlohmann::json answered() {
+    for (int i = 0; i < 600 && table()->solveState == GameScene::SOLVE_PENDING; ++i) frame();
     return send({{"cmd", "state"}});
   }
 
-  // Frames (real time included) until solve-from-here stops.
+  // Frames until solve-from-here stops, `seconds` of virtual time at most.
   void playOut(double seconds) {
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     int frames = static_cast<int>(seconds * 60);
-    while (table()->autoSolving && frames-- > 0 && std::chrono::steady_clock::now() < give_up) {
-      app_.step(harness::TestApp::kFrame);
+    while (table()->autoSolving && frames-- > 0) frame();
+  }
+
+  // The floating messages now up, by their words.
+  std::vector<std::string> messages() {
+    std::vector<std::string> out;
+    for (engine::Node* node : table()->tipsNodes) {
+      if (auto* text = engine::ui::childByName<engine::ui::Text>(node, "text")) out.push_back(text->getString());
     }
+    return out;
+  }
+  bool saying(const std::string& words) {
+    const auto all = messages();
+    return std::find(all.begin(), all.end(), words) != all.end();
+  }
+
+  // One move of a line by a drag, from the card's middle to the middle of
+  // the target's top card (or of the empty cell), and the flights after it.
+  // Cells: 'c' a column, 'h' a free cell, 'd' a foundation.
+  static const char* cells(char kind) { return kind == 'c' ? "move" : kind == 'h' ? "help" : "down"; }
+  void play(const char* card, char fromKind, size_t from, char toKind, size_t to) {
+    const nlohmann::json state = send({{"cmd", "state"}});
+    const nlohmann::json& source = state[cells(fromKind)][from - 1]["cards"];
+    ASSERT_FALSE(source.empty()) << card;
+    const nlohmann::json& target = state[cells(toKind)][to - 1];
+    const nlohmann::json& at = target["cards"].empty() ? target["box"] : target["cards"].back()["box"];
+    send({{"cmd", "drag"}, {"from", centre(source.back()["box"])}, {"to", centre(at)}, {"steps", 4}});
+    send({{"cmd", "advance"}, {"seconds", 2}});
+    // It lies on top of the target, unless the table collected it.
+    const nlohmann::json after = send({{"cmd", "state"}});
+    const nlohmann::json& landed = after[cells(toKind)][to - 1]["cards"];
+    bool up = false;
+    for (const auto& down : after["down"]) {
+      for (const auto& c : down["cards"]) up = up || columnText({{"cards", nlohmann::json::array({c})}}) == card;
+    }
+    EXPECT_TRUE(up || (!landed.empty() && columnText({{"cards", nlohmann::json::array({landed.back()})}}) == card))
+        << card << " did not land";
+  }
+
+  // The dialog's button by name, tapped at its middle.
+  void tapButton(const std::string& name) {
+    const nlohmann::json found = send({{"cmd", "find"}, {"name", name}});
+    ASSERT_EQ(found["found"], true) << name;
+    const nlohmann::json at = centre(found["box"]);
+    send({{"cmd", "tap"}, {"x", at[0]}, {"y", at[1]}});
   }
 
   static void expectBoard(const nlohmann::json& state, const std::array<const char*, 8>& board) {
@@ -196,14 +245,6 @@ TEST_F(AutomationDealTest, the_solver_answers_winnable_and_lost_deals) {
 TEST_F(AutomationDealTest, losing_a_winnable_game_is_told_once) {
   deal(1);
   answered();
-  // The floating messages now up, by their words.
-  auto messages = [this] {
-    std::vector<std::string> out;
-    for (engine::Node* node : table()->tipsNodes) {
-      if (auto* text = engine::ui::childByName<engine::ui::Text>(node, "text")) out.push_back(text->getString());
-    }
-    return out;
-  };
   const std::string lost = "After that move the game can no longer be won";
   const auto count = [&] {
     const auto all = messages();
@@ -224,22 +265,23 @@ TEST_F(AutomationDealTest, losing_a_winnable_game_is_told_once) {
 }
 
 TEST_F(AutomationDealTest, a_move_made_while_the_search_runs_cancels_it) {
-  // Deal 617 takes the library several hundred thousand iterations.
+  SolverWorker::Hold hold;  // the search runs until the move is made
   deal(617);
+  ASSERT_TRUE(table()->solveRunning);
+  ASSERT_TRUE(hold.waitForSearch());
+  // Every earlier search has been counted by now: the worker took this one.
   const uint64_t cancelled = SolverWorker::searchesCancelled();
   const uint64_t started = SolverWorker::searchesStarted();
-  // Past the debounce: the search is under way.
-  for (int i = 0; i < 30 && !table()->solveRunning; ++i) app_.step(harness::TestApp::kFrame);
-  ASSERT_TRUE(table()->solveRunning);
   // A drop completes the move at once, while the search still runs.
   const nlohmann::json before = send({{"cmd", "state"}});
   const nlohmann::json from = centre(before["move"][7]["cards"].back()["box"]);
   const nlohmann::json to = centre(before["help"][0]["box"]);
   send({{"cmd", "drag"}, {"from", from}, {"to", to}, {"steps", 1}});
   ASSERT_EQ(table()->gameSteps, 1u);
+  hold.release();
   const nlohmann::json state = answered();
-  EXPECT_GT(SolverWorker::searchesCancelled(), cancelled);
-  EXPECT_GT(SolverWorker::searchesStarted(), started);  // the new position was searched
+  EXPECT_EQ(SolverWorker::searchesCancelled(), cancelled + 1);
+  EXPECT_EQ(SolverWorker::searchesStarted(), started + 1);  // the new position was searched
   // The answer is the new position's.
   EXPECT_TRUE(table()->solvedPosition == table()->currentPosition());
   EXPECT_NE(state["solvable"], nullptr);
@@ -270,16 +312,28 @@ TEST_F(AutomationDealTest, solve_from_here_wins_through_flights_and_leaves_the_s
                                    user->propNum};
   };
   const auto before = stats();
-  deal(1);
-  send({{"cmd", "solve"}});
-  EXPECT_EQ(send({{"cmd", "state"}})["solving"], true);
-  playOut(600);
-  const nlohmann::json state = send({{"cmd", "state"}});
-  EXPECT_EQ(state["gameState"], 5);
-  EXPECT_EQ(collected(state), 52u);
-  // Each move was an ordinary one: a step and an undo record apiece.
-  EXPECT_GT(state["steps"].get<int>(), 52);
-  EXPECT_EQ(stats(), before);
+  // With automatic collection on, the plan counts on the table's collection
+  // after each move; with it off, the plan's own moves carry every card up.
+  // 1941 is the slow deal of single-card searches.
+  for (const bool collecting : {true, false}) {
+    for (const int number : {1, 1941}) {
+      SCOPED_TRACE(std::to_string(number) + (collecting ? " with collection" : " without"));
+      if (number == 1941 && collecting) continue;  // lost that way
+      user->setAutoCompeleteSwitch(collecting);
+      deal(number);
+      send({{"cmd", "solve"}});
+      EXPECT_EQ(send({{"cmd", "state"}})["solving"], true);
+      playOut(600);
+      const nlohmann::json state = send({{"cmd", "state"}});
+      EXPECT_EQ(state["gameState"], 5);
+      EXPECT_EQ(collected(state), 52u);
+      // Each move was an ordinary one: a step and an undo record apiece.
+      EXPECT_GT(state["steps"].get<int>(), 52);
+      EXPECT_EQ(stats(), before);
+      app_.key(engine::KeyCode::Back);  // the Solved dialog
+    }
+  }
+  user->setAutoCompeleteSwitch(true);
 }
 
 TEST_F(AutomationDealTest, ctrl_shift_s_starts_solving_and_a_touch_stops_it) {
@@ -341,6 +395,215 @@ TEST_F(AutomationDealTest, ctrl_g_deals_the_number_typed) {
   state = send({{"cmd", "state"}});
   EXPECT_EQ(state["dialogs"], nlohmann::json::array());
   EXPECT_EQ(state["deal"], 11982);
+}
+
+// Deal 1 by a winning line of single cards: its 35th move, 2C from column
+// 6 onto 3D, lets the table collect AC, AS, 2C and 3C by itself, after
+// which the game cannot be won.
+struct LineMove {
+  const char* card;
+  char fromKind;  // 'c' column, 'h' free cell
+  size_t from;
+  char toKind;
+  size_t to;
+};
+constexpr LineMove kDeal1Line[] = {
+    {"9C", 'c', 2, 'h', 1}, {"8S", 'c', 2, 'h', 2}, {"TC", 'c', 8, 'h', 3}, {"7D", 'c', 8, 'c', 7},
+    {"6C", 'c', 5, 'c', 7}, {"7S", 'c', 8, 'c', 5}, {"2H", 'c', 3, 'c', 8}, {"7S", 'c', 5, 'c', 3},
+    {"6H", 'c', 4, 'c', 3}, {"2H", 'c', 8, 'h', 4}, {"9C", 'h', 1, 'c', 2}, {"8H", 'c', 5, 'c', 2},
+    {"3C", 'c', 8, 'c', 5}, {"8H", 'c', 2, 'h', 1}, {"2H", 'h', 4, 'c', 5}, {"3H", 'c', 8, 'h', 4},
+    {"5H", 'c', 8, 'c', 7}, {"2H", 'c', 5, 'c', 8}, {"8H", 'h', 1, 'c', 2}, {"5H", 'c', 7, 'c', 1},
+    {"2H", 'c', 8, 'h', 1}, {"3C", 'c', 5, 'c', 8}, {"2H", 'h', 1, 'c', 8}, {"5H", 'c', 1, 'c', 7},
+    {"6H", 'c', 3, 'h', 1}, {"7S", 'c', 3, 'c', 2}, {"6H", 'h', 1, 'c', 2}, {"5H", 'c', 7, 'c', 1},
+    {"2H", 'c', 8, 'h', 1}, {"3C", 'c', 8, 'c', 5}, {"6H", 'c', 2, 'c', 8}, {"5H", 'c', 1, 'c', 7},
+    {"6H", 'c', 8, 'c', 2}, {"3D", 'c', 6, 'c', 8}, {"2C", 'c', 6, 'c', 8},
+};
+
+TEST_F(AutomationDealTest, the_verdict_counts_the_tables_collection) {
+  ASSERT_TRUE(UserData::getInstance()->autoCompeleteSwitch);
+  deal(1);
+  const size_t last = std::size(kDeal1Line) - 1;
+  for (size_t i = 0; i < last; ++i) {
+    const LineMove& m = kDeal1Line[i];
+    ASSERT_NO_FATAL_FAILURE(play(m.card, m.fromKind, m.from, m.toKind, m.to)) << "move " << i + 1;
+  }
+  EXPECT_EQ(answered()["solvable"], true);
+  EXPECT_EQ(collected(send({{"cmd", "state"}})), 0u);
+
+  const LineMove& trap = kDeal1Line[last];
+  ASSERT_NO_FATAL_FAILURE(play(trap.card, trap.fromKind, trap.from, trap.toKind, trap.to));
+  const nlohmann::json state = answered();
+  EXPECT_EQ(collected(state), 4u);  // the two Aces, 2C and 3C, by the table itself
+  EXPECT_EQ(state["solvable"], false);
+  EXPECT_EQ(send({{"cmd", "find"}, {"name", GameScene::kSolverMarkName}})["text"], "Cannot be won");
+  // The message says what the collection after the move took.
+  EXPECT_TRUE(saying("After that move the table collected A\u2663 A\u2660 2\u2663 3\u2663 by itself and the game "
+                     "can no longer be won"))
+      << testing::PrintToString(messages());
+
+  // Without the table's collection the same cards stay down: the verdict
+  // asks again under the standard rules, where this position is winnable.
+  table()->tipsNodes.clear();
+  UserData::getInstance()->setAutoCompeleteSwitch(false);
+  table()->collectSwitchChanged();
+  EXPECT_EQ(table()->solveState, GameScene::SOLVE_PENDING);
+  EXPECT_NE(answered()["solvable"], nullptr);
+  UserData::getInstance()->setAutoCompeleteSwitch(true);
+}
+
+// Deal 3 by a winning line of the standard rules, foundation moves played
+// by hand: after its 15th move the game is still winnable, but not when the
+// table collects after every move.
+constexpr LineMove kDeal3Line[] = {
+    {"AH", 'c', 5, 'd', 3}, {"2H", 'c', 6, 'd', 3}, {"4S", 'c', 2, 'c', 8}, {"8C", 'c', 1, 'c', 5},
+    {"2C", 'c', 2, 'h', 1}, {"TD", 'c', 2, 'c', 7}, {"AS", 'c', 2, 'd', 4}, {"9S", 'c', 1, 'c', 7},
+    {"QH", 'c', 2, 'h', 2}, {"JH", 'c', 2, 'h', 3}, {"2D", 'c', 2, 'h', 4}, {"4S", 'c', 8, 'c', 2},
+    {"5H", 'c', 8, 'c', 1}, {"4S", 'c', 2, 'c', 1}, {"3S", 'c', 8, 'c', 2},
+};
+
+TEST_F(AutomationDealTest, the_verdict_follows_the_collection_switch) {
+  UserData* user = UserData::getInstance();
+  user->setAutoCompeleteSwitch(false);
+  deal(3);
+  for (const LineMove& m : kDeal3Line) ASSERT_NO_FATAL_FAILURE(play(m.card, m.fromKind, m.from, m.toKind, m.to));
+  ASSERT_EQ(collected(send({{"cmd", "state"}})), 3u);  // AH, 2H and AS, by hand
+  EXPECT_EQ(answered()["solvable"], true);
+
+  // The settings page's switch: the same cards, judged as the table will
+  // now play them, collecting after every move.
+  user->setAutoCompeleteSwitch(true);
+  table()->collectSwitchChanged();
+  EXPECT_EQ(answered()["solvable"], false);
+  EXPECT_EQ(send({{"cmd", "find"}, {"name", GameScene::kSolverMarkName}})["text"], "Cannot be won");
+  EXPECT_TRUE(messages().empty()) << "no move lost it";  // a switch is no move
+
+  user->setAutoCompeleteSwitch(false);
+  table()->collectSwitchChanged();
+  EXPECT_EQ(answered()["solvable"], true);
+  user->setAutoCompeleteSwitch(true);
+}
+
+TEST_F(AutomationDealTest, the_first_hint_is_the_solvers_move_and_keeps_the_game_winnable) {
+  deal(617);
+  ASSERT_EQ(answered()["solvable"], true);
+  ASSERT_FALSE(table()->solvedMoves.empty());
+  const solver::Move next = table()->solvedMoves.front();
+  const std::vector<GameScene::Tips_info> withSolver = table()->tipsList;
+  ASSERT_FALSE(withSolver.empty());
+  const GameScene::Tips_info& first = withSolver.front();
+  EXPECT_EQ(first.card->face, next.card.face);
+  EXPECT_EQ(first.card->suit, next.card.suit);
+  EXPECT_EQ(first.count, next.count);
+
+  // The table's own hints follow, that move not again among them: the list
+  // with the check off.
+  UserData::getInstance()->setSolverSwitch(false);
+  table()->solverSwitchChanged();
+  table()->updataTipList();
+  const std::vector<GameScene::Tips_info> own = table()->tipsList;
+  UserData::getInstance()->setSolverSwitch(true);
+  table()->solverSwitchChanged();
+  answered();
+  const auto same = [](const GameScene::Tips_info& a, const GameScene::Tips_info& b) {
+    return a.card == b.card && a.type == b.type && a.toMoveCell == b.toMoveCell && a.toHelpCell == b.toHelpCell &&
+           a.toDownCell == b.toDownCell && a.count == b.count;
+  };
+  std::vector<GameScene::Tips_info> rest = own;
+  rest.erase(std::remove_if(rest.begin(), rest.end(), [&](const auto& t) { return same(t, first); }), rest.end());
+  ASSERT_EQ(table()->tipsList.size(), rest.size() + 1);
+  for (size_t i = 0; i < rest.size(); ++i) EXPECT_TRUE(same(table()->tipsList[i + 1], rest[i])) << i;
+
+  // The button shows it first, then the table's first.
+  table()->tipsTouch(nullptr, engine::ui::TouchEventType::ENDED);
+  EXPECT_EQ(table()->tipsIndex, 1);
+  send({{"cmd", "advance"}, {"seconds", 1}});
+  table()->tipsTouch(nullptr, engine::ui::TouchEventType::ENDED);
+  EXPECT_EQ(table()->tipsIndex, 2);
+  send({{"cmd", "advance"}, {"seconds", 1}});
+
+  // Played, the hinted move keeps the game winnable.
+  ASSERT_TRUE(table()->playSolverMove(next));
+  send({{"cmd", "advance"}, {"seconds", 2}});
+  EXPECT_EQ(answered()["solvable"], true);
+}
+
+TEST_F(AutomationDealTest, solve_from_here_says_why_it_does_not_play) {
+  const auto press = [this] { app_.key(engine::KeyCode::S, engine::KEYMOD_CTRL | engine::KEYMOD_SHIFT); };
+  // A lost position: said, and nothing plays.
+  deal(11982);
+  ASSERT_EQ(answered()["solvable"], false);
+  press();
+  EXPECT_FALSE(table()->autoSolving);
+  EXPECT_TRUE(saying("This game cannot be won from here: there is nothing to play"))
+      << testing::PrintToString(messages());
+
+  // No answer within the solver's limits: said too.
+  deal(617);
+  answered();
+  solver::Result none;
+  none.verdict = solver::Verdict::Unknown;
+  table()->applySolveResult(none);
+  press();
+  EXPECT_FALSE(table()->autoSolving);
+  EXPECT_TRUE(saying("No way to win was found within the solver's limits")) << testing::PrintToString(messages());
+
+  // Before the verdict: said, and the play begins once it comes.
+  SolverWorker::Hold hold;
+  deal(617);
+  ASSERT_TRUE(hold.waitForSearch());
+  press();
+  EXPECT_TRUE(table()->autoSolving);
+  EXPECT_TRUE(saying("Looking for a way to win\u2026")) << testing::PrintToString(messages());
+  EXPECT_EQ(table()->gameSteps, 0u);
+  hold.release();
+  playOut(3);
+  EXPECT_GT(table()->gameSteps, 0u);
+}
+
+TEST_F(AutomationDealTest, a_solved_game_ends_in_the_solved_dialog) {
+  UserData* user = UserData::getInstance();
+  const uint64_t wins = user->winTimes;
+  const auto solveToTheEnd = [this] {
+    send({{"cmd", "solve"}});
+    playOut(600);
+    send({{"cmd", "advance"}, {"seconds", 1}});
+  };
+  deal(1);
+  solveToTheEnd();
+  nlohmann::json state = send({{"cmd", "state"}});
+  ASSERT_EQ(state["gameState"], 5);
+  ASSERT_EQ(state["dialogs"], nlohmann::json::array({"SolvedDialog"}));
+  EXPECT_EQ(send({{"cmd", "find"}, {"name", "title"}, {"under", "SolvedDialog"}})["text"], "Solved");
+  EXPECT_EQ(send({{"cmd", "find"}, {"name", "text"}, {"under", "SolvedDialog"}})["text"],
+            "The solver played moves of this game: it does not count in your statistics.");
+  EXPECT_EQ(user->winTimes, wins);
+  // The back key closes it, as it closes the others.
+  app_.key(engine::KeyCode::Back);
+  send({{"cmd", "advance"}, {"seconds", 1}});
+  EXPECT_EQ(send({{"cmd", "state"}})["dialogs"], nlohmann::json::array());
+
+  // "Replay deal" deals the same deal again.
+  deal(1);
+  solveToTheEnd();
+  ASSERT_EQ(send({{"cmd", "state"}})["dialogs"], nlohmann::json::array({"SolvedDialog"}));
+  tapButton("btn_replay");
+  send({{"cmd", "advance"}, {"seconds", 3}});
+  state = send({{"cmd", "state"}});
+  EXPECT_EQ(state["dialogs"], nlohmann::json::array());
+  EXPECT_EQ(state["gameState"], 3);
+  EXPECT_EQ(state["deal"], 1);
+  expectBoard(state, kDeal1);
+
+  // "New game" deals a new one.
+  solveToTheEnd();
+  ASSERT_EQ(send({{"cmd", "state"}})["dialogs"], nlohmann::json::array({"SolvedDialog"}));
+  tapButton("btn_new");
+  send({{"cmd", "advance"}, {"seconds", 3}});
+  state = send({{"cmd", "state"}});
+  EXPECT_EQ(state["dialogs"], nlohmann::json::array());
+  EXPECT_EQ(state["gameState"], 3);
+  EXPECT_TRUE(state["deal"].is_null());
+  EXPECT_EQ(user->winTimes, wins);
 }
 
 }  // namespace

@@ -14,6 +14,9 @@ class FakeDriver : public desktop::AutomationDriver {
                     "," + std::to_string(static_cast<int>(at.y)));
   }
   void backKey() override { calls.push_back("back"); }
+  void digitKey(int digit, unsigned mods) override {
+    calls.push_back("digit " + std::to_string(digit) + " mods " + std::to_string(mods));
+  }
   void key(engine::KeyCode k, unsigned mods) override {
     calls.push_back("key " + std::to_string(static_cast<int>(k)) + " mods " + std::to_string(mods));
   }
@@ -66,22 +69,27 @@ TEST(Automation, CommandsReachTheDriverInOrder) {
   EXPECT_TRUE(answer(s, R"({"cmd":"key","key":"back"})")["ok"]);
   EXPECT_TRUE(answer(s, R"({"cmd":"key","key":"up","mods":["shift"]})")["ok"]);
   EXPECT_TRUE(answer(s, R"({"cmd":"key","key":"z","mods":["ctrl","alt"]})")["ok"]);
+  EXPECT_TRUE(answer(s, R"({"cmd":"key","key":"g","mods":["ctrl"]})")["ok"]);
+  EXPECT_TRUE(answer(s, R"({"cmd":"key","key":"7"})")["ok"]);
   EXPECT_TRUE(answer(s, R"({"cmd":"resize","width":1920,"height":1080})")["ok"]);
   EXPECT_TRUE(answer(s, R"({"cmd":"touch","phase":"cancelled","x":1,"y":2})")["ok"]);
   EXPECT_TRUE(answer(s, R"({"cmd":"drop","path":"/tmp/my photo.jpg"})")["ok"]);
   EXPECT_FALSE(answer(s, R"({"cmd":"drop","path":""})")["ok"]);
   const std::vector<std::string> expected = {
       "began 640,360", "ended 640,360", "began 0,0", "moved 50,25", "moved 100,50", "ended 100,50",
-      "back", "key 5 mods 1", "key 12 mods 6", "resize 1920x1080", "cancelled 1,2", "drop /tmp/my photo.jpg"};
+      "back", "key " + std::to_string(static_cast<int>(engine::KeyCode::Up)) + " mods 1",
+      "key " + std::to_string(static_cast<int>(engine::KeyCode::Z)) + " mods 6",
+      "key " + std::to_string(static_cast<int>(engine::KeyCode::G)) + " mods 2", "digit 7 mods 0", "resize 1920x1080",
+      "cancelled 1,2", "drop /tmp/my photo.jpg"};
   EXPECT_EQ(d.calls, expected);
-  // Each input step ran one frame: 2 (tap) + 4 (drag) + 1 + 1 + 1 + 1 + 1 + 1.
-  EXPECT_NEAR(d.clock, 12.0 / 60.0, 1e-9);
+  // Each input step ran one frame: 2 (tap) + 4 (drag) + 1 + 1 + 1 + 1 + 1 + 1 + 1 + 1.
+  EXPECT_NEAR(d.clock, 14.0 / 60.0, 1e-9);
 
   const nlohmann::json st = answer(s, R"({"cmd":"state"})");
   EXPECT_EQ(st["ok"], true);
   EXPECT_EQ(st["gameState"], 3);
   EXPECT_TRUE(answer(s, R"({"cmd":"advance","seconds":1.5})")["ok"]);
-  EXPECT_NEAR(d.clock, 12.0 / 60.0 + 1.5, 1e-9);
+  EXPECT_NEAR(d.clock, 14.0 / 60.0 + 1.5, 1e-9);
   EXPECT_FALSE(s.quitRequested());
   EXPECT_TRUE(answer(s, R"({"cmd":"quit"})")["ok"]);
   EXPECT_TRUE(s.quitRequested());

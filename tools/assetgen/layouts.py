@@ -251,6 +251,18 @@ def unlock_layout():
     return doc(node("dialog", children=[panel((pw, ph), kids)]))
 
 
+def solved_layout():
+    pw, ph = 580, 360
+    kids = [
+        text("title", "Solved", (pw / 2, ph - 58), 40, DARK_GREEN),
+        text("text", "The solver played moves of this game: it does not count in your statistics.", (pw / 2, 190), 28,
+             BROWN, area=(pw - 90, 110)),
+        pill("btn_new", "green", (pw / 2 - 128, 74), 220, "New game"),
+        pill("btn_replay", "orange", (pw / 2 + 128, 74), 220, "Replay deal"),
+    ]
+    return doc(node("dialog", children=[panel((pw, ph), kids)]))
+
+
 def gameover_layout(landscape):
     pw, ph = 600, 410
     rows = []
@@ -493,6 +505,7 @@ def all_layouts():
     files["GameScene/Exit.csb"] = confirm_layout("Do you want to quit the game?", "Quit", "Cancel",
                                                  ("btn_cancel", "btn_use"), "label", ("red", "green"))
     files["GameScene/unlock.csb"] = unlock_layout()
+    files["GameScene/Solved.csb"] = solved_layout()
     files["GameScene/Prop_H.csb"] = prop_layout()
     files["GameScene/Prop_H_R.csb"] = prop_layout()
     files["poker/poker_back.csb"] = back_layout()
@@ -566,6 +579,9 @@ def lookups():
                                       ("back/btn_close/Label", "Text"), ("back/btn_open", "Button"),
                                       ("back/btn_open/Label", "Text")]
     L["GameScene/unlock.csb"] = L["GameScene/DialogReset.csb"]
+    L["GameScene/Solved.csb"] = [("back", "ImageView"), ("back/title", "Text"), ("back/text", "Text"),
+                                 ("back/btn_new", "Button"), ("back/btn_new/Label", "Text"),
+                                 ("back/btn_replay", "Button"), ("back/btn_replay/Label", "Text")]
     L["GameScene/Exit.csb"] = [("back", "ImageView"), ("back/text", "Text"), ("back/btn_cancel", "Button"),
                                ("back/btn_cancel/label", "Text"), ("back/btn_use", "Button"),
                                ("back/btn_use/label", "Text")]

@@ -5,9 +5,8 @@ from .common import TOOLS_DIR, write_json
 SHEETS = ["GameScene/game.plist", "poker/poker.plist"]
 
 # Pictures the game loads as plain files (not sprite frames).
-PLAIN_PICTURES = (["set_background.jpg", "pile_of_gold.png", "gold_animation.png", "card_yellow_box.png"]
-                  + [translations.logo_file(c) for c in tables.LANGUAGE_COLUMNS]
-                  + ["effect/suit_%d.png" % s for s in range(1, 5)])
+PLAIN_PICTURES = (["set_background.jpg", "pile_of_gold.png", "gold_animation.png", "logo_solitaire.png",
+                   "card_yellow_box.png"] + ["effect/suit_%d.png" % s for s in range(1, 5)])
 
 # The sound list of the loading scene, in its preload order, then the music.
 SOUNDS = (["sound/Arrangement.mp3", "sound/Licensing.mp3", "sound/Recycling.mp3", "sound/Right.mp3",
@@ -20,7 +19,10 @@ LANGUAGE_IDS = sorted({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 14, 15, 16, 17, 18
                        114, 40, 41, 42, 43, 110, 52, 131, 60, 61, 62, 70, 71, 72, 73, 74, 75, 76, 77, 78, 79, 80,
                        82, 81, 92, 90, 91, 100, 101, 112, 113, 115, 116, 135, 136, 137,
                        150, 151, 152, 153, 190, 191, 192, 193, 194, 195, 196, 197, 198, 199, 220,
-                       230, 231, 232, 233, 234, 235, 236, 250, 251, 260})
+                       230, 231, 232, 233, 234, 235, 236, 250, 251, 260, 300, 301,
+                       200, 201, 204, 205, 206, 207, 320, 321, 322, 323, 324})
+# 203 names the collected cards through one %s; the generator checks its
+# slots against the English text.
 FORMAT_SLOTS = {135: 2, 43: 1, 190: 1, 230: 1}
 
 

@@ -313,12 +313,11 @@ def gold_coin():
     return cv.image()
 
 
-def _is_cjk(text):
-    return any(ord(c) >= 0x2E80 for c in text)
-
-
-def logo(title_text="空当接龙", subtitle="FreeCell Solitaire"):
-    """The splash's logo: a fan of aces over the game's name and a smaller line."""
+def logo(title=None, subtitle=None):
+    """The splash's fan of four aces. The game draws the title under it in the
+    player's language (gold letters, a cream line and a brown rim, a soft
+    shadow: game/dialogs/SplashTitle); with `title` and `subtitle` the picture
+    carries them drawn the same way, for the previews."""
     w, h = 640, 210
     cv = Canvas(w, h)
     ctx = cv.ctx
@@ -344,7 +343,7 @@ def logo(title_text="空当接龙", subtitle="FreeCell Solitaire"):
         ctx.fill()
         ctx.restore()
 
-    def title(text, cx, cy, family, max_w, max_h):
+    def line(text, cx, cy, family, max_w, max_h):
         fit_text_path(ctx, text, cx, cy + 3, family, max_w, max_h)
         set_color(ctx, (0, 0, 0, 0.35))
         ctx.set_line_width(16)
@@ -356,13 +355,18 @@ def logo(title_text="空当接龙", subtitle="FreeCell Solitaire"):
         set_color(ctx, hexrgb("#FFF5D1"))
         ctx.set_line_width(4)
         ctx.stroke_preserve()
-        ctx.set_source(vgradient(cy - max_h / 2, cy + max_h / 2,
-                                 [(0, hexrgb("#FFF4B8")), (0.5, hexrgb("#FFC83A")), (1, hexrgb("#E38A0E"))]))
+        ctx.set_source(vgradient(cy - max_h / 2, cy + max_h / 2, TITLE_GOLD))
         ctx.fill()
 
-    title(title_text, w / 2, 112, FONT_CJK if _is_cjk(title_text) else FONT_SERIF, 420, 70)
-    title(subtitle, w / 2, 178, FONT_CJK if _is_cjk(subtitle) else FONT_SERIF, 450, 34)
+    if title:
+        line(title, w / 2, 112, FONT_CJK, 420, 70)
+    if subtitle:
+        line(subtitle, w / 2, 178, FONT_CJK, 450, 34)
     return cv.image()
+
+
+# The splash title's gold, top to bottom (the game's SplashTitle uses the same).
+TITLE_GOLD = [(0, hexrgb("#FFF4B8")), (0.5, hexrgb("#FFC83A")), (1, hexrgb("#E38A0E"))]
 
 
 def yellow_box():

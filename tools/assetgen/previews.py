@@ -430,7 +430,10 @@ def splash(a, landscape):
     r.picture_at(pile, W / 2, pile.height / DENSITY / 2)
     coin = a.picture({"file": "gold_animation.png"})
     r.picture_at(coin, W / 2, H / 2 + coin.height / DENSITY / 2)
-    logo = a.picture({"file": "logo_solitaire.png"})
+    # The game draws the title in the player's language; the preview shows
+    # it in English, drawn as the game draws it.
+    from . import pictures, tables
+    logo = pictures.logo(tables.LANGUAGE[300][2], tables.LANGUAGE[301][2])
     r.picture_at(logo, W / 2, H / 2 - logo.height / DENSITY / 2)
     return r.image()
 

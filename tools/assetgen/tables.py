@@ -107,11 +107,26 @@ LANGUAGE = {
     235: ("option choose deal", "选择牌局…", "Choose deal...", "選擇牌局…"),
     236: ("option solve", "自动求解", "Solve from here", "自動求解"),
     260: ("store not saved mark", "未保存", "Not saved", "未儲存"),
+    300: ("splash title", "空当接龙", "FreeCell", "新接龍"),
+    301: ("splash subtitle", "FreeCell Solitaire", "Solitaire", "FreeCell Solitaire"),
     320: ("exit in a browser", "每一步都会自动保存。要离开游戏，关闭此标签页即可。", "Every move is saved. To leave the game just close this tab.", "每一步都會自動儲存。要離開遊戲，關閉此分頁即可。"),
     321: ("keep playing", "继续游戏", "Keep playing", "繼續遊戲"),
     322: ("open in another tab", "FreeCell 已在另一个标签页中打开。关闭那个标签页后，游戏会在这里开始。", "FreeCell is already open in another tab. It starts here once that tab is closed.", "FreeCell 已在另一個分頁中開啟。關閉那個分頁後，遊戲會在這裡開始。"),
     323: ("full screen button", "全屏", "Full screen", "全螢幕"),
     324: ("browser cannot run", "这个浏览器无法运行 FreeCell：它需要 WebGL 和共享内存（页面须带跨源隔离的响应头）。", "FreeCell cannot run in this browser: it needs WebGL and shared memory (the page must be served with cross-origin isolation headers).", "這個瀏覽器無法執行 FreeCell：它需要 WebGL 和共享記憶體（頁面須帶跨來源隔離的回應標頭）。"),
+    200: ("solved title", "已解开", "Solved", "已解開"),
+    201: ("solved not counted", "这一局用了自动解题，不计入统计。",
+          "The solver played moves of this game: it does not count in your statistics.",
+          "這一局用了自動解題，不計入統計。"),
+    203: ("solver lost after collection", "这一步之后，牌桌自动收走了 %s，已经无法取胜了",
+          "After that move the table collected %s by itself and the game can no longer be won",
+          "這一步之後，牌桌自動收走了 %s，已經無法取勝了"),
+    204: ("solve cannot", "从这里已经无法取胜，没有可以走的解法", "This game cannot be won from here: there is nothing to play",
+          "從這裡已經無法取勝，沒有可以走的解法"),
+    205: ("solve no answer", "在限定的时间内没有找到取胜的走法", "No way to win was found within the solver's limits",
+          "在限定的時間內沒有找到取勝的走法"),
+    206: ("solve looking", "正在寻找取胜的走法…", "Looking for a way to win…", "正在尋找取勝的走法…"),
+    207: ("solve game over", "这一局已经结束了", "This game is already over", "這一局已經結束了"),
 }
 
 # The unlock thresholds of both the card backs and the table backgrounds, in id order.
@@ -163,9 +178,6 @@ def language_faults():
         for lang in more:
             if lang not in translations.LANGUAGES:
                 faults.append("text %d names an unknown language %s" % (i, lang))
-    for lang in LANGUAGE_COLUMNS:
-        if lang not in translations.SPLASH_TITLES:
-            faults.append("the splash has no title in %s" % lang)
     return faults
 
 

@@ -1,7 +1,5 @@
 #include "engine/backend/sdl/SdlBackend.h"
 
-#include "engine/app/Application.h"
-
 #include <SDL.h>
 #include <dlfcn.h>
 #include <SDL_image.h>
@@ -82,8 +80,7 @@ bool SdlBackend::init(const SdlBackendConfig& config) {
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-  // The surface the application asked for in initGLContextAttrs().
-  const GLContextAttrs attrs = Application::getGLContextAttrs();
+  const GLContextAttrs& attrs = config.surface;
   SDL_GL_SetAttribute(SDL_GL_RED_SIZE, attrs.red);
   SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, attrs.green);
   SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, attrs.blue);

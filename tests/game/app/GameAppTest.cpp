@@ -1,13 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "engine/resources/SpriteFrameCache.h"
 #include "engine/resources/TextureCache.h"
 #include "engine/storage/SettingsStore.h"
+#include "engine/resources/Texture2D.h"
 #include "game/app/GameApp.h"
+#include "game/data/swCsvMgr.h"
 #include "game/dialogs/LoadingScene.h"
+#include "game/dialogs/SplashTitle.h"
 #include "game/host/HostBridge.h"
 #include "game/table/GameScene.h"
 #include "support/TestApp.h"
@@ -110,9 +116,8 @@ TEST_F(GameAppTest, SplashHandsOverOnTheFirstFrameAfterThreeAndAHalfSeconds) {
   // The splash fades for 0.1 s, then leaves, and its pictures with it.
   app.advance(0.2f);
   EXPECT_EQ(app.find("LoadingScene"), nullptr);
-  for (const std::string& picture :
-       {std::string("set_background.jpg"), std::string("pile_of_gold.png"), std::string("gold_animation.png"),
-        LoadingScene::logoPicture()}) {
+  for (const char* picture : {"set_background.jpg", "pile_of_gold.png", "gold_animation.png", "logo_solitaire.png",
+                              "splash_title_1", "splash_title_2"}) {
     EXPECT_EQ(engine::TextureCache::getInstance().getTextureForKey(picture), nullptr) << picture;
   }
   // Every sound and both sheets were asked for, one a frame.
@@ -158,27 +163,38 @@ TEST_F(GameAppTest, AClickOrAKeyDuringTheSplashBringsTheDealtTableAtOnce) {
   }
 }
 
-TEST_F(GameAppTest, TheSplashLogoNamesTheGameInThePlayersLanguage) {
-  std::string country;
-  host::HostBridge::getInstance().registerMethod(
-      host::kActivityClass, "getCurrentCountry", "()Ljava/lang/String;",
-      [&country](const std::vector<host::HostValue>&) -> host::HostValue { return country; });
+TEST_F(GameAppTest, SplashTitleIsInTheInterfacesLanguage) {
   const struct {
     const char* language;
     const char* country;
-    const char* logo;
-  } cases[] = {{"zh", "CN", "logo_solitaire.png"},       {"zh", "HK", "logo_solitaire_zh_TW.png"},
-               {"en", "", "logo_solitaire_en.png"},      {"ru", "RU", "logo_solitaire_ru.png"},
-               {"pt", "PT", "logo_solitaire_pt_BR.png"}, {"sv", "SE", "logo_solitaire_en.png"}};
+    const char* title;
+    const char* subtitle;
+  } cases[] = {{"en", "US", "FreeCell", "Solitaire"},
+               {"zh", "CN", "空当接龙", "FreeCell Solitaire"},
+               {"zh", "TW", "新接龍", "FreeCell Solitaire"}};
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.language + std::string("/") + c.country);
+    host::HostBridge::destroyInstance();
+    swCsvMgr::destroyInstance();
     host::HostBridge::getInstance().setDeviceLanguage(c.language);
-    country = c.country;
+    const std::string country = c.country;
+    host::HostBridge::getInstance().registerMethod(
+        host::kActivityClass, "getCurrentCountry", "()Ljava/lang/String;",
+        [country](const std::vector<host::HostValue>&) -> host::HostValue { return country; });
     TestApp app(gameApp(), window(1280, 720));
-    EXPECT_EQ(LoadingScene::logoPicture(), c.logo) << c.language;
-    app.advance(1.0f);
-    ASSERT_NE(app.find("LoadingScene"), nullptr);
-    EXPECT_NE(engine::TextureCache::getInstance().getTextureForKey(c.logo), nullptr) << c.language;
+    app.advance(0.5f);
+    auto* loading = app.findAs<LoadingScene>("LoadingScene");
+    ASSERT_NE(loading, nullptr);
+    EXPECT_EQ(loading->getTitleLines(), (std::vector<std::string>{c.title, c.subtitle}));
+    // Each line is one picture, the big line no wider than its room (420
+    // units and the rim and shadow round it) nor than the logo.
+    const engine::Texture2D* line = engine::TextureCache::getInstance().getTextureForKey("splash_title_1");
+    ASSERT_NE(line, nullptr);
+    const float width = static_cast<float>(line->getPixelsWide()) / line->getContentScale();
+    EXPECT_GT(width, 100.0f);
+    EXPECT_LE(width, 420.0f + 2 * (splashtitle::kShadowRim + splashtitle::kShadowDrop) + 4.0f);
   }
+  swCsvMgr::destroyInstance();
 }
 
 TEST_F(GameAppTest, TurningDuringTheSplashRefitsItWithoutRestarting) {

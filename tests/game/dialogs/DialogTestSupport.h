@@ -17,6 +17,7 @@
 #include "game/dialogs/DialogFrame.h"
 #include "game/host/HostBridge.h"
 #include "game/record/UserData.h"
+#include "game/table/FixedDeal.h"
 #include "game/table/GameScene.h"
 #include "support/TestApp.h"
 
@@ -83,6 +84,31 @@ class DialogTest : public ::testing::Test {
     return {};
   }
   size_t clicks() { return app_->sounds().effectCount("sound/Button.mp3"); }
+  // The fixed deal, won by one tap and one drag as a player would; the win
+  // dialog has dropped in.
+  void winByTouches() {
+    table_->cloneList = fixeddeal::deckFor(fixeddeal::kDealt);
+    table_->cloneListStr = GameScene::cardInfoListText(table_->cloneList);
+    table_->replay();
+    app_->advance(2.5f);
+    ASSERT_EQ(table_->gameState, GameScene::STATE_PLAYING);
+    ASSERT_TRUE(app_->tap(table_->getFrountPoke(2)->cardImage));
+    settle();
+    Poker* nine = table_->getFrountPoke(5);
+    ASSERT_EQ(nine->face, 9);
+    const engine::Vec2 to = harness::TestApp::centreOf(GameScene::cellNode(table_->moveNode, 1));
+    app_->drag(harness::TestApp::centreOf(nine->cardImage), to - engine::Vec2(0, Poker::DRAG_LIFT));
+    settle();
+    ASSERT_EQ(table_->gameState, GameScene::STATE_FINISHED);
+    app_->advance(0.35f);  // the panel has dropped in
+  }
+  // Frames until no card flies and none is left to collect.
+  void settle() {
+    for (int f = 0; f < 60 * 30 && (table_->busy || table_->getCanDownPoke() != nullptr); ++f) {
+      app_->step(harness::TestApp::kFrame);
+    }
+    app_->advance(0.1f);
+  }
   // Cards of every column, bottom first, as "face/suit" words.
   std::string board() const {
     std::string text;

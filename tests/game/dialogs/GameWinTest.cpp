@@ -21,29 +21,6 @@ class GameWinTest : public DialogTest {
  protected:
   explicit GameWinTest(int width = 1280, int height = 720) : DialogTest(width, height) {}
 
-  // The fixed deal, won by one tap and one drag as a player would.
-  void winByTouches() {
-    table_->cloneList = fixeddeal::deckFor(fixeddeal::kDealt);
-    table_->cloneListStr = GameScene::cardInfoListText(table_->cloneList);
-    table_->replay();
-    app().advance(2.5f);
-    ASSERT_EQ(table_->gameState, GameScene::STATE_PLAYING);
-    ASSERT_TRUE(app().tap(table_->getFrountPoke(2)->cardImage));
-    settle();
-    Poker* nine = table_->getFrountPoke(5);
-    ASSERT_EQ(nine->face, 9);
-    const Vec2 to = harness::TestApp::centreOf(GameScene::cellNode(table_->moveNode, 1));
-    app().drag(harness::TestApp::centreOf(nine->cardImage), to - Vec2(0, Poker::DRAG_LIFT));
-    settle();
-    ASSERT_EQ(table_->gameState, GameScene::STATE_FINISHED);
-    app().advance(0.35f);  // the panel has dropped in
-  }
-  void settle() {
-    for (int f = 0; f < 60 * 30 && (table_->busy || table_->getCanDownPoke() != nullptr); ++f) {
-      app().step(harness::TestApp::kFrame);
-    }
-    app().advance(0.1f);
-  }
   std::string text(const std::string& dialogName, const std::string& name) {
     auto* label = dynamic_cast<engine::ui::Text*>(under(dialogName, name));
     return label != nullptr ? label->getString() : "<missing " + name + ">";

@@ -80,9 +80,13 @@ TEST_F(SettingTest, PageListsSixSwitchesAndTheOrientationRowWithTheirTexts) {
   auto* caption = dynamic_cast<engine::ui::Text*>(under("Setting", "Label_8"));
   ASSERT_NE(caption, nullptr);
   EXPECT_EQ(caption->getString(), DialogFrame::languageText(18));
-  // The statistics button's lower edge 110 above the window's bottom.
+  // The statistics button stands under the list: 110 above the window's
+  // bottom where the rows leave room, less where they need it (720 units).
   engine::Node* button = under("Setting", "btn_count");
-  EXPECT_NEAR(button->convertToWorldSpace(Vec2(0, 0)).y, 110.0f, 0.01f);
+  const float bottom = button->convertToWorldSpace(Vec2(0, 0)).y;
+  EXPECT_GE(bottom, DialogFrame::MIN_PAGE_BOTTOM - 0.01f);
+  EXPECT_LT(bottom, Setting::BUTTON_BOTTOM);
+  EXPECT_FLOAT_EQ(list()->getItem(0)->getScale(), 1.0f) << "at 1280 x 720 the rows keep their size";
 }
 
 TEST_F(SettingTest, EachSwitchIsStoredAtOnceAndClicksBeforeItChanges) {

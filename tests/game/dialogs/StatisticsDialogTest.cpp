@@ -155,4 +155,64 @@ TEST_F(StatisticsDialogTest, ConfirmingAfterThePageHasGoneResetsNothing) {
   EXPECT_EQ(UserData::getInstance()->bestScore, 800u);
 }
 
+// Opened from the settings page, the statistics page is a step deeper:
+// whichever way it is left, the settings page stands there again, at once.
+TEST_F(StatisticsDialogTest, LeavingThePageReturnsToTheSettingsItCameFrom) {
+  engine::Node* menu = table_->menuRoot->getChildByName("menu");
+  const struct {
+    const char* name;
+    bool viaBackKey;
+    const char* button;
+  } ways[] = {{"OK", false, "btn_ok"}, {"close button", false, "btn_close"}, {"back key", true, ""}};
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    ASSERT_TRUE(app().tap(menu->getChildByName("seting")));
+    app().advance(0.35f);
+    ASSERT_TRUE(tapIn("Setting", "btn_count"));
+    app().advance(0.35f);
+    ASSERT_NE(dialog("StatisticsDialog"), nullptr);
+    ASSERT_EQ(dialog("Setting"), nullptr);
+    app().sounds().clearRecord();
+    if (way.viaBackKey) {
+      app().backKey();
+    } else {
+      ASSERT_TRUE(tapIn("StatisticsDialog", way.button));
+      EXPECT_EQ(clicks(), 1u);
+    }
+    EXPECT_EQ(dialog("StatisticsDialog"), nullptr);
+    auto* settings = dialog("Setting");
+    ASSERT_NE(settings, nullptr);
+    // Standing where it was, not sliding in again.
+    EXPECT_EQ(settings->getLayoutRoot()->getPosition(), engine::Vec2(win().width / 2, win().height / 2));
+    EXPECT_EQ(settings->getLayoutRoot()->getNumberOfRunningActions(), 0u);
+    // The settings page's own close goes back to the table.
+    ASSERT_TRUE(tapIn("Setting", "btn_close"));
+    EXPECT_EQ(dialog("Setting"), nullptr);
+    EXPECT_EQ(dialog("StatisticsDialog"), nullptr);
+  }
+}
+
+TEST_F(StatisticsDialogTest, APageNotOpenedFromSettingsClosesToTheTableAndATurnKeepsWhereItReturns) {
+  ASSERT_NE(openPage(), nullptr);
+  ASSERT_TRUE(tapIn("StatisticsDialog", "btn_ok"));
+  EXPECT_EQ(dialog("StatisticsDialog"), nullptr);
+  EXPECT_EQ(dialog("Setting"), nullptr);
+
+  // Turned while open, the page still knows it came from the settings.
+  engine::Node* menu = table_->menuRoot->getChildByName("menu");
+  ASSERT_TRUE(app().tap(menu->getChildByName("seting")));
+  app().advance(0.35f);
+  ASSERT_TRUE(tapIn("Setting", "btn_count"));
+  app().advance(0.35f);
+  app().resize(720, 1280);
+  app().advance(0.35f);
+  auto* turned = dialog<StatisticsDialog>("StatisticsDialog");
+  ASSERT_NE(turned, nullptr);
+  EXPECT_EQ(turned->getOrientation(), SCREEN_PORTRAIT);
+  EXPECT_TRUE(turned->isFromSettings());
+  ASSERT_TRUE(tapIn("StatisticsDialog", "btn_ok"));
+  ASSERT_NE(dialog("Setting"), nullptr);
+  EXPECT_EQ(dialog("Setting")->getOrientation(), SCREEN_PORTRAIT);
+}
+
 }  // namespace

@@ -81,11 +81,11 @@ TEST_F(StyleDialogTest, ThemeButtonOpensThePagesAndClosesThemAgain) {
     EXPECT_EQ(engine::ui::childByName<engine::ui::Text>(pg, "Label")->getString(), DialogFrame::languageText(titles[p]));
     EXPECT_EQ(pg->getChildByName("left")->isVisible(), arrows[p]);
   }
-  // The outer list runs from 10 below the head to 110 above the bottom.
+  // The outer list runs from 10 below the head to 10 above the bottom.
   engine::ui::ListView* outer = outerList(d);
   const float hh = engine::ui::seekNodeByName(d, "head")->getContentSize().height;
-  EXPECT_FLOAT_EQ(outer->getContentSize().height, win().height - hh - 10 - 110);
-  EXPECT_FLOAT_EQ(outer->convertToWorldSpace(engine::Vec2(0, 0)).y, 110);
+  EXPECT_FLOAT_EQ(outer->getContentSize().height, win().height - hh - 10 - 10);
+  EXPECT_FLOAT_EQ(outer->convertToWorldSpace(engine::Vec2(0, 0)).y, 10);
 
   // The page covers the menu bar; its own close button ends it, with a click.
   app().tap(harness::TestApp::centreOf(menuButton("theme")));
@@ -395,47 +395,40 @@ namespace {
 
 class StyleDialogScrollTest : public styletest::StyleTest {};
 
-TEST_F(StyleDialogScrollTest, WheelAndDragScrollTheListTheyRunAlong) {
-  putPhoto(1);
-  putPhoto(2);
-  putPhoto(3);
+TEST_F(StyleDialogScrollTest, WheelAndDragScrollTheRowTheyRunAlong) {
+  for (int n = 1; n <= 6; ++n) putPhoto(n);
   StyleDialog* d = openStyles();
   ASSERT_NE(d, nullptr);
   engine::ui::ListView* outer = outerList(d);
   engine::ui::ListView* rows = listOf(d, kBackgrounds);
-  outer->jumpToTop();
+  // All three pages show: the pages themselves have nothing to scroll.
+  ASSERT_FALSE(outer->canScroll());
+  ASSERT_TRUE(rows->canScroll());
   rows->jumpToLeft();
   app().frames(1);
-  const engine::Vec2 outerTop = outer->getInnerContainerPosition();
-  const engine::Vec2 rowsLeft = rows->getInnerContainerPosition();
+  const engine::Vec2 outerAt = outer->getInnerContainerPosition();
 
-  // One notch towards the user over the face page's items: the pages move
-  // up by one notch (40 window pixels), the row under the pointer does not.
-  engine::Node* face = picture(d, kFaces, 2);
+  // A plain turn over a row moves that row, as the pages cannot move.
   const float pixelsPerUnit = app().manager().getScale();
-  app().scroll(harness::TestApp::centreOf(face), 0, 40);
-  EXPECT_FLOAT_EQ(outer->getInnerContainerPosition().y, outerTop.y + 40 / pixelsPerUnit);
+  app().scroll(harness::TestApp::centreOf(picture(d, kBackgrounds, 2)), 0, 40);
+  EXPECT_FLOAT_EQ(rows->getInnerContainerPosition().x, -40 / pixelsPerUnit);
+  EXPECT_EQ(outer->getInnerContainerPosition(), outerAt);
   EXPECT_EQ(listOf(d, kFaces)->getInnerContainerPosition().x, 0);
-
-  // Dragging up on an item scrolls the pages and chooses nothing.
-  outer->jumpToBottom();
+  rows->jumpToLeft();
   app().frames(1);
-  const engine::Vec2 outerBottom = outer->getInnerContainerPosition();
-  engine::Node* desk = picture(d, kBackgrounds, 3);
-  const engine::Vec2 at = harness::TestApp::centreOf(desk);
-  app().drag(at, at + engine::Vec2(0, -120), 10);
-  app().advance(1.0f);
-  EXPECT_LT(outer->getInnerContainerPosition().y, outerBottom.y);
-  EXPECT_EQ(UserData::getInstance()->desktopBackStyle, 1);
 
-  // Dragging left along the background row scrolls the row only.
-  outer->jumpToBottom();
-  app().frames(1);
+  // Dragging left along the background row scrolls the row only and
+  // chooses nothing; dragging up moves nothing.
   const engine::Vec2 from = harness::TestApp::centreOf(picture(d, kBackgrounds, 4));
   app().drag(from, from + engine::Vec2(-300, 0), 10);
   app().advance(1.0f);
-  EXPECT_LT(rows->getInnerContainerPosition().x, rowsLeft.x);
-  EXPECT_EQ(outer->getInnerContainerPosition(), outerBottom);
+  EXPECT_LT(rows->getInnerContainerPosition().x, 0);
+  EXPECT_EQ(outer->getInnerContainerPosition(), outerAt);
+  EXPECT_EQ(UserData::getInstance()->desktopBackStyle, 1);
+  const engine::Vec2 up = harness::TestApp::centreOf(picture(d, kBackgrounds, 3));
+  app().drag(up, up + engine::Vec2(0, 120), 10);
+  app().advance(1.0f);
+  EXPECT_EQ(outer->getInnerContainerPosition(), outerAt);
   EXPECT_EQ(UserData::getInstance()->desktopBackStyle, 1);
   // A tilt of the wheel moves the row as well.
   const float before = rows->getInnerContainerPosition().x;

@@ -176,6 +176,13 @@ TEST_F(MenuBarTest, NoAutomaticHintRunsUnderAnOpenDialog) {
   EXPECT_FALSE(hinted) << "a hint ran under the settings page";
   app().backKey();
   ASSERT_EQ(dialog("Setting"), nullptr);
+  // The clock, and the idle time with it, stood still under the page: the
+  // idle player's hint comes 8 s of play after it closes.
+  for (int f = 0; f < 60 * 7 && !hinted; ++f) {
+    app().step(harness::TestApp::kFrame);
+    hinted = table_->tipsShowing;
+  }
+  EXPECT_FALSE(hinted);
   for (int f = 0; f < 60 * 3 && !hinted; ++f) {
     app().step(harness::TestApp::kFrame);
     hinted = table_->tipsShowing;

@@ -1,14 +1,20 @@
-// The solver on plain positions: its verdicts within the budget, the moves
-// it hands back (each legal by the table's rules, together a win), the board
-// text the library reads, cancellation, and the safe-collection rule.
+// The solver on plain positions: its verdicts within the budget under both
+// rules of collection, the moves it hands back (each legal by the table's
+// rules, together a win), the table's collection, runs, the board text the
+// library reads and cancellation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <thread>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "game/table/GameScene.h"
 #include "game/table/NumberedDeal.h"
+#include "game/table/PositionSearch.h"
 #include "game/table/PositionSolver.h"
 #include "game/table/SolverWorker.h"
 
@@ -36,34 +42,162 @@ TEST(NumberedDealTest, numbers_outside_the_range_deal_nothing) {
   for (size_t i = 1; i < seen.size(); ++i) EXPECT_EQ(seen[i], 1) << i;
 }
 
-TEST(PositionSolverTest, a_winnable_deal_comes_with_moves_that_win_it) {
-  const Position start = dealt(1);
-  const solver::Result r = solver::solve(start, {1'000'000, 10.0});
-  ASSERT_EQ(r.verdict, Verdict::Winnable);
-  ASSERT_FALSE(r.moves.empty());
-  Position p = start;
-  for (size_t i = 0; i < r.moves.size(); ++i) {
-    ASSERT_TRUE(solver::apply(p, r.moves[i])) << "move " << i;
+// Plays `moves` by the rules, with the table's collection after each when
+// `collecting`; true when they win.
+bool wins(Position p, const std::vector<solver::Move>& moves, bool collecting) {
+  for (const solver::Move& m : moves) {
+    if (!solver::apply(p, m)) return false;
+    if (collecting) solver::collectAll(p);
   }
-  EXPECT_TRUE(solver::isWon(p));
+  return solver::isWon(p);
 }
 
-TEST(PositionSolverTest, the_classic_lost_deal_is_proved_lost_within_the_tables_budget) {
-  // The table's iterations; time enough for a sanitised build.
-  const solver::Result r = solver::solve(dealt(11982), {GameScene::SOLVE_MAX_ITERATIONS, 10.0});
-  EXPECT_EQ(r.verdict, Verdict::NotWinnable);
-  EXPECT_LT(r.iterations, GameScene::SOLVE_MAX_ITERATIONS);
+solver::Budget tableBudget(double seconds) {
+  return {GameScene::SOLVE_MAX_ITERATIONS, seconds, GameScene::SOLVE_MAX_POSITIONS, GameScene::SOLVE_MAX_MEMORY,
+          GameScene::SOLVE_BEST_FIRST_POSITIONS};
+}
+
+TEST(PositionSolverTest, a_win_comes_with_moves_that_win_under_its_rule) {
+  // 617 and 1941 are the library's slow deals with single cards only; 1941
+  // under the table's collection needs our own search.
+  for (const int deal : {1, 617, 1941}) {
+    for (const solver::Collection rule : {solver::Collection::Optional, solver::Collection::Automatic}) {
+      const bool collecting = rule == solver::Collection::Automatic;
+      SCOPED_TRACE(std::to_string(deal) + (collecting ? " with collection" : ""));
+      if (deal == 1941 && collecting) continue;  // lost that way: see below
+      const solver::Result r = solver::solve(dealt(deal), tableBudget(60.0), nullptr, rule);
+      ASSERT_EQ(r.verdict, Verdict::Winnable);
+      EXPECT_TRUE(wins(dealt(deal), r.moves, collecting));
+      // Each move is the table's own: a single card, or a run it allows.
+      for (const solver::Move& m : r.moves) {
+        EXPECT_TRUE(m.count == 1 || (m.fromKind == Place::Column && m.toKind == Place::Column));
+      }
+    }
+  }
+}
+
+TEST(PositionSolverTest, the_moves_to_play_are_single_cards_where_a_win_allows) {
+  const auto runs = [](const std::vector<solver::Move>& moves) {
+    return std::count_if(moves.begin(), moves.end(), [](const solver::Move& m) { return m.count > 1; });
+  };
+  // Deal 1's first win under the collection flies 9C 8H 7S at once: moving
+  // 7S alone would let the table collect 8H.
+  solver::Budget budget = tableBudget(60.0);
+  const solver::Result verdict = solver::solve(dealt(1), budget, nullptr, solver::Collection::Automatic);
+  ASSERT_EQ(verdict.verdict, Verdict::Winnable);
+  EXPECT_GT(runs(verdict.moves), 0);
+  budget.singleCards = true;
+  const solver::Result play = solver::solve(dealt(1), budget, nullptr, solver::Collection::Automatic);
+  ASSERT_EQ(play.verdict, Verdict::Winnable);
+  EXPECT_EQ(runs(play.moves), 0);
+  EXPECT_TRUE(wins(dealt(1), play.moves, true));
+}
+
+TEST(PositionSolverTest, the_classic_lost_deal_is_proved_lost_under_both_rules) {
+  for (const solver::Collection rule : {solver::Collection::Optional, solver::Collection::Automatic}) {
+    const solver::Result r = solver::solve(dealt(11982), tableBudget(60.0), nullptr, rule);
+    EXPECT_EQ(r.verdict, Verdict::NotWinnable);
+    EXPECT_LT(r.iterations, GameScene::SOLVE_MAX_POSITIONS);
+  }
+}
+
+// Deal 1 by a winning line of single cards: its 35th move, 2C from column
+// 6 onto 3D, lets the table collect AC, AS, 2C and 3C, after which the
+// game cannot be won.
+struct LineMove {
+  const char* card;
+  char fromKind;  // 'c' column, 'h' free cell
+  int from;
+  char toKind;
+  int to;
+};
+constexpr LineMove kDeal1Line[] = {
+    {"9C", 'c', 2, 'h', 1}, {"8S", 'c', 2, 'h', 2}, {"TC", 'c', 8, 'h', 3}, {"7D", 'c', 8, 'c', 7},
+    {"6C", 'c', 5, 'c', 7}, {"7S", 'c', 8, 'c', 5}, {"2H", 'c', 3, 'c', 8}, {"7S", 'c', 5, 'c', 3},
+    {"6H", 'c', 4, 'c', 3}, {"2H", 'c', 8, 'h', 4}, {"9C", 'h', 1, 'c', 2}, {"8H", 'c', 5, 'c', 2},
+    {"3C", 'c', 8, 'c', 5}, {"8H", 'c', 2, 'h', 1}, {"2H", 'h', 4, 'c', 5}, {"3H", 'c', 8, 'h', 4},
+    {"5H", 'c', 8, 'c', 7}, {"2H", 'c', 5, 'c', 8}, {"8H", 'h', 1, 'c', 2}, {"5H", 'c', 7, 'c', 1},
+    {"2H", 'c', 8, 'h', 1}, {"3C", 'c', 5, 'c', 8}, {"2H", 'h', 1, 'c', 8}, {"5H", 'c', 1, 'c', 7},
+    {"6H", 'c', 3, 'h', 1}, {"7S", 'c', 3, 'c', 2}, {"6H", 'h', 1, 'c', 2}, {"5H", 'c', 7, 'c', 1},
+    {"2H", 'c', 8, 'h', 1}, {"3C", 'c', 8, 'c', 5}, {"6H", 'c', 2, 'c', 8}, {"5H", 'c', 1, 'c', 7},
+    {"6H", 'c', 8, 'c', 2}, {"3D", 'c', 6, 'c', 8}, {"2C", 'c', 6, 'c', 8},
+};
+
+Card cardOf(const char* text) {
+  static const std::string ranks = "0A23456789TJQK";
+  static const std::string suits = "?SHCD";
+  return Card{static_cast<int32_t>(ranks.find(text[0])), static_cast<int32_t>(suits.find(text[1]))};
+}
+
+solver::Move moveOf(const LineMove& m) {
+  return solver::Move{cardOf(m.card), m.fromKind == 'c' ? Place::Column : Place::FreeCell, m.from,
+                      m.toKind == 'c' ? Place::Column : Place::FreeCell, m.to, 1};
+}
+
+TEST(PositionSolverTest, the_tables_collection_is_part_of_the_verdict) {
+  Position p = dealt(1);
+  const size_t last = std::size(kDeal1Line) - 1;
+  for (size_t i = 0; i < last; ++i) {
+    ASSERT_TRUE(solver::apply(p, moveOf(kDeal1Line[i]))) << "move " << i + 1;
+    solver::collectAll(p);
+  }
+  const solver::Result before = solver::solve(p, tableBudget(60.0), nullptr, solver::Collection::Automatic);
+  ASSERT_EQ(before.verdict, Verdict::Winnable);
+  EXPECT_TRUE(wins(p, before.moves, true));
+
+  const Position beforeTrap = p;
+  ASSERT_TRUE(solver::apply(p, moveOf(kDeal1Line[last])));
+  std::vector<solver::Move> collected;
+  solver::collectAll(p, &collected);
+  ASSERT_EQ(collected.size(), 4u);
+  EXPECT_EQ(solver::solve(p, tableBudget(60.0), nullptr, solver::Collection::Automatic).verdict, Verdict::NotWinnable);
+
+  // What the move did, found again from the two positions.
+  solver::Move move;
+  std::vector<solver::Move> up;
+  ASSERT_TRUE(solver::explain(beforeTrap, p, solver::Collection::Automatic, move, up));
+  EXPECT_EQ(move.card.face, 2);
+  EXPECT_EQ(move.card.suit, 3);
+  EXPECT_EQ(move.to, 8);
+  ASSERT_EQ(up.size(), 4u);
+  for (size_t i = 0; i < up.size(); ++i) EXPECT_EQ(up[i].card.face, collected[i].card.face);
+  // Two moves apart: no one move explains it.
+  EXPECT_FALSE(solver::explain(dealt(1), p, solver::Collection::Automatic, move, up));
 }
 
 TEST(PositionSolverTest, a_search_beyond_its_budget_is_unknown) {
-  const solver::Result r = solver::solve(dealt(617), {4000, 10.0});
-  EXPECT_EQ(r.verdict, Verdict::Unknown);
-  EXPECT_TRUE(r.moves.empty());
+  solver::Budget tiny{200, 10.0, 200, GameScene::SOLVE_MAX_MEMORY, 100};
+  for (const solver::Collection rule : {solver::Collection::Optional, solver::Collection::Automatic}) {
+    const solver::Result r = solver::solve(dealt(11982), tiny, nullptr, rule);
+    EXPECT_EQ(r.verdict, Verdict::Unknown);
+    EXPECT_TRUE(r.moves.empty());
+  }
 }
 
 TEST(PositionSolverTest, a_cancelled_search_says_so) {
   std::atomic<bool> cancel{true};
   EXPECT_EQ(solver::solve(dealt(617), {1'000'000, 10.0}, &cancel).verdict, Verdict::Cancelled);
+  EXPECT_EQ(solver::search(dealt(617), solver::Collection::Automatic, {}, &cancel).verdict, Verdict::Cancelled);
+}
+
+TEST(PositionSolverTest, the_tables_collection_takes_every_card_that_fits_in_its_order) {
+  Position p;
+  p.columns[0] = {{2, 3}, {1, 3}};  // 2C under the Ace of clubs
+  p.columns[5] = {{1, 1}};          // AS
+  p.freeCells[1] = {2, 1};          // 2S
+  p.columns[2] = {{5, 2}, {3, 1}};  // 3S waits for 2S, which is in a free cell
+  std::vector<solver::Move> up;
+  solver::collectAll(p, &up);
+  // Columns before free cells, lower numbers first, again from the start
+  // after each card.
+  const std::vector<std::pair<int, int>> expected = {{1, 3}, {2, 3}, {1, 1}, {2, 1}, {3, 1}};
+  ASSERT_EQ(up.size(), expected.size());
+  for (size_t i = 0; i < up.size(); ++i) {
+    EXPECT_EQ(std::make_pair(up[i].card.face, up[i].card.suit), expected[i]) << i;
+  }
+  EXPECT_TRUE(p.columns[0].empty());
+  EXPECT_EQ(p.columns[2].size(), 1u);
+  EXPECT_EQ(p.foundations[cardrules::downCellOf(1) - 1], 3);
 }
 
 TEST(PositionSolverTest, the_board_text_names_every_cell) {
@@ -102,40 +236,58 @@ TEST(PositionSolverTest, apply_refuses_what_the_rules_refuse) {
   }
 }
 
-TEST(PositionSolverTest, only_cards_nobody_needs_are_safe_to_collect) {
-  Position p;
-  p.foundations = {2, 2, 2, 1};  // diamonds 2, clubs 2, hearts 2, spades A
+TEST(PositionSolverTest, a_run_moves_within_the_tables_run_limit) {
+  // A run of three from column 1 onto the black 9 of column 2; the table
+  // carries (free cells + 1) * (empty columns + 1) cards at once.
+  Position base;
+  base.columns[0] = {{13, 1}, {8, 2}, {7, 3}, {6, 4}};  // KS, then 8H 7C 6D
+  base.columns[1] = {{9, 3}};                            // 9C
+  for (size_t c = 2; c < 8; ++c) base.columns[c] = {{static_cast<int32_t>(c), c % 2 == 0 ? 1 : 2}};
+  const solver::Move run{{8, 2}, Place::Column, 1, Place::Column, 2, 3};
   const struct {
-    Card card;
-    bool safe;
-  } cases[] = {
-      {{2, 1}, true},   // a two always is
-      {{3, 2}, false},  // 3H: the 2 of spades could still want it
-      {{3, 3}, true},   // 3C: both red twos are up
-      {{5, 3}, false},  // does not fit
-  };
-  for (const auto& c : cases) EXPECT_EQ(solver::safeToCollect(p, c.card), c.safe) << c.card.face << "," << c.card.suit;
+    int freeCells;
+    int emptyColumns;
+    bool legal;
+  } cases[] = {{2, 0, true}, {1, 0, false}, {0, 1, false}, {1, 1, true}, {0, 2, true}};
+  for (const auto& c : cases) {
+    Position p = base;
+    for (int h = 4; h > c.freeCells; --h) p.freeCells[static_cast<size_t>(h - 1)] = {12, 2};
+    for (int e = 0; e < c.emptyColumns; ++e) p.columns[static_cast<size_t>(7 - e)].clear();
+    EXPECT_EQ(solver::apply(p, run), c.legal) << c.freeCells << " free cells, " << c.emptyColumns << " empty";
+  }
+  // Not a run, or not from the card named: refused.
+  Position p = base;
+  p.columns[0] = {{13, 1}, {8, 2}, {7, 2}, {6, 4}};
+  EXPECT_FALSE(solver::apply(p, run));
+  p = base;
+  EXPECT_FALSE(solver::apply(p, solver::Move{{7, 3}, Place::Column, 1, Place::Column, 2, 3}));
 }
 
 TEST(SolverWorkerTest, a_new_position_cancels_the_search_running) {
+  SolverWorker::Hold hold;
   SolverWorker worker;
   const uint64_t cancelled = SolverWorker::searchesCancelled();
   worker.submit(1, dealt(617), {1'000'000, 10.0});
-  // Until the worker has begun on it.
-  const uint64_t started = SolverWorker::searchesStarted();
-  for (int i = 0; i < 200 && SolverWorker::searchesStarted() == started; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  ASSERT_TRUE(hold.waitForSearch());
   worker.submit(2, dealt(1), {1'000'000, 10.0});
-  std::optional<SolverWorker::Answer> answer;
-  for (int i = 0; i < 20000 && !answer; ++i) {
-    answer = worker.take();
-    if (!answer) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  hold.release();
+  ASSERT_TRUE(worker.waitUntilIdle(60));
+  const std::optional<SolverWorker::Answer> answer = worker.take();
   ASSERT_TRUE(answer);
   EXPECT_EQ(answer->job, 2u);
   EXPECT_EQ(answer->result.verdict, Verdict::Winnable);
   EXPECT_EQ(SolverWorker::searchesCancelled(), cancelled + 1);
+}
+
+TEST(SolverWorkerTest, a_held_search_ends_with_its_worker) {
+  // A table closed while a search is held must not wait for the release.
+  SolverWorker::Hold hold;
+  {
+    SolverWorker worker;
+    worker.submit(1, dealt(617), {1'000'000, 10.0});
+    ASSERT_TRUE(hold.waitForSearch());
+  }
+  EXPECT_FALSE(hold.waitForSearch(0.0));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "game/app/GameApp.h"
 #include "game/card/Poker.h"
 #include "game/data/swCsvMgr.h"
+#include "game/dialogs/SolvedDialog.h"
 #include "game/host/HostBridge.h"
 #include "game/record/UserData.h"
 #include "game/table/GameScene.h"
@@ -202,6 +203,27 @@ TEST_F(WindowShapeTest, TheUnsavedMarkKeepsClearOfCardsCellsAndBarsAtEveryShape)
         EXPECT_FALSE(mark.intersectsRect(r)) << "box " << i << " [" << r.origin.x << ", " << r.origin.y << ", "
                                              << r.size.width << ", " << r.size.height << "]";
       }
+    }
+  }
+}
+
+TEST_F(WindowShapeTest, TheSolvedDialogLiesWholeInEveryShape) {
+  table_->openSolvedDialog();
+  for (const Shape& shape : kShapes) {
+    SCOPED_TRACE(shape.name);
+    resize(shape.width, shape.height);
+    app_->advance(0.5f);  // a turn rebuilds it, dropping in again
+    const engine::Size win = app_->manager().getWinSize();
+    auto* dialog = app_->findAs<SolvedDialog>(SolvedDialog::kName);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_NE(dialog->getLayoutRoot(), nullptr);
+    engine::Node* panel = dialog->getLayoutRoot()->getChildByName("back");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(inside(worldBox(panel), win));
+    for (const char* name : {"title", "text", "btn_new", "btn_replay"}) {
+      engine::Node* part = panel->getChildByName(name);
+      ASSERT_NE(part, nullptr) << name;
+      EXPECT_TRUE(inside(worldBox(part), win)) << name;
     }
   }
 }
