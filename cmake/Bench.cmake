@@ -1,7 +1,7 @@
 # The benchmarks (Google Benchmark), and two small programs the measuring
 # scripts start: a scene on the SDL backend alone (bench/IdleCpu.sh, the
 # offscreen picture in docs/) and the floor bench/ProgramFigures.sh measures
-# the program against.
+# the program against, and the watcher that measures it and its peers.
 if(TARGET engine_sdl)
   add_executable(engine_sdl_demo bench/IdleCpuDemo.cpp)
   target_compile_options(engine_sdl_demo PRIVATE ${FREECELL_WARNINGS})
@@ -9,6 +9,14 @@ if(TARGET engine_sdl)
   add_executable(floor_window bench/FloorWindow.cpp)
   target_compile_options(floor_window PRIVATE ${FREECELL_WARNINGS})
   target_link_libraries(floor_window PRIVATE PkgConfig::SDL2 PkgConfig::GLESV2)
+  # Starts a program and watches its CPU, memory and window from outside,
+  # for the same figures of the game and of the programs beside it.
+  find_package(X11)
+  if(X11_FOUND)
+    add_executable(program_watch bench/ProgramWatch.cpp)
+    target_compile_options(program_watch PRIVATE ${FREECELL_WARNINGS})
+    target_link_libraries(program_watch PRIVATE X11::X11)
+  endif()
 endif()
 
 if(NOT FREECELL_BENCH OR FREECELL_SANITIZE)
@@ -17,7 +25,7 @@ endif()
 find_package(benchmark QUIET)
 freecell_require(benchmark_FOUND libbenchmark-dev)
 file(GLOB_RECURSE FREECELL_BENCH_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/bench/*.cpp)
-list(FILTER FREECELL_BENCH_SOURCES EXCLUDE REGEX "/bench/(IdleCpuDemo|FloorWindow|VerdictBench)\\.cpp$")
+list(FILTER FREECELL_BENCH_SOURCES EXCLUDE REGEX "/bench/(IdleCpuDemo|FloorWindow|ProgramWatch|VerdictBench)\\.cpp$")
 add_executable(freecell_bench ${FREECELL_BENCH_SOURCES})
 target_compile_options(freecell_bench PRIVATE ${FREECELL_WARNINGS})
 target_include_directories(freecell_bench PRIVATE ${PROJECT_SOURCE_DIR}/tests)

@@ -127,7 +127,7 @@ freecell_engine_module(events events
 freecell_engine_module(ui ui
   FILES Button.h Button.cpp CheckBox.h CheckBox.cpp Helper.h Helper.cpp ImageView.h ImageView.cpp Layout.h
         Layout.cpp LayoutDocument.h LayoutDocument.cpp LayoutLoader.h LayoutLoader.cpp ListView.h ListView.cpp
-        Picture.h Picture.cpp Text.h Text.cpp TextAtlas.h TextAtlas.cpp TextField.h TextField.cpp Widget.h
+        Picture.h Picture.cpp Text.h Text.cpp TextAtlas.h TextAtlas.cpp TextField.h TextField.cpp TouchCatcher.h TouchCatcher.cpp Widget.h
         Widget.cpp
   USES events scene resources
   LIBS nlohmann_json::nlohmann_json)
@@ -159,7 +159,7 @@ set(engine_files_elsewhere)  # the other platform's, not built here
 if(FREECELL_WITH_SDL AND EMSCRIPTEN)
   freecell_engine_module(sdl backend/sdl
     FILES ${sdl_files}
-    USES backend audio events resources scene
+    USES backend audio events resources scene tasks
     LIBS PkgConfig::SDL2 PkgConfig::MPG123 PkgConfig::GLESV2)
   freecell_engine_module(web backend/web
     FILES ${web_files}
@@ -168,7 +168,7 @@ if(FREECELL_WITH_SDL AND EMSCRIPTEN)
 elseif(FREECELL_WITH_SDL)
   freecell_engine_module(sdl backend/sdl
     FILES ${sdl_files} ${desktop_files}
-    USES backend audio events resources scene
+    USES backend audio events resources scene tasks
     LIBS PkgConfig::SDL2 PkgConfig::MPG123 PkgConfig::GLESV2 ${CMAKE_DL_LIBS})
   list(TRANSFORM web_files PREPEND ${PROJECT_SOURCE_DIR}/engine/backend/web/ OUTPUT_VARIABLE engine_files_elsewhere)
 endif()

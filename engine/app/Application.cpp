@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/app/SceneManager.h"
+#include "engine/audio/AudioEngine.h"
 #include "engine/backend/Backend.h"
 #include "engine/base/Log.h"
 
@@ -75,6 +76,8 @@ GLContextAttrs Application::getGLContextAttrs() { return g_contextAttrs; }
 bool Application::launch(Backend& backend) {
   SceneManager& manager = SceneManager::getInstance();
   manager.setBackend(&backend);
+  // Here the scene changes only through the loop's own turns.
+  manager.setSkipQuietTurns(true);
   if (!applicationDidFinishLaunching()) {
     logError("Application: applicationDidFinishLaunching failed; not starting the frame loop");
     manager.end();
@@ -114,8 +117,14 @@ Application::Turn Application::turn(double now) {
   if (manager.isEnded()) return {true, 0};
 
   // Nothing runs, moves or waits to be drawn: wait until input or the next
-  // timer instead of visiting an unchanged scene every frame.
-  const double idle = manager.getIdleTime();
+  // timer instead of visiting an unchanged scene every frame. Only then may
+  // the sound device rest: closing it waits for its thread, which no frame
+  // due should wait for.
+  double idle = manager.getIdleTime();
+  if (idle > manager.getAnimationInterval()) {
+    audio().update();
+    idle = std::min(idle, audio().secondsUntilUpdate());
+  }
   waited_ = idle > manager.getAnimationInterval();
   return {false, waited_ ? std::min(idle, kLongestWait) : 0.0};
 }

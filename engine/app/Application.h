@@ -53,7 +53,10 @@ class Application {
     bool ended = false;
     double wait = 0;
   };
-  static constexpr double kLongestWait = 1.0;
+  // Rarely: whatever another thread hands the main loop wakes it (the task
+  // pool's waker, SDL's own events), and each needless turn costs a visit of
+  // the whole scene.
+  static constexpr double kLongestWait = 60.0;
   // One turn at `now` on the backend's clock: the input since the last
   // turn, then the time since it.
   Turn turn(double now);

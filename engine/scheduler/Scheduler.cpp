@@ -202,6 +202,7 @@ double Scheduler::timeToNextCall() const {
 }
 
 void Scheduler::fireTimer(Timer& timer, double dt) {
+  ++calls_;
   ++timer.timesExecuted;
   if (timer.repeat != kRepeatForever && timer.timesExecuted > timer.repeat) {
     // Marked before the call, so a call-back asking isScheduled about itself
@@ -218,13 +219,17 @@ void Scheduler::update(float dt) {
   const double step = static_cast<double>(dt) * static_cast<double>(timeScale_);
   ++updating_;
 
-  if (gLeadingStep != nullptr) gLeadingStep->update(static_cast<float>(step));
+  if (gLeadingStep != nullptr) {
+    if (gLeadingStep->hasWork()) ++calls_;
+    gLeadingStep->update(static_cast<float>(step));
+  }
 
   // Index loops over lists that only grow after the frame (additions wait
   // in the pending lists), so call-backs may schedule and unschedule freely.
   for (size_t i = 0; i < updates_.size(); ++i) {
     UpdateEntry& u = *updates_[i];
     if (u.dead || pausedTargets_.count(u.target)) continue;
+    ++calls_;
     u.callback(static_cast<float>(step));
   }
 

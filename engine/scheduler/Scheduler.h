@@ -102,6 +102,9 @@ class Scheduler {
   // scheduled, infinity when nothing is. Paused targets do not count. A
   // frame loop with nothing else to do may sleep this long.
   double timeToNextCall() const;
+  // Grows with every call-back fired and every update that stepped actions:
+  // whoever compares it across an update knows whether anything ran.
+  uint64_t getCallCount() const { return calls_; }
 
  private:
   Scheduler() = default;
@@ -139,6 +142,7 @@ class Scheduler {
   std::unordered_set<const void*> pausedTargets_;
   uint64_t nextOrder_ = 0;
   float timeScale_ = 1.0f;
+  uint64_t calls_ = 0;
   int updating_ = 0;
   bool needsPurge_ = false;
 };

@@ -82,8 +82,11 @@ class Widget : public Node, public TouchTarget {
   // and before it draws, so hit tests and drawing see the arrangement as it
   // is now; code that needs it sooner may call this itself.
   virtual void refreshLayout() {}
-  // The layout pass over a tree: refreshLayout on every visible widget,
-  // parents before their children. Invisible subtrees wait until shown.
+  // The layout pass over a tree: refreshLayout on every visible widget that
+  // arranges itself (see takeLayoutPass), parents before their children, in
+  // the order of the tree. Invisible subtrees wait until shown. It costs
+  // nothing for the rest of the tree, so it may run before every touch and
+  // every frame.
   static void layoutTree(Node* root);
 
   void onEnter() override;
@@ -92,6 +95,9 @@ class Widget : public Node, public TouchTarget {
  protected:
   Widget();
   ~Widget() override;
+  // A subclass that overrides refreshLayout asks for the layout pass here
+  // (in its constructor): the pass visits only the widgets that asked.
+  void takeLayoutPass();
 
   // Touch protocol driven by the event dispatcher; points are world space.
   void onTouchBegan(Vec2 point) override;
@@ -134,6 +140,7 @@ class Widget : public Node, public TouchTarget {
 
   bool touchEnabled_ = false;
   bool swallowTouches_ = true;
+  bool layoutPass_ = false;
   bool enabled_ = true;
   bool bright_ = true;
   bool highlighted_ = false;

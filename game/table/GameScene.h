@@ -102,6 +102,9 @@ class GameScene : public engine::Layer {
   void inithlist();
   void rollInCard(float dt);
   void rollInCallFun(engine::Node* card, engine::Node* attach);
+  // A deal under way ends at once, every card in its place (what a click
+  // during the deal does); nothing otherwise.
+  void skipDeal();
   Card_Info popCard();
   // Gives up the game in progress, as start() does, and deals the classic
   // numbered deal n; false (nothing changed) for a number outside 1 to
@@ -119,6 +122,8 @@ class GameScene : public engine::Layer {
   // is a constant, so every file of the class (and the tests) name the same
   // schedule.
   static constexpr const char* kRollInKey = "rollInCard";
+  // The press catcher over the table while it deals.
+  static constexpr const char* kDealCatcherName = "dealCatcher";
 
   // --- moves.cpp ---------------------------------------------------------------
   // Targets return a cell number, 0 for none.
@@ -296,6 +301,9 @@ class GameScene : public engine::Layer {
   static constexpr float CLOCK_INTERVAL = 1.0f;
   static constexpr float IDLE_TIPS_TIME = 8.0f;
   static constexpr float AUTO_TIPS_INTERVAL = 2.0f;
+  // A player away from the table is shown this many automatic hints; then
+  // they rest (nothing more is drawn) until the next touch or key.
+  static constexpr int AUTO_TIPS_BEFORE_REST = 3;
   static constexpr const char* kComboLayout = "GameScene/combo.csb";
   static constexpr const char* kClockKey = "updateSomething";
   static constexpr const char* kAutoTipsKey = "startAutoTips";
@@ -739,6 +747,8 @@ class GameScene : public engine::Layer {
   bool clockPaused = false;
   bool gameStarted = false;
   float idleTime = 0.0f;
+  // Automatic hints shown since the player's last touch or key.
+  int autoTipsShown = 0;
   bool tipsShowing = false;
   int propsUsed = 0;
   int combo = 0;
@@ -749,6 +759,9 @@ class GameScene : public engine::Layer {
   engine::ui::Text* dealText = nullptr;
   // The width the status bar's layout spreads its labels over.
   float headRowWidth = 0.0f;
+  // The width the status bar last kept for the time label (below 0: not laid
+  // out yet): a tick whose text fits in it moves nothing.
+  float timeSlotWidth = -1.0f;
   engine::ui::Widget* appwallButton = nullptr;
   engine::ui::Text* appwallText = nullptr;
   int appNum = 0;

@@ -61,6 +61,9 @@ bool GameScene::dialogOpen() {
 }
 
 bool GameScene::onKeyEvent(const engine::KeyInput& key) {
+  // A key says the player is back, as a touch does: hints at rest may come
+  // again after the idle time.
+  autoTipsShown = 0;
   if (solverShortcutKey(key)) return true;
   if (key.key == KeyCode::Back) {
     if (!released(key)) return false;

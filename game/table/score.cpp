@@ -157,6 +157,7 @@ void GameScene::fitStatusBar() {
     float width = shown;
     for (const std::string& text : e.room) width = std::max(width, textWidth(e.label, text));
     slots[e.slot].labels.push_back({width, lineHeight(e.label), e.dropRank, shown});
+    if (e.label == timeText) timeSlotWidth = width;
   }
   const std::vector<statusrow::Placement> placed = statusrow::fit(slots, bar);
 
@@ -208,6 +209,7 @@ void GameScene::fullPageChanged() {
 
 void GameScene::resetIdelTime() {
   idleTime = 0.0f;
+  autoTipsShown = 0;
   unschedule(kAutoTipsKey);
 }
 
@@ -248,10 +250,18 @@ void GameScene::startAddTime() {
 void GameScene::updateSomething(float dt) {
   // The sum in single precision, the fraction dropped at every tick.
   gameTime = static_cast<uint64_t>(static_cast<float>(gameTime) + dt);
-  if (timeText != nullptr) timeText->setString(languageText(kTextTime) + formatGameTime(gameTime));
-  fitStatusBar();
+  if (timeText != nullptr) {
+    timeText->setString(languageText(kTextTime) + formatGameTime(gameTime));
+    // The bar keeps room for the time: only a text wider than that room
+    // moves the labels (each is centred in its own room).
+    if (timeSlotWidth < 0 || textWidth(timeText, timeText->getString()) > timeSlotWidth) fitStatusBar();
+  } else {
+    fitStatusBar();
+  }
   if (dt > 0) saveTime();  // built by the saved-game code
   if (!UserData::getInstance()->tipsSwitch) return;
+  // Hints at rest wait for the player; the idle time starts again from then.
+  if (autoTipsShown >= AUTO_TIPS_BEFORE_REST) return;
   const float idle = idleTime + dt;
   if (idle >= IDLE_TIPS_TIME) {
     idleTime = 0.0f;

@@ -365,17 +365,37 @@ std::vector<PixelRect> collectDamage(const DrawList& last, const std::vector<Dra
     if (r.w > 0 && r.h > 0) out.push_back(r);
   };
   const size_t n = old.size(), m = items.size();
+  // Under the same opaque picture covering the whole target in both lists
+  // (the table's background) nothing can show: what changed there (the
+  // splash fading out below the table) is no damage.
+  constexpr size_t kNoCover = ~size_t{0};
+  auto lastWholeCover = [&](const std::vector<Item>& v) {
+    for (size_t k = v.size(); k-- > 0;) {
+      const Item& it = v[k];
+      if (it.cover && it.x0 <= 0 && it.y0 <= 0 && it.x1 >= static_cast<float>(frame.width) &&
+          it.y1 >= static_cast<float>(frame.height)) {
+        return k;
+      }
+    }
+    return kNoCover;
+  };
+  size_t ob = 0, nb = 0;
+  if (const size_t fo = lastWholeCover(old), fn = lastWholeCover(items);
+      fo != kNoCover && fn != kNoCover && same(fo, fn)) {
+    ob = fo + 1;
+    nb = fn + 1;
+  }
   size_t p = 0;
-  while (p < n && p < m && same(p, p)) ++p;
+  while (ob + p < n && nb + p < m && same(ob + p, nb + p)) ++p;
   size_t s = 0;
-  while (s < n - p && s < m - p && same(n - 1 - s, m - 1 - s)) ++s;
+  while (s < n - ob - p && s < m - nb - p && same(n - 1 - s, m - 1 - s)) ++s;
   const size_t oe = n - s, ne = m - s;
 
   // Positions of each key in the unmatched middles, ascending.
   auto key = [](const Item& it) { return mix(it.hash, it.context); };
   std::unordered_map<uint64_t, std::vector<uint32_t>> oldAt, newAt;
-  for (size_t i = p; i < oe; ++i) oldAt[key(old[i])].push_back(static_cast<uint32_t>(i));
-  for (size_t j = p; j < ne; ++j) newAt[key(items[j])].push_back(static_cast<uint32_t>(j));
+  for (size_t i = ob + p; i < oe; ++i) oldAt[key(old[i])].push_back(static_cast<uint32_t>(i));
+  for (size_t j = nb + p; j < ne; ++j) newAt[key(items[j])].push_back(static_cast<uint32_t>(j));
   constexpr size_t kNone = ~size_t{0};
   // The first position >= from in `at` whose command matches.
   auto next = [&](const std::unordered_map<uint64_t, std::vector<uint32_t>>& at, uint64_t k, size_t from,
@@ -388,7 +408,7 @@ std::vector<PixelRect> collectDamage(const DrawList& last, const std::vector<Dra
     }
     return kNone;
   };
-  size_t i = p, j = p;
+  size_t i = ob + p, j = nb + p;
   while (i < oe && j < ne) {
     if (same(i, j)) {
       ++i;

@@ -121,6 +121,9 @@ class SdlBackend : public Backend {
   // Any thread: raiseWindow() on the main thread at its next pollInput; a
   // loop waiting for input wakes for it. False when no backend runs.
   static bool requestRaise();
+  // Any thread: a loop waiting for input wakes (the task pool calls it when
+  // a main-thread callback is ready). Nothing when no backend runs.
+  static void wakeUp();
 
   // What pollInput does with each queued SDL event; public so tests can
   // feed synthetic events without the queue.
