@@ -13,44 +13,46 @@ endif()
 # python3 first on PATH may not).
 set(FREECELL_PYTHON /usr/bin/python3 CACHE FILEPATH "The Python that packs the assets")
 
-# Third-party headers come in as SYSTEM: only our own code is held to the
+# The libraries, under the names the desktop build's find_package and
+# pkg-config give them (cmake/Dependencies.cmake), so that the engine's and
+# the game's targets (cmake/Engine.cmake, cmake/Game.cmake) are the very same
+# here. Their headers come in as SYSTEM: only our own code is held to the
 # warning set.
 add_library(web_deps INTERFACE)
 target_include_directories(web_deps SYSTEM INTERFACE
   ${FREECELL_WEB_DEPS}/include ${FREECELL_WEB_DEPS}/include/SDL2 ${FREECELL_WEB_DEPS}/include/freetype2)
-target_link_libraries(web_deps INTERFACE
-  ${FREECELL_WEB_DEPS}/lib/libSDL2_image.a ${FREECELL_WEB_DEPS}/lib/libSDL2.a
-  ${FREECELL_WEB_DEPS}/lib/libfreetype.a ${FREECELL_WEB_DEPS}/lib/libmpg123.a
-  ${FREECELL_WEB_DEPS}/lib/libsqlite3.a ${FREECELL_WEB_DEPS}/lib/libtinyxml2.a
-  ${FREECELL_WEB_DEPS}/lib/libz.a)
+function(freecell_web_library name)
+  add_library(${name} INTERFACE IMPORTED)
+  set_target_properties(${name} PROPERTIES INTERFACE_LINK_LIBRARIES "web_deps;${ARGN}")
+endfunction()
+freecell_web_library(ZLIB::ZLIB ${FREECELL_WEB_DEPS}/lib/libz.a)
+freecell_web_library(SQLite::SQLite3 ${FREECELL_WEB_DEPS}/lib/libsqlite3.a)
+freecell_web_library(Freetype::Freetype ${FREECELL_WEB_DEPS}/lib/libfreetype.a)
+freecell_web_library(PkgConfig::TINYXML2 ${FREECELL_WEB_DEPS}/lib/libtinyxml2.a)
+freecell_web_library(PkgConfig::SDL2 ${FREECELL_WEB_DEPS}/lib/libSDL2_image.a ${FREECELL_WEB_DEPS}/lib/libSDL2.a)
+freecell_web_library(PkgConfig::MPG123 ${FREECELL_WEB_DEPS}/lib/libmpg123.a)
+freecell_web_library(PkgConfig::FCSOLVER ${FREECELL_WEB_DEPS}/lib/libfreecell-solver.a)
+freecell_web_library(nlohmann_json::nlohmann_json)
+# WebGL comes with the page (the link flags below), threads with -pthread.
+freecell_web_library(PkgConfig::GLESV2)
+freecell_web_library(Threads::Threads)
 
 # Threads: the task pool, the texture loader and the solver run on workers
 # sharing the page's memory. Exceptions: the automation protocol answers a
 # bad command instead of ending the page.
-set(FREECELL_WEB_FLAGS -pthread -fexceptions)
+add_compile_options(-pthread -fexceptions)
 # On wasm32 long and size_t are 32 bits: a 64-bit value narrowed into them
 # is a fault the desktop's compilers cannot see.
-set(FREECELL_WEB_WARNINGS ${FREECELL_WARNINGS} -Wshorten-64-to-32)
+list(APPEND FREECELL_WARNINGS -Wshorten-64-to-32)
 
 # The page loads the font from the package below: a subset holding the
 # characters the game's texts use.
-set(FREECELL_WEB_FONT /fonts/freecell-font.ttf)
+set(FREECELL_DEFAULT_FONT /fonts/freecell-font.ttf)
 set(FREECELL_WEB_SOURCE_FONT /usr/share/fonts/truetype/wqy/wqy-microhei.ttc CACHE FILEPATH
   "The font the subset is taken from (the desktop's)")
 
-file(GLOB_RECURSE ENGINE_SOURCES CONFIGURE_DEPENDS engine/*.cpp)
-list(FILTER ENGINE_SOURCES EXCLUDE REGEX "/engine/backend/sdl/(SdlBackend|X11WindowName)\\.cpp$")
-list(FILTER ENGINE_SOURCES EXCLUDE REGEX "/engine/backend/headless/")
-add_library(engine STATIC ${ENGINE_SOURCES})
-target_include_directories(engine PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_compile_options(engine PRIVATE ${FREECELL_WEB_WARNINGS} PUBLIC ${FREECELL_WEB_FLAGS})
-target_link_libraries(engine PUBLIC web_deps)
-target_compile_definitions(engine PUBLIC FREECELL_DEFAULT_FONT="${FREECELL_WEB_FONT}")
-
-file(GLOB_RECURSE GAME_SOURCES CONFIGURE_DEPENDS game/*.cpp)
-add_library(game STATIC ${GAME_SOURCES})
-target_compile_options(game PRIVATE ${FREECELL_WEB_WARNINGS})
-target_link_libraries(game PUBLIC engine PRIVATE ${FREECELL_WEB_DEPS}/lib/libfreecell-solver.a)
+include(cmake/Engine.cmake)
+include(cmake/Game.cmake)
 
 # The automation protocol the desktop program speaks, shared by the page's
 # automation hook.
@@ -60,8 +62,8 @@ set(AUTOMATION_SOURCES desktop/Automation.cpp desktop/AutomationRunner.cpp deskt
 file(GLOB WEB_SOURCES CONFIGURE_DEPENDS web/*.cpp)
 add_executable(freecell_web ${WEB_SOURCES} ${AUTOMATION_SOURCES})
 # EM_ASM's JavaScript names its arguments $0, $1, ...
-target_compile_options(freecell_web PRIVATE ${FREECELL_WEB_WARNINGS} -Wno-dollar-in-identifier-extension)
-target_link_libraries(freecell_web PRIVATE game)
+target_compile_options(freecell_web PRIVATE ${FREECELL_WARNINGS} -Wno-dollar-in-identifier-extension)
+target_link_libraries(freecell_web PRIVATE game engine_web)
 set_target_properties(freecell_web PROPERTIES OUTPUT_NAME freecell SUFFIX .js
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/site)
 

@@ -28,6 +28,7 @@
 #include "desktop/QuitSignals.h"
 #include "desktop/WindowShape.h"
 #include "desktop/WindowState.h"
+#include "engine/app/Application.h"
 #include "engine/app/SceneManager.h"
 #include "engine/backend/headless/HeadlessBackend.h"
 #include "engine/backend/sdl/SdlBackend.h"
@@ -249,6 +250,7 @@ int main(int argc, char** argv) {
   engine::SdlBackendConfig config;
   config.width = 1280;
   config.height = 720;
+  config.surface = engine::Application::getGLContextAttrs();
   config.offscreen = options->headless;
   if (options->headless) {
     // Nobody listens to a headless run: sound goes to SDL's dummy device

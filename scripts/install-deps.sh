@@ -13,9 +13,10 @@ set -euo pipefail
 # where no desktop portal answers, what packs and checks the Debian package
 # (dpkg-shlibdeps, file for CPack, the menu-entry and AppStream validators),
 # the X server a test opens a real window on (and xdotool, which types into
-# it), and the bus daemon a stand-in desktop portal is tested on.
+# it), and the bus daemon a stand-in desktop portal is tested on. Clang
+# builds the suite a second time.
 PACKAGES=(
-  build-essential cmake pkg-config
+  build-essential clang cmake pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev zlib1g-dev libfreetype-dev
   libtinyxml2-dev nlohmann-json3-dev
@@ -32,7 +33,9 @@ PACKAGES=(
 # Only the asset generator needs these; ask for them with --generator.
 GENERATOR_PACKAGES=(python3 python3-pil python3-numpy python3-cairo sox lame libsox-fmt-mp3 fonts-dejavu-core sqlite3)
 # Only bench/ProgramFigures.sh and bench/IdleCpu.sh --x11 need these; --bench.
-BENCH_PACKAGES=(xdotool)
+# The other desktop FreeCell games are measured beside ours (KDE's needs a
+# session bus); program_watch reads the window through Xlib.
+BENCH_PACKAGES=(xdotool sqlite3 libx11-dev dbus-daemon aisleriot kpat ace-of-penguins)
 # What scripts/check-fresh.sh runs on this machine itself; --fresh-check.
 FRESH_CHECK_PACKAGES=(debootstrap xvfb python3 git)
 # The browser version (scripts/run-web.sh and its tests; --web): the

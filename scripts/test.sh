@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds everything and runs the whole test suite twice: a normal build and an
-# AddressSanitizer + UBSan build, and packs and checks the Debian package in
-# between. Stops at the first step that fails, naming it.
+# Builds everything and runs the whole test suite three times: a GCC build, a
+# Clang build and an AddressSanitizer + UBSan build; after the first it also
+# plays the browser version and packs and checks the Debian package. Every
+# build stops on any warning. Stops at the first step that fails, naming it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -42,5 +43,9 @@ echo "== Debian package"
 # a second optimised build (scripts/check-fresh.sh packs and checks a
 # release build).
 bash scripts/check-package.sh build/test || fail "the Debian package check failed"
+echo "== build and test (Clang)"
+# What one compiler accepts and the other refuses is a portability fault
+# waiting for the next platform (the browser build compiles with Clang).
+run_suite build/clang -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 echo "== build and test (AddressSanitizer + UBSan)"
 run_suite build/asan -DFREECELL_SANITIZE=ON -DFREECELL_BENCH=OFF

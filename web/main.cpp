@@ -150,7 +150,11 @@ int main() {
   // frame count, as under the desktop's --headless.
   g_program.runner = std::make_unique<desktop::AutomationRunner>(*g_program.backend, true, nullptr);
   g_program.session = std::make_unique<desktop::AutomationSession>(*g_program.runner);
-  if (!g_program.backend->startFrameLoop(*g_program.app)) return 1;
+  if (!g_program.app->launch(*g_program.backend)) return 1;
+  g_program.backend->startFrameLoop([] {
+    const engine::Application::Turn turn = g_program.app->turn(g_program.backend->now());
+    return turn.ended ? -1.0 : turn.wait;
+  });
   EM_ASM({
     if (Module.freecellPage) Module.freecellPage.started();
   });

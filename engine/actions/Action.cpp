@@ -2,9 +2,17 @@
 
 #include <typeinfo>
 
+#include "engine/actions/ActionManager.h"
 #include "engine/base/Log.h"
 
 namespace engine {
+
+Action::Action() {
+  // A node hands its actions to whatever runner the scene's slot holds; the
+  // first action made tells it how to make the manager.
+  static const bool offered = (ActionManager::offerAsRunner(), true);
+  (void)offered;
+}
 
 Action* Action::reverse() const {
   logWarning("Action::reverse: %s has no reverse", typeid(*this).name());

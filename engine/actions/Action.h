@@ -40,7 +40,7 @@ class Action : public Ref {
   void setTag(int tag) { tag_ = tag; }
 
  protected:
-  Action() = default;
+  Action();
 
   Node* target_ = nullptr;          // not retained: the manager keeps it alive while stepping
   Node* originalTarget_ = nullptr;  // what the action was started on, kept after stop()

@@ -33,7 +33,20 @@ void ActionManager::destroyInstance() {
   slot = nullptr;
 }
 
-ActionManager::~ActionManager() { removeAllActions(); }
+ActionManager::ActionManager() {
+  setCurrent(this);
+  Scheduler::setLeadingStep(this);
+}
+
+ActionManager::~ActionManager() {
+  removeAllActions();
+  Scheduler::setLeadingStep(nullptr);
+  setCurrent(nullptr);
+}
+
+void ActionManager::offerAsRunner() {
+  setMaker([]() -> ActionRunner& { return getInstance(); });
+}
 
 ActionManager::Element* ActionManager::find(const Node* target) const {
   for (const auto& e : elements_) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/app/SceneManager.h"
+#include "engine/audio/AudioEngine.h"
 #include "engine/backend/Backend.h"
 #include "engine/base/Log.h"
 
@@ -72,60 +73,78 @@ void Application::setGLContextAttrs(const GLContextAttrs& attrs) { g_contextAttr
 
 GLContextAttrs Application::getGLContextAttrs() { return g_contextAttrs; }
 
-int Application::run(Backend& backend) {
+bool Application::launch(Backend& backend) {
   SceneManager& manager = SceneManager::getInstance();
   manager.setBackend(&backend);
+  // Here the scene changes only through the loop's own turns.
+  manager.setSkipQuietTurns(true);
   if (!applicationDidFinishLaunching()) {
     logError("Application: applicationDidFinishLaunching failed; not starting the frame loop");
     manager.end();
-    return 1;
+    return false;
   }
+  backend_ = &backend;
+  lastTurn_ = backend.now();
+  waited_ = false;
+  return true;
+}
 
-  // Even with nothing scheduled the loop looks round now and then.
-  constexpr double kLongestWait = 1.0;
+Application::Turn Application::turn(double now) {
+  SceneManager& manager = SceneManager::getInstance();
+  if (manager.isEnded() || backend_ == nullptr) return {true, 0};
+  input_.clear();
+  backend_->pollInput(input_);
+
+  // A stall (a debugger, a suspended laptop, a page in a background tab)
+  // must not turn into one huge step that flings every animation to its
+  // end. After a wait chosen because nothing was running, the whole time is
+  // real: the timers due need it. But what the input that ended the wait
+  // starts (a card's flight) must begin with a normal frame, so the waited
+  // time is stepped first, in a frame of its own, before the input is
+  // delivered.
+  const double interval = manager.getAnimationInterval();
+  double dt = now - lastTurn_;
+  lastTurn_ = now;
+  if (dt < 0) dt = 0;
+  if (dt > 0.25 && !waited_) dt = interval;
+  if (waited_ && !input_.empty() && dt > interval) {
+    manager.mainLoop(static_cast<float>(dt - interval));
+    if (manager.isEnded()) return {true, 0};
+    dt = interval;
+  }
+  for (const InputEvent& event : input_) manager.postInput(event);
+  manager.mainLoop(static_cast<float>(dt));
+  if (manager.isEnded()) return {true, 0};
+
+  // Nothing runs, moves or waits to be drawn: wait until input or the next
+  // timer instead of visiting an unchanged scene every frame. Only then may
+  // the sound device rest: closing it waits for its thread, which no frame
+  // due should wait for.
+  double idle = manager.getIdleTime();
+  if (idle > manager.getAnimationInterval()) {
+    audio().update();
+    idle = std::min(idle, audio().secondsUntilUpdate());
+  }
+  waited_ = idle > manager.getAnimationInterval();
+  return {false, waited_ ? std::min(idle, kLongestWait) : 0.0};
+}
+
+int Application::run(Backend& backend) {
+  if (!launch(backend)) return 1;
   FrameLog frameLog;
-  std::vector<InputEvent> input;
-  double last = backend.now();
-  bool waited = false;
-  while (!manager.isEnded()) {
+  for (;;) {
     const double frameStart = backend.now();
     const double wallStart = frameLog.enabled() ? FrameLog::wallClock() : 0;
-    input.clear();
-    backend.pollInput(input);
-
-    // A stall (a debugger, a suspended laptop) must not turn into one huge
-    // step that flings every animation to its end. After a wait chosen
-    // because nothing was running, the whole time is real: the timers due
-    // need it. But what the input that ended the wait starts (a card's
-    // flight) must begin with a normal frame, so the waited time is stepped
-    // first, in a frame of its own, before the input is delivered.
-    const double interval = manager.getAnimationInterval();
-    double dt = frameStart - last;
-    last = frameStart;
-    if (dt < 0) dt = 0;
-    if (dt > 0.25 && !waited) dt = interval;
-    if (waited && !input.empty() && dt > interval) {
-      manager.mainLoop(static_cast<float>(dt - interval));
-      if (manager.isEnded()) break;
-      dt = interval;
-    }
-    for (const InputEvent& event : input) manager.postInput(event);
-    manager.mainLoop(static_cast<float>(dt));
-    if (manager.isEnded()) break;
-
-    // Nothing runs, moves or waits to be drawn: sleep until input or the
-    // next timer instead of visiting an unchanged scene every frame.
-    const double idle = manager.getIdleTime();
-    waited = idle > manager.getAnimationInterval();
-    if (frameLog.enabled()) frameLog.turn(wallStart, backend.now() - frameStart, waited);
-    if (waited) {
-      backend.waitForInput(std::min(idle, kLongestWait));
+    const Turn t = turn(frameStart);
+    if (t.ended) break;
+    if (frameLog.enabled()) frameLog.turn(wallStart, backend.now() - frameStart, t.wait > 0);
+    if (t.wait > 0) {
+      backend.waitForInput(t.wait);
       continue;
     }
-
     // The SDL backend paces itself in present(); this only matters for a
     // backend that does not.
-    const double remaining = frameStart + manager.getAnimationInterval() - backend.now();
+    const double remaining = frameStart + SceneManager::getInstance().getAnimationInterval() - backend.now();
     if (remaining > 0.0005) std::this_thread::sleep_for(std::chrono::duration<double>(remaining));
   }
   return 0;

@@ -1,19 +1,13 @@
 #pragma once
 
+#include <vector>
+
+#include "engine/backend/GLContextAttrs.h"
+#include "engine/events/InputEvent.h"
+
 namespace engine {
 
 class Backend;
-
-// The surface the game asks for; the SDL backend reads it when it creates the
-// window. Bits per channel (0: don't care).
-struct GLContextAttrs {
-  int red = 8;
-  int green = 8;
-  int blue = 8;
-  int alpha = 8;
-  int depth = 24;
-  int stencil = 8;
-};
 
 // The game's entry points. One instance per process: constructing one makes
 // it the live instance, destroying it clears the slot.
@@ -28,7 +22,8 @@ class Application {
   static Application* getInstance();
 
   // Called before the window exists; set the attributes with
-  // setGLContextAttrs(). The default keeps the defaults above.
+  // setGLContextAttrs(). The default keeps GLContextAttrs' defaults. The
+  // host passes getGLContextAttrs() to the backend that makes the window.
   virtual void initGLContextAttrs();
   virtual bool applicationDidFinishLaunching() = 0;
   virtual void applicationDidEnterBackground() = 0;
@@ -39,12 +34,38 @@ class Application {
   static void setGLContextAttrs(const GLContextAttrs& attrs);
   static GLContextAttrs getGLContextAttrs();
 
-  // The program's frame loop: hands `backend` to the scene manager, calls
-  // applicationDidFinishLaunching (returns 1 if it fails), then polls input,
-  // runs a frame and sleeps to the animation interval until the scene manager
-  // has ended. Returns 0 after a normal end. Tests don't call this; they
-  // drive SceneManager::mainLoop through the harness.
+  // The program's frame loop: launch(), then turns, sleeping to the
+  // animation interval between them (or waiting for input while nothing
+  // runs), until the scene manager has ended. Returns 1 when launching
+  // failed, 0 after a normal end. Tests don't call this; they drive
+  // SceneManager::mainLoop through the harness.
   int run(Backend& backend);
+
+  // The same loop a turn at a time, for a platform whose own loop calls back
+  // (a browser page's animation frames). launch() hands `backend` to the
+  // scene manager and calls applicationDidFinishLaunching; false (one log
+  // line, the engine ended) when that fails.
+  bool launch(Backend& backend);
+  // What a turn came to: the engine ended, or the next turn is wanted now
+  // (wait 0), or nothing runs for `wait` seconds (at most kLongestWait)
+  // unless input comes first.
+  struct Turn {
+    bool ended = false;
+    double wait = 0;
+  };
+  // Rarely: whatever another thread hands the main loop wakes it (the task
+  // pool's waker, SDL's own events), and each needless turn costs a visit of
+  // the whole scene.
+  static constexpr double kLongestWait = 60.0;
+  // One turn at `now` on the backend's clock: the input since the last
+  // turn, then the time since it.
+  Turn turn(double now);
+
+ private:
+  Backend* backend_ = nullptr;
+  double lastTurn_ = 0;
+  bool waited_ = false;
+  std::vector<InputEvent> input_;
 };
 
 }  // namespace engine

@@ -250,14 +250,29 @@ void SceneManager::mainLoop(float dt) {
   events.swap(inputQueue_);
   for (const InputEvent& event : events) deliverInput(event);
 
-  TaskPool::getInstance().runMainThreadCallbacks();
+  const size_t answered = TaskPool::getInstance().runMainThreadCallbacks();
+  const bool loading = TextureCache::getInstance().getPendingAsyncCount() > 0;
   TextureCache::getInstance().pumpAsync();
 
   if (animating_) {
-    Scheduler::getInstance().update(dt);
-    if (nextScene_) swapToNextScene();
-    layoutPass();
-    renderFrame();
+    Scheduler& scheduler = Scheduler::getInstance();
+    const uint64_t calls = scheduler.getCallCount();
+    scheduler.update(dt);
+    const bool ran = scheduler.getCallCount() != calls;
+    const bool swapping = static_cast<bool>(nextScene_);
+    if (swapping) swapToNextScene();
+    // After a frame that changed, the loop turns once more; with nothing
+    // since, that visit would only find the same list (a dragged card: every
+    // other turn).
+    const bool quiet = skipQuietTurns_ && hasFrame_ && !redrawRequested_ && events.empty() && answered == 0 &&
+                       !loading && !ran && !swapping;
+    if (quiet) {
+      frameChanged_ = false;
+      if (backend_) backend_->present();
+    } else {
+      layoutPass();
+      renderFrame();
+    }
     ++totalFrames_;
   }
 
@@ -291,6 +306,7 @@ void SceneManager::renderFrame() {
 double SceneManager::getIdleTime() const {
   if (ended_ || endRequested_ || !inputQueue_.empty() || nextScene_) return 0;
   if (TaskPool::getInstance().pendingTaskCount() > 0) return 0;
+  if (TaskPool::getInstance().hasMainThreadCallbacks()) return 0;
   if (TextureCache::getInstance().getPendingAsyncCount() > 0) return 0;
   if (!animating_) return std::numeric_limits<double>::infinity();
   if (frameChanged_ || redrawRequested_ || !hasFrame_) return 0;

@@ -94,8 +94,16 @@ class SceneManager {
   //      the backend presents;
   //   6. the autorelease pool drains;
   //   7. an end() requested during the frame takes effect.
-  // Steps 3 to 5 are skipped while animation is stopped.
+  // Steps 3 to 5 are skipped while animation is stopped. With quiet turns
+  // skipped (setSkipQuietTurns), a turn in which nothing could have changed
+  // the scene (no input, no call-back or picture delivered, nothing due in
+  // the scheduler, no scene change) only presents: the visit would build
+  // the same list again.
   void mainLoop(float dt);
+  // For a loop whose scene changes only through the frame loop itself (the
+  // desktop program's); a driver that changes the scene between turns (the
+  // automation mode, tests) leaves it off.
+  void setSkipQuietTurns(bool on) { skipQuietTurns_ = on; }
   // Frames that ran the scheduler and drew.
   uint64_t getTotalFrames() const { return totalFrames_; }
   // How long the frame loop may wait for input before another frame has
@@ -202,6 +210,7 @@ class SceneManager {
   DrawList building_;
   bool frameChanged_ = false;
   bool redrawRequested_ = false;
+  bool skipQuietTurns_ = false;
   bool renderEachFrame_ = true;
   bool hasFrame_ = false;
 

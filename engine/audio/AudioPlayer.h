@@ -1,5 +1,6 @@
 #pragma once
 
+#include <limits>
 #include <string>
 
 namespace engine {
@@ -29,6 +30,13 @@ class AudioPlayer {
   virtual void unloadEffect(const std::string& path) = 0;
   virtual void setEffectsVolume(float volume) = 0;
   virtual float getEffectsVolume() const = 0;
+
+  // The main loop calls this when it is about to sleep (no frame due): a
+  // player that lets its device rest while nothing sounds does it here.
+  // secondsUntilUpdate() is how long the loop may sleep before the next
+  // call matters to the player (infinity: no need).
+  virtual void update() {}
+  virtual double secondsUntilUpdate() const { return std::numeric_limits<double>::infinity(); }
 };
 
 }  // namespace engine

@@ -46,6 +46,11 @@ void Mixer::stopUsing(const Pcm* pcm) {
   }
 }
 
+bool Mixer::isSilent() const {
+  if (musicActive_ && !musicPaused_ && music_) return false;
+  return std::none_of(voices_.begin(), voices_.end(), [](const Voice& v) { return v.id != 0; });
+}
+
 void Mixer::setMusic(std::unique_ptr<MusicSource> source) {
   music_ = std::move(source);
   musicActive_ = false;

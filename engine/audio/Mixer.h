@@ -55,6 +55,9 @@ class Mixer {
   // Started and not over (a paused tune counts); a tune played once is over
   // when its last frame has been mixed.
   bool isMusicActive() const { return musicActive_; }
+  // Nothing to hear: no effect under way and no music playing (paused
+  // music is silent).
+  bool isSilent() const;
   void setMusicVolume(float volume) { musicVolume_ = volume; }
 
   // The device's turn: `frames` stereo frames into `out`, overwritten.

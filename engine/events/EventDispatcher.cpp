@@ -6,8 +6,8 @@
 #include <unordered_map>
 
 #include "engine/base/Log.h"
+#include "engine/events/TouchTarget.h"
 #include "engine/scene/Node.h"
-#include "engine/ui/Widget.h"
 
 namespace engine {
 namespace {
@@ -17,14 +17,18 @@ EventDispatcher* gInstance = nullptr;
 // Children in draw order, copied: a walk may run handlers that change the tree.
 std::vector<Node*> childrenInDrawOrder(const Node* node) { return node->getChildren(); }
 
+TouchTarget* targetOf(Node* node) { return dynamic_cast<TouchTarget*>(node); }
+
+}  // namespace
+
 // Clip rectangles in force while walking down a tree.
-struct ClipState {
+struct EventDispatcher::ClipState {
   bool clipped = false;
   Rect rect;
   bool contains(Vec2 p) const { return !clipped || rect.containsPoint(p); }
-  ClipState enter(const ui::Widget* w) const {
+  ClipState enter(const TouchTarget& t) const {
     Rect r;
-    if (!w->getClippingRectInWorld(r)) return *this;
+    if (!t.getClippingRectInWorld(r)) return *this;
     ClipState next;
     next.clipped = true;
     next.rect = clipped ? rect.intersection(r) : r;
@@ -33,29 +37,27 @@ struct ClipState {
 };
 
 // Walks the tree topmost first (the reverse of the draw order) and calls
-// `visitWidget` for every visible widget whose clip area holds the point;
+// `visit` for every visible touch target whose clip area holds the point;
 // stops when it returns true.
 template <typename F>
-bool walkTopmostFirst(Node* node, Vec2 point, const ClipState& clip, F& visitWidget) {
+bool EventDispatcher::walkTopmostFirst(Node* node, Vec2 point, const ClipState& clip, F& visit) {
   if (!node->isVisible()) return false;
-  auto* widget = dynamic_cast<ui::Widget*>(node);
-  const ClipState inner = widget ? clip.enter(widget) : clip;
+  TouchTarget* target = targetOf(node);
+  const ClipState inner = target ? clip.enter(*target) : clip;
   const std::vector<Node*> kids = childrenInDrawOrder(node);
   // Children with z >= 0 draw after (above) their parent.
   size_t i = kids.size();
   for (; i > 0 && kids[i - 1]->getLocalZOrder() >= 0; --i) {
-    if (walkTopmostFirst(kids[i - 1], point, inner, visitWidget)) return true;
+    if (walkTopmostFirst(kids[i - 1], point, inner, visit)) return true;
   }
-  if (widget && clip.contains(point) && visitWidget(widget)) return true;
+  if (target && clip.contains(point) && visit(node, target)) return true;
   for (; i > 0; --i) {
-    if (walkTopmostFirst(kids[i - 1], point, inner, visitWidget)) return true;
+    if (walkTopmostFirst(kids[i - 1], point, inner, visit)) return true;
   }
   return false;
 }
 
-bool takesTouches(const ui::Widget* w) { return w->isTouchEnabled() && w->isEnabled(); }
-
-}  // namespace
+bool EventDispatcher::takesTouches(const TouchTarget& t) { return t.isTouchEnabled() && t.isEnabled(); }
 
 EventDispatcher& EventDispatcher::getInstance() {
   if (!gInstance) gInstance = new EventDispatcher();
@@ -69,24 +71,25 @@ void EventDispatcher::destroyInstance() {
   gInstance = nullptr;
 }
 
-EventDispatcher::~EventDispatcher() = default;
+EventDispatcher::EventDispatcher() { setCurrent(this); }
+
+EventDispatcher::~EventDispatcher() { setCurrent(nullptr); }
 
 // --- stage bookkeeping --------------------------------------------------------
 
-void EventDispatcher::widgetEntered(ui::Widget* widget) {
-  if (std::find(liveWidgets_.begin(), liveWidgets_.end(), widget) == liveWidgets_.end()) {
-    liveWidgets_.push_back(widget);
+void EventDispatcher::touchTargetEntered(Node* target) {
+  if (std::find(liveTargets_.begin(), liveTargets_.end(), target) == liveTargets_.end()) {
+    liveTargets_.push_back(target);
   }
 }
 
-void EventDispatcher::widgetExited(ui::Widget* widget) {
-  liveWidgets_.erase(std::remove(liveWidgets_.begin(), liveWidgets_.end(), widget), liveWidgets_.end());
+void EventDispatcher::touchTargetExited(Node* target) {
+  liveTargets_.erase(std::remove(liveTargets_.begin(), liveTargets_.end(), target), liveTargets_.end());
 }
 
 std::vector<Node*> EventDispatcher::liveRoots() const {
   std::vector<Node*> roots;
-  for (ui::Widget* w : liveWidgets_) {
-    Node* n = w;
+  for (Node* n : liveTargets_) {
     while (n->getParent()) n = n->getParent();
     if (std::find(roots.begin(), roots.end(), n) == roots.end()) roots.push_back(n);
   }
@@ -102,11 +105,11 @@ EventDispatcher::ActiveTouch* EventDispatcher::findTouch(int id) {
   return nullptr;
 }
 
-ui::Widget* EventDispatcher::findTouchTarget(Vec2 point) const {
-  ui::Widget* found = nullptr;
-  auto pick = [&](ui::Widget* w) {
-    if (!takesTouches(w) || !w->hitTest(point)) return false;
-    found = w;
+Node* EventDispatcher::findTouchTarget(Vec2 point) const {
+  Node* found = nullptr;
+  auto pick = [&](Node* node, TouchTarget* target) {
+    if (!takesTouches(*target) || !target->hitTest(point)) return false;
+    found = node;
     return true;
   };
   for (Node* root : liveRoots()) {
@@ -141,10 +144,10 @@ void EventDispatcher::touchBegan(int id, Vec2 point) {
   ActiveTouch touch;
   touch.id = id;
   touch.start = point;
-  auto collect = [&](ui::Widget* w) {
-    if (!takesTouches(w) || !w->hitTest(point)) return false;
-    touch.targets.emplace_back(w);
-    return w->isSwallowTouches();
+  auto collect = [&](Node* node, TouchTarget* target) {
+    if (!takesTouches(*target) || !target->hitTest(point)) return false;
+    touch.targets.push_back(Held{node, target});
+    return target->isSwallowTouches();
   };
   for (Node* root : liveRoots()) {
     if (walkTopmostFirst(root, point, ClipState{}, collect)) break;
@@ -153,56 +156,54 @@ void EventDispatcher::touchBegan(int id, Vec2 point) {
 
   // The scrollers from the first target up may claim the touch once it
   // becomes a drag (a scroller that is the target itself scrolls on its own).
-  for (Node* n = touch.targets.front().get(); n; n = n->getParent()) {
-    auto* w = dynamic_cast<ui::Widget*>(n);
-    if (w && w->isScrollContainer()) touch.scrollers.emplace_back(w);
+  for (Node* n = touch.targets.front().node.get(); n; n = n->getParent()) {
+    TouchTarget* t = targetOf(n);
+    if (t && t->isScrollContainer()) touch.scrollers.push_back(Held{n, t});
   }
 
   // Copy the targets out before calling anyone: a handler may start another
   // touch or end this one.
-  const std::vector<RefPtr<ui::Widget>> targets = touch.targets;
+  const std::vector<Held> targets = touch.targets;
   touches_.push_back(std::move(touch));
-  for (const RefPtr<ui::Widget>& w : targets) {
-    if (w->isRunning()) w->onTouchBegan(point);
+  for (const Held& h : targets) {
+    if (h.node->isRunning()) h.target->onTouchBegan(point);
   }
 }
 
 void EventDispatcher::touchMoved(ActiveTouch& touchRef, Vec2 point) {
   const int id = touchRef.id;
-  if (!touchRef.scrolling && !touchRef.scrollers.empty() &&
+  if (!touchRef.scrolling.node && !touchRef.scrollers.empty() &&
       point.distance(touchRef.start) > kScrollThreshold) {
     // The innermost scroller that scrolls along the drag takes it; if none
     // does, the innermost one.
     const Vec2 d = point - touchRef.start;
-    RefPtr<ui::Widget> chosen = touchRef.scrollers.front();
-    for (const RefPtr<ui::Widget>& scroller : touchRef.scrollers) {
-      if (scroller->isRunning() && scroller->scrollsAlong(d)) {
+    Held chosen = touchRef.scrollers.front();
+    for (const Held& scroller : touchRef.scrollers) {
+      if (scroller.node->isRunning() && scroller.target->scrollsAlong(d)) {
         chosen = scroller;
         break;
       }
     }
     touchRef.scrolling = chosen;
-    const bool chosenIsTarget =
-        std::any_of(touchRef.targets.begin(), touchRef.targets.end(),
-                    [&](const RefPtr<ui::Widget>& w) { return w.get() == chosen.get(); });
-    if (!chosenIsTarget && chosen->isRunning()) {
-      std::vector<RefPtr<ui::Widget>> cancelled;
+    const bool chosenIsTarget = std::find(touchRef.targets.begin(), touchRef.targets.end(), chosen) != touchRef.targets.end();
+    if (!chosenIsTarget && chosen.node->isRunning()) {
+      std::vector<Held> cancelled;
       cancelled.swap(touchRef.targets);
-      touchRef.targets.emplace_back(chosen.get());
+      touchRef.targets.push_back(chosen);
       const Vec2 start = touchRef.start;
-      for (const RefPtr<ui::Widget>& w : cancelled) {
-        if (w->isRunning()) w->onTouchCancelled(point);
+      for (const Held& h : cancelled) {
+        if (h.node->isRunning()) h.target->onTouchCancelled(point);
       }
       // The scroller drags from where the touch began, so the content
       // follows the finger without a jump.
-      chosen->claimTouch(start);
+      chosen.target->claimTouch(start);
     }
   }
   ActiveTouch* touch = findTouch(id);
   if (!touch) return;  // a handler ended it
-  const std::vector<RefPtr<ui::Widget>> targets = touch->targets;
-  for (const RefPtr<ui::Widget>& w : targets) {
-    if (w->isRunning()) w->onTouchMoved(point);
+  const std::vector<Held> targets = touch->targets;
+  for (const Held& h : targets) {
+    if (h.node->isRunning()) h.target->onTouchMoved(point);
   }
 }
 
@@ -212,12 +213,12 @@ void EventDispatcher::touchFinished(int id, Vec2 point, bool cancelled) {
   // Take the touch out first: the handlers may begin a new one.
   ActiveTouch touch = std::move(*it);
   touches_.erase(it);
-  for (const RefPtr<ui::Widget>& w : touch.targets) {
-    if (!w->isRunning()) continue;
+  for (const Held& h : touch.targets) {
+    if (!h.node->isRunning()) continue;
     if (cancelled) {
-      w->onTouchCancelled(point);
+      h.target->onTouchCancelled(point);
     } else {
-      w->onTouchEnded(point);
+      h.target->onTouchEnded(point);
     }
   }
 }
@@ -225,27 +226,28 @@ void EventDispatcher::touchFinished(int id, Vec2 point, bool cancelled) {
 void EventDispatcher::cancelAllTouches() {
   while (!touches_.empty()) {
     const ActiveTouch& t = touches_.front();
-    const Vec2 last = t.targets.empty() ? t.start : t.targets.front()->getTouchMovePosition();
+    const Vec2 last = t.targets.empty() ? t.start : t.targets.front().target->getTouchMovePosition();
     touchFinished(t.id, last, true);
   }
 }
 
 bool EventDispatcher::dispatchScroll(Vec2 point, float dx, float dy) {
-  ui::Widget* found = nullptr;
-  auto pick = [&](ui::Widget* w) {
-    if (!w->isScrollContainer() || !w->isEnabled() || !w->hitTest(point)) return false;
-    found = w;
+  Node* found = nullptr;
+  TouchTarget* target = nullptr;
+  auto pick = [&](Node* node, TouchTarget* t) {
+    if (!t->isScrollContainer() || !t->isEnabled() || !t->hitTest(point)) return false;
+    found = node;
+    target = t;
     return true;
   };
   for (Node* root : liveRoots()) {
     if (walkTopmostFirst(root, point, ClipState{}, pick)) break;
   }
   if (!found) return false;
-  ui::Widget* target = found;
   for (Node* n = found; n; n = n->getParent()) {
-    auto* w = dynamic_cast<ui::Widget*>(n);
-    if (w && w->isScrollContainer() && w->isEnabled() && w->scrollsAlong(Vec2(dx, dy))) {
-      target = w;
+    TouchTarget* t = targetOf(n);
+    if (t && t->isScrollContainer() && t->isEnabled() && t->scrollsAlong(Vec2(dx, dy))) {
+      target = t;
       break;
     }
   }

@@ -8,19 +8,19 @@
 #include "engine/base/RefPtr.h"
 #include "engine/base/Vec2.h"
 #include "engine/events/InputEvent.h"
+#include "engine/scene/NodeListeners.h"
 
 namespace engine {
 
 class Node;
-namespace ui {
-class Widget;
-}  // namespace ui
+class TouchTarget;
 
-// Routes input to the scene graph. Touches go to widgets (the topmost
+// Routes input to the scene graph. Touches go to touch targets (the topmost
 // touch-enabled one under the point takes the touch and keeps it until it
 // ends), keys to keyboard listeners in scene-graph order, custom events to
-// named listeners. Everything runs on the main thread.
-class EventDispatcher {
+// named listeners. Everything runs on the main thread. While it exists it
+// is where the nodes' listeners are kept (NodeListeners).
+class EventDispatcher final : public NodeListeners {
  public:
   using ListenerId = uint64_t;  // 0 is never a valid id
   using KeyCallback = std::function<void(KeyCode, bool released)>;
@@ -45,7 +45,7 @@ class EventDispatcher {
 
   // --- touches (design units, origin bottom-left) --------------------------
   // Began picks the targets: the topmost touch-enabled, enabled, visible
-  // widget under the point (reverse draw order), then, while the widgets hit
+  // target under the point (reverse draw order), then, while the targets hit
   // so far do not swallow, the next ones below. Moved/Ended/Cancelled go to
   // the targets of that touch id only. A target that has left the stage gets
   // nothing more.
@@ -53,7 +53,7 @@ class EventDispatcher {
   // Ends every touch in progress as cancelled (scene change, background).
   void cancelAllTouches();
   bool hasActiveTouches() const { return !touches_.empty(); }
-  // Hears every touch that begins, whichever widget takes it (or none): for
+  // Hears every touch that begins, whichever target takes it (or none): for
   // what reacts to the pointer being used at all, such as a keyboard focus
   // that steps aside. Same lifetime rules as keyboard listeners.
   ListenerId addTouchObserver(Node* owner, TouchObserver observer);
@@ -64,9 +64,9 @@ class EventDispatcher {
   // innermost one. Returns false when there is none.
   bool dispatchScroll(Vec2 designPoint, float dx, float dy);
 
-  // The widget a hit test at `designPoint` would give the touch to first
+  // The target a hit test at `designPoint` would give the touch to first
   // (null if none). Tests and the automation mode use it to aim.
-  ui::Widget* findTouchTarget(Vec2 designPoint) const;
+  Node* findTouchTarget(Vec2 designPoint) const;
 
   // --- keyboard --------------------------------------------------------------
   // The listener fires only while `owner` is running; listeners of owners
@@ -77,7 +77,7 @@ class EventDispatcher {
   // The same, hearing the modifiers as well.
   ListenerId addKeyEventListener(Node* owner, KeyEventCallback callback);
   void removeKeyboardListener(ListenerId id);
-  void removeListenersForTarget(Node* owner);
+  void removeListenersForTarget(Node* owner) override;
   void dispatchKey(KeyCode key, bool released, unsigned modifiers = KEYMOD_NONE);
   // The whole event as the backend gave it (`pressed` false: released).
   void dispatchKey(const KeyInput& event);
@@ -93,24 +93,31 @@ class EventDispatcher {
   // removed during it do not fire.
   void dispatchCustomEvent(const std::string& name, void* userData = nullptr);
 
-  // --- bookkeeping the widgets do --------------------------------------------
-  // Widgets report entering and leaving the stage, so the dispatcher knows
-  // which trees are live without depending on the scene manager.
-  void widgetEntered(ui::Widget* widget);
-  void widgetExited(ui::Widget* widget);
+  // --- bookkeeping the touch targets do ---------------------------------------
+  // Touch targets (nodes that are TouchTargets) report entering and leaving
+  // the stage, so the dispatcher knows which trees are live without
+  // depending on the scene manager.
+  void touchTargetEntered(Node* target);
+  void touchTargetExited(Node* target);
 
  private:
-  EventDispatcher() = default;
+  EventDispatcher();
   ~EventDispatcher();
 
+  // A node that takes touches, held for as long as a touch holds it.
+  struct Held {
+    RefPtr<Node> node;
+    TouchTarget* target = nullptr;
+    bool operator==(const Held& o) const { return node.get() == o.node.get(); }
+  };
   struct ActiveTouch {
     int id = 0;
     Vec2 start;
-    std::vector<RefPtr<ui::Widget>> targets;
+    std::vector<Held> targets;
     // Scrollers from the first target up, innermost first: one of them may
     // claim the touch once it turns into a drag.
-    std::vector<RefPtr<ui::Widget>> scrollers;
-    RefPtr<ui::Widget> scrolling;  // the scroller that claimed the touch
+    std::vector<Held> scrollers;
+    Held scrolling;  // the scroller that claimed the touch
   };
   struct KeyListener {
     ListenerId id;
@@ -128,6 +135,10 @@ class EventDispatcher {
     CustomCallback callback;
   };
 
+  struct ClipState;
+  template <typename F>
+  static bool walkTopmostFirst(Node* node, Vec2 point, const ClipState& clip, F& visit);
+  static bool takesTouches(const TouchTarget& target);
   void touchBegan(int id, Vec2 point);
   void notifyTouchWatchers();
   void touchMoved(ActiveTouch& touch, Vec2 point);
@@ -140,7 +151,7 @@ class EventDispatcher {
   std::vector<KeyListener> keyListeners_;
   std::vector<TouchWatcher> touchWatchers_;
   std::vector<CustomListener> customListeners_;
-  std::vector<ui::Widget*> liveWidgets_;
+  std::vector<Node*> liveTargets_;
   ListenerId nextId_ = 1;
   int keyDispatchDepth_ = 0;
 };

@@ -30,11 +30,25 @@ struct FileDropInput {
   std::string path;
 };
 
-// The keys the game and its dialogs know; every other key is Other.
-// Letters are named by what they print on a US layout. Character is any
-// other key that types a letter or a sign, so that an entry for digits can
-// answer it instead of ignoring it.
-enum class KeyCode { Back, Menu, Other, Left, Right, Up, Down, Enter, Space, Tab, N, R, Z, Y, H, G, S, Digit, Character };
+// Keys by what they are, not by what a game does with them: the named keys,
+// a digit (which one: KeyInput::digit), the letters A to Z (named by what
+// they print on a US layout, in order, so that A + n is the n-th letter) and
+// Character for any other key that types a letter or a sign, so that an
+// entry for digits can answer it instead of ignoring it. Every other key is
+// Other. What a key means is the game's to say.
+enum class KeyCode {
+  Back, Menu, Other, Left, Right, Up, Down, Enter, Space, Tab, Digit, Character,
+  A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z
+};
+
+constexpr bool isLetterKey(KeyCode key) { return key >= KeyCode::A && key <= KeyCode::Z; }
+
+// The key of a letter, either case; Other for anything else.
+constexpr KeyCode letterKey(char c) {
+  if (c >= 'a' && c <= 'z') return static_cast<KeyCode>(static_cast<int>(KeyCode::A) + (c - 'a'));
+  if (c >= 'A' && c <= 'Z') return static_cast<KeyCode>(static_cast<int>(KeyCode::A) + (c - 'A'));
+  return KeyCode::Other;
+}
 
 // Modifier bits held with a key.
 enum KeyModifier : unsigned { KEYMOD_NONE = 0, KEYMOD_SHIFT = 1, KEYMOD_CTRL = 2, KEYMOD_ALT = 4 };

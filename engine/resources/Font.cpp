@@ -293,6 +293,39 @@ std::vector<std::string> Font::layoutLines(std::string_view utf8, float size, fl
   return out;
 }
 
+const Font::RenderedGlyph* Font::renderedGlyph(uint32_t glyph, long pixelSize26_6) const {
+  // A bound on what hours of labels in every size could gather.
+  constexpr size_t kMostGlyphs = 4096;
+  const uint64_t key = (static_cast<uint64_t>(pixelSize26_6) << 32) | glyph;
+  if (auto it = rendered_.find(key); it != rendered_.end()) return &it->second;
+  FT_Face face = faceOf(face_);
+  // Light hinting keeps stems crisp vertically without moving glyphs
+  // sideways, so they stay where the linear layout put them.
+  if (FT_Load_Glyph(face, glyph, FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT | FT_LOAD_NO_BITMAP) != 0) return nullptr;
+  const FT_GlyphSlot slot = face->glyph;
+  const FT_Bitmap& src = slot->bitmap;
+  RenderedGlyph g;
+  g.left = slot->bitmap_left;
+  g.top = slot->bitmap_top;
+  g.width = static_cast<int>(src.width);
+  g.rows = static_cast<int>(src.rows);
+  g.coverage.resize(static_cast<size_t>(g.width) * static_cast<size_t>(g.rows));
+  for (unsigned row = 0; row < src.rows; ++row) {
+    const unsigned char* srcRow = src.buffer + static_cast<ptrdiff_t>(row) * src.pitch;
+    for (unsigned col = 0; col < src.width; ++col) {
+      uint8_t v = 0;
+      if (src.pixel_mode == FT_PIXEL_MODE_MONO) {
+        v = (srcRow[col >> 3] & (0x80 >> (col & 7))) ? 255 : 0;
+      } else {
+        v = srcRow[col];
+      }
+      g.coverage[static_cast<size_t>(row) * src.width + col] = v;
+    }
+  }
+  if (rendered_.size() >= kMostGlyphs) rendered_.clear();
+  return &rendered_.emplace(key, std::move(g)).first->second;
+}
+
 TextBitmap Font::rasterize(std::string_view utf8, float size, float scale, float wrapWidth,
                            TextHAlign align) const {
   TextBitmap bitmap;
@@ -329,29 +362,20 @@ TextBitmap Font::rasterize(std::string_view utf8, float size, float scale, float
       pen += advanceUnits(c);
       if (isSpace(c)) continue;
       const FT_UInt glyph = FT_Get_Char_Index(face, static_cast<FT_ULong>(c));
-      // Light hinting keeps stems crisp vertically without moving glyphs
-      // sideways, so they stay where the linear layout put them.
-      if (FT_Load_Glyph(face, glyph, FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT | FT_LOAD_NO_BITMAP) != 0) continue;
-      const FT_GlyphSlot slot = face->glyph;
-      const FT_Bitmap& src = slot->bitmap;
-      const long left = std::lround(originX) + slot->bitmap_left;
-      const long top = baseline - slot->bitmap_top;
-      for (unsigned row = 0; row < src.rows; ++row) {
-        const long y = top + static_cast<long>(row);
+      const RenderedGlyph* g = renderedGlyph(glyph, pixelSize26_6);
+      if (g == nullptr) continue;
+      const long left = std::lround(originX) + g->left;
+      const long top = baseline - g->top;
+      for (int row = 0; row < g->rows; ++row) {
+        const long y = top + row;
         if (y < 0 || y >= bitmap.height) continue;
-        const unsigned char* srcRow = src.buffer + static_cast<ptrdiff_t>(row) * src.pitch;
-        for (unsigned col = 0; col < src.width; ++col) {
-          const long x = left + static_cast<long>(col);
+        const uint8_t* srcRow = g->coverage.data() + static_cast<size_t>(row) * static_cast<size_t>(g->width);
+        for (int col = 0; col < g->width; ++col) {
+          const long x = left + col;
           if (x < 0 || x >= bitmap.width) continue;
-          uint8_t v = 0;
-          if (src.pixel_mode == FT_PIXEL_MODE_MONO) {
-            v = (srcRow[col >> 3] & (0x80 >> (col & 7))) ? 255 : 0;
-          } else {
-            v = srcRow[col];
-          }
           uint8_t& dst = bitmap.alpha[static_cast<size_t>(y) * static_cast<size_t>(bitmap.width) +
                                       static_cast<size_t>(x)];
-          dst = std::max(dst, v);
+          dst = std::max(dst, srcRow[col]);
         }
       }
     }

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/base/Color.h"
-#include "engine/scene/DrawList.h"
+#include "engine/base/TextAlign.h"
 
 namespace engine {
 
@@ -81,6 +81,16 @@ class Font {
   float lineGapUnits_ = 0;
   mutable std::mutex mutex_;
   mutable std::unordered_map<char32_t, int32_t> advances_;
+  // A glyph as FreeType renders it at one pixel size (rasters place glyphs
+  // at whole pixels, so that is all a raster needs of it): a label drawn
+  // again (the clock's, every second) renders no glyph twice.
+  struct RenderedGlyph {
+    int left = 0, top = 0;
+    int width = 0, rows = 0;
+    std::vector<uint8_t> coverage;  // width x rows, 0..255
+  };
+  const RenderedGlyph* renderedGlyph(uint32_t glyph, long pixelSize26_6) const;  // needs mutex_ held
+  mutable std::unordered_map<uint64_t, RenderedGlyph> rendered_;
 };
 
 }  // namespace engine

@@ -8,6 +8,7 @@
 #include "engine/base/AffineTransform.h"
 #include "engine/base/Color.h"
 #include "engine/base/Rect.h"
+#include "engine/base/TextAlign.h"
 #include "engine/base/Vec2.h"
 
 namespace engine {
@@ -36,9 +37,6 @@ struct QuadCommand {
            corners[3] == o.corners[3] && texRect == o.texRect && color == o.color && blend == o.blend;
   }
 };
-
-enum class TextHAlign : uint8_t { Left, Center, Right };
-enum class TextVAlign : uint8_t { Top, Center, Bottom };
 
 // A text label. The renderer rasterises it with the same font and metrics the
 // headless measurer uses; transform maps the label's content space (origin

@@ -1,14 +1,14 @@
 #include "engine/scene/Node.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdio>
 
-#include "engine/actions/Action.h"
-#include "engine/actions/ActionManager.h"
 #include "engine/base/Log.h"
 #include "engine/base/RefPtr.h"
-#include "engine/events/EventDispatcher.h"
+#include "engine/scene/ActionRunner.h"
 #include "engine/scene/DrawList.h"
+#include "engine/scene/NodeListeners.h"
 #include "engine/scene/Scene.h"
 #include "engine/scheduler/Scheduler.h"
 
@@ -53,9 +53,9 @@ Node::~Node() {
     child->release();
   }
   children_.clear();
-  if (ActionManager* am = ActionManager::existingInstance()) am->removeAllActionsFromTarget(this);
+  if (ActionRunner* am = ActionRunner::current()) am->removeAllActionsFromTarget(this);
   if (Scheduler* s = Scheduler::existingInstance()) s->unscheduleAllForTarget(this);
-  if (EventDispatcher* d = EventDispatcher::existingInstance()) d->removeListenersForTarget(this);
+  if (NodeListeners* l = NodeListeners::current()) l->removeListenersForTarget(this);
 }
 
 // --- geometry ------------------------------------------------------------------
@@ -381,7 +381,7 @@ void Node::onExit() {
 void Node::cleanup() {
   stopAllActions();
   unscheduleAllCallbacks();
-  if (EventDispatcher* d = EventDispatcher::existingInstance()) d->removeListenersForTarget(this);
+  if (NodeListeners* l = NodeListeners::current()) l->removeListenersForTarget(this);
   std::vector<RefPtr<Node>> snapshot(children_.begin(), children_.end());
   for (const RefPtr<Node>& child : snapshot) child->cleanup();
 }
@@ -412,34 +412,36 @@ Action* Node::runAction(Action* action) {
     logError("Node::runAction: null action on node '%s' (a failed create?)", name_.c_str());
     return nullptr;
   }
-  ActionManager::getInstance().addAction(action, this, !running_);
+  ActionRunner* runner = ActionRunner::obtain();
+  assert(runner && "an action exists, so its runner can be made");
+  runner->addAction(action, this, !running_);
   return action;
 }
 
 void Node::stopAllActions() {
-  if (ActionManager* am = ActionManager::existingInstance()) am->removeAllActionsFromTarget(this);
+  if (ActionRunner* am = ActionRunner::current()) am->removeAllActionsFromTarget(this);
 }
 
 void Node::stopAction(Action* action) {
   if (!action) return;
-  if (ActionManager* am = ActionManager::existingInstance()) am->removeAction(action);
+  if (ActionRunner* am = ActionRunner::current()) am->removeAction(action);
 }
 
 void Node::stopActionByTag(int tag) {
-  if (ActionManager* am = ActionManager::existingInstance()) am->removeActionByTag(tag, this);
+  if (ActionRunner* am = ActionRunner::current()) am->removeActionByTag(tag, this);
 }
 
 void Node::stopAllActionsByTag(int tag) {
-  if (ActionManager* am = ActionManager::existingInstance()) am->removeAllActionsByTag(tag, this);
+  if (ActionRunner* am = ActionRunner::current()) am->removeAllActionsByTag(tag, this);
 }
 
 Action* Node::getActionByTag(int tag) const {
-  ActionManager* am = ActionManager::existingInstance();
+  ActionRunner* am = ActionRunner::current();
   return am ? am->getActionByTag(tag, this) : nullptr;
 }
 
 size_t Node::getNumberOfRunningActions() const {
-  ActionManager* am = ActionManager::existingInstance();
+  ActionRunner* am = ActionRunner::current();
   return am ? am->getNumberOfRunningActionsInTarget(this) : 0;
 }
 
@@ -514,12 +516,12 @@ void Node::update(float) {}
 
 void Node::pause() {
   if (Scheduler* s = Scheduler::existingInstance()) s->pauseTarget(this);
-  if (ActionManager* am = ActionManager::existingInstance()) am->pauseTarget(this);
+  if (ActionRunner* am = ActionRunner::current()) am->pauseTarget(this);
 }
 
 void Node::resume() {
   if (Scheduler* s = Scheduler::existingInstance()) s->resumeTarget(this);
-  if (ActionManager* am = ActionManager::existingInstance()) am->resumeTarget(this);
+  if (ActionRunner* am = ActionRunner::current()) am->resumeTarget(this);
 }
 
 }  // namespace engine

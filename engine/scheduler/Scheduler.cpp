@@ -5,7 +5,6 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/actions/ActionManager.h"
 #include "engine/base/Log.h"
 
 namespace engine {
@@ -15,6 +14,8 @@ Scheduler*& instanceSlot() {
   static Scheduler* instance = nullptr;
   return instance;
 }
+
+FrameStep* gLeadingStep = nullptr;
 
 }  // namespace
 
@@ -34,6 +35,8 @@ void Scheduler::destroyInstance() {
 }
 
 Scheduler::~Scheduler() = default;
+
+void Scheduler::setLeadingStep(FrameStep* step) { gLeadingStep = step; }
 
 Scheduler::Timer* Scheduler::findTimer(const std::string& key, const void* target) const {
   for (const auto* list : {&timers_, &pendingTimers_}) {
@@ -180,7 +183,7 @@ size_t Scheduler::getScheduledCount() const {
 double Scheduler::timeToNextCall() const {
   constexpr double kNever = std::numeric_limits<double>::infinity();
   if (timeScale_ <= 0) return kNever;
-  if (const ActionManager* am = ActionManager::existingInstance(); am && am->hasActiveActions()) return 0;
+  if (gLeadingStep != nullptr && gLeadingStep->hasWork()) return 0;
   for (const auto* list : {&updates_, &pendingUpdates_}) {
     for (const auto& u : *list) {
       if (!u->dead && !pausedTargets_.count(u->target)) return 0;
@@ -199,6 +202,7 @@ double Scheduler::timeToNextCall() const {
 }
 
 void Scheduler::fireTimer(Timer& timer, double dt) {
+  ++calls_;
   ++timer.timesExecuted;
   if (timer.repeat != kRepeatForever && timer.timesExecuted > timer.repeat) {
     // Marked before the call, so a call-back asking isScheduled about itself
@@ -215,13 +219,17 @@ void Scheduler::update(float dt) {
   const double step = static_cast<double>(dt) * static_cast<double>(timeScale_);
   ++updating_;
 
-  if (ActionManager* am = ActionManager::existingInstance()) am->update(static_cast<float>(step));
+  if (gLeadingStep != nullptr) {
+    if (gLeadingStep->hasWork()) ++calls_;
+    gLeadingStep->update(static_cast<float>(step));
+  }
 
   // Index loops over lists that only grow after the frame (additions wait
   // in the pending lists), so call-backs may schedule and unschedule freely.
   for (size_t i = 0; i < updates_.size(); ++i) {
     UpdateEntry& u = *updates_[i];
     if (u.dead || pausedTargets_.count(u.target)) continue;
+    ++calls_;
     u.callback(static_cast<float>(step));
   }
 

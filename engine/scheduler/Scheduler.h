@@ -9,10 +9,25 @@
 
 namespace engine {
 
+// Work stepped once a frame ahead of every call-back: the running actions.
+// They are built on the node tree, which is built on the scheduler, so they
+// hand themselves in here (Scheduler::setLeadingStep) instead of the
+// scheduler reaching up for them.
+class FrameStep {
+ public:
+  virtual void update(float dt) = 0;
+  // Whether the next update() would change anything: while it would, the
+  // frame loop may not sleep.
+  virtual bool hasWork() const = 0;
+
+ protected:
+  ~FrameStep() = default;
+};
+
 // Runs time-driven call-backs on the frame loop. The scene manager calls
-// update(dt) once per frame; it steps the ActionManager first, then the
-// per-frame updates (by priority, then in order of scheduling), then the
-// interval call-backs (in order of scheduling).
+// update(dt) once per frame; it steps the leading step (the actions) first,
+// then the per-frame updates (by priority, then in order of scheduling), then
+// the interval call-backs (in order of scheduling).
 //
 // Call-backs belong to a target (any object address, usually a Node) under a
 // key. Scheduling, unscheduling, pausing and resuming are all allowed from
@@ -42,6 +57,10 @@ class Scheduler {
 
   Scheduler(const Scheduler&) = delete;
   Scheduler& operator=(const Scheduler&) = delete;
+
+  // What update() steps first, for every scheduler there is; null: nothing.
+  // The action manager sets itself while it exists.
+  static void setLeadingStep(FrameStep* step);
 
   void update(float dt);
 
@@ -78,11 +97,14 @@ class Scheduler {
   float getTimeScale() const { return timeScale_; }
 
   size_t getScheduledCount() const;
-  // Seconds of unscaled time until update() would call anything: 0 while an
-  // action runs or a per-frame update (or a call-back every frame) is
+  // Seconds of unscaled time until update() would call anything: 0 while the
+  // leading step has work (an action runs) or a per-frame update (or a call-back every frame) is
   // scheduled, infinity when nothing is. Paused targets do not count. A
   // frame loop with nothing else to do may sleep this long.
   double timeToNextCall() const;
+  // Grows with every call-back fired and every update that stepped actions:
+  // whoever compares it across an update knows whether anything ran.
+  uint64_t getCallCount() const { return calls_; }
 
  private:
   Scheduler() = default;
@@ -120,6 +142,7 @@ class Scheduler {
   std::unordered_set<const void*> pausedTargets_;
   uint64_t nextOrder_ = 0;
   float timeScale_ = 1.0f;
+  uint64_t calls_ = 0;
   int updating_ = 0;
   bool needsPurge_ = false;
 };

@@ -3,20 +3,15 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
-#include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
 #include <string>
-#include <unordered_map>
-#include <vector>
 
 #include "engine/storage/SettingsBatch.h"
-
-struct sqlite3;
-struct sqlite3_stmt;
+#include "engine/storage/SettingsFile.h"
+#include "engine/storage/SettingsQueue.h"
 
 namespace engine {
 
@@ -63,6 +58,10 @@ namespace engine {
 // whose values could not be read at all is never written by this session
 // (what it holds would be overwritten by values the player never had): its
 // changes stay in memory and count as unsaved.
+//
+// The file's health (opening, judging, moving aside) is SettingsFile's; the
+// changes that wait for the file are a SettingsQueue; this class keeps the
+// typed values, decides where each change goes and answers the reads.
 class SettingsStore {
  public:
   // Opens "<writable dir>/settings.sqlite" on first use; the writable dir is
@@ -136,97 +135,38 @@ class SettingsStore {
   static void setCommitObserver(CommitObserver observer);
 
  private:
-  enum class ValueType : int { Bool = 1, Integer = 2, Float = 3, String = 4 };
-
-  struct Value {
-    ValueType type = ValueType::Integer;
-    int64_t integer = 0;
-    double real = 0.0;
-    std::string text;
-  };
-  using ValueMap = std::unordered_map<std::string, Value>;
-  using Operations = std::vector<SettingsBatch::Operation>;
-
-  // How an attempt to open the file ended. Damaged files are moved aside;
-  // unavailable ones (locked, read-only, I/O trouble) are left alone, since
-  // nothing says their contents are bad.
-  enum class Outcome { Ok, Damaged, Unavailable };
-
-  // Where changes go. Attached: the file is open. Detached: it could not be
-  // opened, but the session started from what it holds (or from nothing,
-  // when there was no file), so the waiting changes can be written once it
-  // opens. Lost: they never can (no file to write, or one whose values could
-  // not be read). Memory: a store that was never meant to keep anything.
-  enum class Link { Memory, Attached, Detached, Lost };
-
-  // What writing one batch to the file came to.
-  struct Attempt {
-    int code = 0;          // SQLite's answer; 0 when the batch landed
-    size_t failedAt = 0;   // 0: BEGIN or COMMIT, else the 1-based change
-    std::string fault;
-    bool ok() const { return code == 0; }
-  };
+  using Operations = SettingsQueue::Operations;
 
   SettingsStore() = default;
 
-  static Outcome classify(int sqliteCode);
-  // Codes that only the file's own bytes can cause.
-  static bool isDamageCode(int sqliteCode);
-  // Codes that the batch itself causes: trying it again cannot help.
-  static bool isRefusalCode(int sqliteCode);
-  static Value fromOperation(const SettingsBatch::Operation& op);
-
-  bool openFile(const std::string& path);
-  Outcome tryOpen(const std::string& path, std::string& fault);
-  Outcome readExisting(const std::string& path, bool& fresh, std::string& fault, int& code);
-  Outcome inspect(sqlite3* db, bool& fresh, std::string& fault, int& code);
-  int prepareStatements();
-  int loadAll(sqlite3* db, ValueMap& into);
-  void closeDatabase();
-
+  void openFile(const std::string& path);
   // The one path of every change. Returns whether it reached the file.
   bool submit(Operations ops);
-  Attempt write(const Operations& ops, int busyTimeoutMs);
   // Writes what waits, oldest first, until one fails, waiting on a lock no
   // later than `deadline`; writeMutex_ held. A file that could not be opened
   // is tried again (at most every kReattachInterval unless forced).
   void flushPending(std::chrono::steady_clock::time_point deadline, bool forceReattach);
   bool reattach();
-  void notePending(const Attempt& failure, const Operations& ops);
+  void notePending(const SettingsFile::Attempt& failure, const Operations& ops);
   void closeStore();
   // Recomputes unsaved_; true when its answer changed. writeMutex_ held.
   bool refreshUnsaved();
   void notifyUnsaved();
   void publish(const SettingsBatch::Operation& op);
-  static void notifyCommitted();
-  // Applies one operation to the database: SQLITE_DONE, or SQLite's code
-  // with its message in `fault`.
-  int apply(const SettingsBatch::Operation& op, std::string& fault);
-  const Value* find(const std::string& key) const;  // cacheMutex_ held
+  const StoredValue* find(const std::string& key) const;  // cacheMutex_ held
   const char* describe() const;
 
   std::string path_;
   std::string target_;  // the file meant, for the log even when Lost
-  Link link_ = Link::Memory;
-  sqlite3* db_ = nullptr;
-  bool valuesRead_ = false;   // the last open read the file's values
-  bool startedFresh_ = false; // the session started with no file contents
-  int lastCode_ = 0;          // SQLite's answer behind the last failed open
-  int openBusyMs_ = 0;        // how long an open waits for a lock
-  bool quickAttempts_ = false; // the file is locked: no write waits for it
+  SettingsLink link_ = SettingsLink::Memory;
+  SettingsFile file_;
+  bool startedFresh_ = false;  // the session started with no file contents
   std::chrono::steady_clock::time_point lastReattach_{};
-  ValueMap opened_;           // what the last open read
-  sqlite3_stmt* upsert_ = nullptr;
-  sqlite3_stmt* erase_ = nullptr;
-  sqlite3_stmt* begin_ = nullptr;
-  sqlite3_stmt* commit_ = nullptr;
-  sqlite3_stmt* rollback_ = nullptr;
 
-  // Changes the cache holds and the file does not yet, oldest first, each
-  // batch as it was committed. Guarded by writeMutex_.
-  std::deque<Operations> pending_;
-  size_t pendingSince_ = 0;   // changes since the waiting began, for the log
-  size_t lostChanges_ = 0;    // changes a Lost store could not keep
+  // Changes the cache holds and the file does not yet. Guarded by
+  // writeMutex_.
+  SettingsQueue pending_;
+  size_t lostChanges_ = 0;  // changes a Lost store could not keep
   bool gaveUpReattach_ = false;
   std::atomic<bool> unsaved_{false};
   std::mutex listenerMutex_;
@@ -237,7 +177,7 @@ class SettingsStore {
   // shared cacheMutex_.
   std::mutex writeMutex_;
   mutable std::shared_mutex cacheMutex_;
-  ValueMap cache_;
+  StoredValues cache_;
 };
 
 }  // namespace engine

@@ -28,6 +28,11 @@ TaskPool& TaskPool::getInstance() {
   return *pool;
 }
 
+TaskPool* TaskPool::existingInstance() {
+  std::lock_guard lock(instanceMutex());
+  return instancePointer();
+}
+
 void TaskPool::destroyInstance() {
   TaskPool* pool = nullptr;
   {
@@ -81,6 +86,7 @@ void TaskPool::runInline(std::function<void()> work, std::function<void()> thenO
   if (thenOnMain) {
     std::lock_guard lock(callbackMutex_);
     mainCallbacks_.push_back(std::move(thenOnMain));
+    if (waker_) waker_();
   }
 }
 
@@ -119,6 +125,16 @@ size_t TaskPool::runMainThreadCallbacks() {
   return ready.size();
 }
 
+bool TaskPool::hasMainThreadCallbacks() const {
+  std::lock_guard lock(callbackMutex_);
+  return !mainCallbacks_.empty();
+}
+
+void TaskPool::setMainThreadWaker(std::function<void()> waker) {
+  std::lock_guard lock(callbackMutex_);
+  waker_ = std::move(waker);
+}
+
 size_t TaskPool::pendingTaskCount() const {
   std::lock_guard lock(mutex_);
   return static_cast<size_t>(submitted_ - completed_);
@@ -148,6 +164,8 @@ void TaskPool::workerLoop() {
     if (entry.thenOnMain) {
       std::lock_guard callbackLock(callbackMutex_);
       mainCallbacks_.push_back(std::move(entry.thenOnMain));
+      // Under the lock, so a waker being taken away is never called after.
+      if (waker_) waker_();
     }
     // Destroy the task's captures before counting it done, so a drainer that
     // wakes up may free whatever they referred to.

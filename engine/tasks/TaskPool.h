@@ -25,6 +25,8 @@ namespace engine {
 class TaskPool {
  public:
   static TaskPool& getInstance();
+  // The pool if one exists (null: none made yet, or destroyed).
+  static TaskPool* existingInstance();
   // shutdown() + free. Undelivered main-thread callbacks are discarded: by
   // the time the engine tears down, nobody is left to receive them.
   static void destroyInstance();
@@ -57,6 +59,13 @@ class TaskPool {
 
   // Tasks enqueued but not finished yet.
   size_t pendingTaskCount() const;
+  // Main-thread halves waiting for runMainThreadCallbacks(). A task counts
+  // as finished only once its half is queued, so a caller that finds no
+  // task pending and then none of these has missed nothing.
+  bool hasMainThreadCallbacks() const;
+  // Called, on the worker's thread, each time a main-thread half is queued:
+  // a main loop asleep until input wakes for it. Empty: nobody to wake.
+  void setMainThreadWaker(std::function<void()> waker);
   // Whether the calling thread is this pool's worker.
   bool isWorkerThread() const;
 
@@ -84,8 +93,9 @@ class TaskPool {
   std::thread::id workerId_;
   std::mutex shutdownMutex_;  // serialises concurrent shutdown() calls
 
-  std::mutex callbackMutex_;
+  mutable std::mutex callbackMutex_;
   std::vector<std::function<void()>> mainCallbacks_;
+  std::function<void()> waker_;  // under callbackMutex_
 };
 
 }  // namespace engine

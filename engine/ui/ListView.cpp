@@ -22,6 +22,7 @@ float easeOutCubic(float t) {
 
 ListView::ListView() {
   touchEnabled_ = true;
+  takeLayoutPass();
 }
 
 ListView::~ListView() = default;

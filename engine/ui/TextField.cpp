@@ -65,10 +65,7 @@ bool TextField::handleKey(const KeyInput& key) {
     refresh();
     return true;
   }
-  // The letters the engine names are letters all the same.
-  const bool letter = key.key == KeyCode::Character || key.key == KeyCode::N || key.key == KeyCode::R ||
-                      key.key == KeyCode::Z || key.key == KeyCode::H || key.key == KeyCode::G || key.key == KeyCode::S;
-  if (letter) {
+  if (key.key == KeyCode::Character || isLetterKey(key.key)) {
     if (key.pressed && onRefuse_) onRefuse_(Refusal::NotADigit);
     return true;
   }

@@ -1,5 +1,6 @@
 #include "engine/ui/Widget.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/base/RefPtr.h"
@@ -7,11 +8,48 @@
 
 namespace engine::ui {
 
+namespace {
+
+// The widgets that arrange themselves, wherever they are (main thread only).
+std::vector<Widget*>& arrangers() {
+  static std::vector<Widget*> list;
+  return list;
+}
+
+// The child indices from `root` down to `node`; false when `node` is not
+// under `root` or something on the way (the root included) is hidden.
+bool visiblePath(const Node* root, const Node* node, std::vector<size_t>& path) {
+  path.clear();
+  if (root == nullptr || !root->isVisible()) return false;
+  for (const Node* n = node; n != root; n = n->getParent()) {
+    const Node* parent = n->getParent();
+    if (parent == nullptr || !n->isVisible()) return false;
+    const auto& kids = parent->getChildren();
+    const auto at = std::find(kids.begin(), kids.end(), n);
+    if (at == kids.end()) return false;
+    path.push_back(static_cast<size_t>(at - kids.begin()));
+  }
+  std::reverse(path.begin(), path.end());
+  return true;
+}
+
+}  // namespace
+
 Widget::Widget() = default;
 Widget::~Widget() {
+  if (layoutPass_) {
+    auto& list = arrangers();
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+  }
   // A running node is held by its parent, so this only matters for a tree
   // torn down while on stage (the scene itself at the very end).
-  if (EventDispatcher* d = EventDispatcher::existingInstance()) d->widgetExited(this);
+  if (EventDispatcher* d = EventDispatcher::existingInstance()) d->touchTargetExited(this);
+}
+
+void Widget::takeLayoutPass() {
+  if (layoutPass_) return;
+  layoutPass_ = true;
+  arrangers().push_back(this);
 }
 
 Widget* Widget::create() {
@@ -123,23 +161,30 @@ void Widget::onTouchCancelled(Vec2 point) {
 }
 
 void Widget::layoutTree(Node* root) {
-  if (!root || !root->isVisible()) return;
-  if (auto* widget = dynamic_cast<Widget*>(root)) widget->refreshLayout();
-  // A snapshot that holds its nodes: a subclass's refreshLayout may change
-  // the tree below it.
-  const std::vector<RefPtr<Node>> children(root->getChildren().begin(), root->getChildren().end());
-  for (const RefPtr<Node>& child : children) {
-    if (child->getParent() == root) layoutTree(child.get());
+  if (!root || arrangers().empty()) return;
+  struct Due {
+    std::vector<size_t> path;
+    RefPtr<Widget> widget;
+  };
+  std::vector<Due> due;
+  std::vector<size_t> path;
+  for (Widget* w : arrangers()) {
+    if (visiblePath(root, w, path)) due.push_back({path, RefPtr<Widget>(w)});
+  }
+  std::sort(due.begin(), due.end(), [](const Due& a, const Due& b) { return a.path < b.path; });
+  for (const Due& d : due) {
+    // An earlier one may have moved, hidden or dropped this one.
+    if (d.widget->layoutPass_ && visiblePath(root, d.widget.get(), path)) d.widget->refreshLayout();
   }
 }
 
 void Widget::onEnter() {
   Node::onEnter();
-  EventDispatcher::getInstance().widgetEntered(this);
+  EventDispatcher::getInstance().touchTargetEntered(this);
 }
 
 void Widget::onExit() {
-  if (EventDispatcher* d = EventDispatcher::existingInstance()) d->widgetExited(this);
+  if (EventDispatcher* d = EventDispatcher::existingInstance()) d->touchTargetExited(this);
   setHighlighted(false);
   Node::onExit();
 }

@@ -4,11 +4,8 @@
 #include <string>
 
 #include "engine/base/Vec2.h"
+#include "engine/events/TouchTarget.h"
 #include "engine/scene/Node.h"
-
-namespace engine {
-class EventDispatcher;
-}
 
 namespace engine::ui {
 
@@ -18,7 +15,7 @@ enum class TouchEventType { BEGAN, MOVED, ENDED, CANCELED };
 // gives a touch to the topmost touch-enabled widget under the finger; the
 // widget reports BEGAN, MOVED and, on release, ENDED when the finger is still
 // on it, else CANCELED. Widgets anchor at their centre.
-class Widget : public Node {
+class Widget : public Node, public TouchTarget {
  public:
   using TouchEventType = ui::TouchEventType;
   enum class TextureResType { LOCAL, PLIST };
@@ -35,13 +32,13 @@ class Widget : public Node {
   bool hasTouchListeners() const { return static_cast<bool>(touchCallback_) || static_cast<bool>(clickCallback_); }
 
   void setTouchEnabled(bool enabled);
-  bool isTouchEnabled() const { return touchEnabled_; }
+  bool isTouchEnabled() const override { return touchEnabled_; }
   // On by default: a touch this widget takes reaches nothing below it.
   void setSwallowTouches(bool swallow) { swallowTouches_ = swallow; }
-  bool isSwallowTouches() const { return swallowTouches_; }
+  bool isSwallowTouches() const override { return swallowTouches_; }
   // A disabled widget takes no touches (they reach what lies below).
   void setEnabled(bool enabled);
-  bool isEnabled() const { return enabled_; }
+  bool isEnabled() const override { return enabled_; }
   // The bright look is the normal one; not bright shows the disabled look.
   void setBright(bool bright);
   bool isBright() const { return bright_; }
@@ -55,14 +52,14 @@ class Widget : public Node {
 
   // World (design) coordinates of the current or last touch.
   Vec2 getTouchBeganPosition() const { return touchBegan_; }
-  Vec2 getTouchMovePosition() const { return touchMove_; }
+  Vec2 getTouchMovePosition() const override { return touchMove_; }
   Vec2 getTouchEndPosition() const { return touchEnd_; }
 
   // Whether a world point lies in the widget's content rectangle.
-  virtual bool hitTest(const Vec2& worldPoint) const;
+  bool hitTest(const Vec2& worldPoint) const override;
   // Widgets that clip their children (list views, clipping panels) give the
   // visible area in world space; hit tests of their descendants respect it.
-  virtual bool getClippingRectInWorld(Rect& out) const;
+  bool getClippingRectInWorld(Rect& out) const override;
 
   // With true the widget takes the natural size of what it shows (an image
   // widget its picture's); with false its content size stays and the
@@ -85,8 +82,11 @@ class Widget : public Node {
   // and before it draws, so hit tests and drawing see the arrangement as it
   // is now; code that needs it sooner may call this itself.
   virtual void refreshLayout() {}
-  // The layout pass over a tree: refreshLayout on every visible widget,
-  // parents before their children. Invisible subtrees wait until shown.
+  // The layout pass over a tree: refreshLayout on every visible widget that
+  // arranges itself (see takeLayoutPass), parents before their children, in
+  // the order of the tree. Invisible subtrees wait until shown. It costs
+  // nothing for the rest of the tree, so it may run before every touch and
+  // every frame.
   static void layoutTree(Node* root);
 
   void onEnter() override;
@@ -95,13 +95,15 @@ class Widget : public Node {
  protected:
   Widget();
   ~Widget() override;
+  // A subclass that overrides refreshLayout asks for the layout pass here
+  // (in its constructor): the pass visits only the widgets that asked.
+  void takeLayoutPass();
 
-  friend class engine::EventDispatcher;
   // Touch protocol driven by the event dispatcher; points are world space.
-  virtual void onTouchBegan(Vec2 point);
-  virtual void onTouchMoved(Vec2 point);
-  virtual void onTouchEnded(Vec2 point);
-  virtual void onTouchCancelled(Vec2 point);
+  void onTouchBegan(Vec2 point) override;
+  void onTouchMoved(Vec2 point) override;
+  void onTouchEnded(Vec2 point) override;
+  void onTouchCancelled(Vec2 point) override;
   // Called after ENDED inside the widget (check boxes toggle here).
   virtual void onReleasedInside() {}
 
@@ -110,13 +112,13 @@ class Widget : public Node {
   // EventDispatcher::kScrollThreshold: the descendants get CANCELED and the
   // scroller the rest of the touch. Of the scrollers around the touch, the
   // innermost that scrolls along the drag claims it, else the innermost one.
-  virtual bool isScrollContainer() const { return false; }
+  bool isScrollContainer() const override { return false; }
   // Whether a drag by `delta` runs the way this widget scrolls.
-  virtual bool scrollsAlong(Vec2 /*delta*/) const { return false; }
+  bool scrollsAlong(Vec2 /*delta*/) const override { return false; }
   // The claimed touch, which began at `startPoint`, is this widget's now.
-  virtual void claimTouch(Vec2 /*startPoint*/) {}
+  void claimTouch(Vec2 /*startPoint*/) override {}
   // The mouse wheel over a scroller, in design units.
-  virtual void scrollByWheel(float /*dx*/, float /*dy*/) {}
+  void scrollByWheel(float /*dx*/, float /*dy*/) override {}
   // Whether, at release, the finger is still on the widget (inside every
   // clipping ancestor as well).
   bool touchStillInside(Vec2 point) const;
@@ -138,6 +140,7 @@ class Widget : public Node {
 
   bool touchEnabled_ = false;
   bool swallowTouches_ = true;
+  bool layoutPass_ = false;
   bool enabled_ = true;
   bool bright_ = true;
   bool highlighted_ = false;

@@ -55,8 +55,9 @@ ScreenOrientation knownOrientation(int value, ScreenOrientation otherwise) {
 
 }  // namespace
 
-GameApp::GameApp() {
-  // Asked on every lookup: the host may answer differently after a SIM change.
+GameApp::GameApp() { followHostLocale(); }
+
+void GameApp::followHostLocale() {
   swCsvLanguage::setDeviceLocale({[] { return host::HostBridge::getInstance().getDeviceLanguage(); },
                                   [] { return host::getCurrentCountry(); }});
 }

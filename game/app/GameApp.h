@@ -9,7 +9,7 @@
 // and the host's requests for the exit dialog and the table.
 class GameApp : public engine::Application, public host::GameShell {
  public:
-  // Points the language table at the host's language and country.
+  // Points the language table at the host (followHostLocale).
   GameApp();
   ~GameApp() override = default;
 
@@ -36,4 +36,8 @@ class GameApp : public engine::Application, public host::GameShell {
   // Reads the texture key from the asset set's "config.json" and gives it to
   // the texture cache; false (and one log line) when it is missing or bad.
   static bool applyTextureKey();
+
+  // Points the language table at the host's language and country, asked on
+  // every lookup: the host may answer differently after a SIM change.
+  static void followHostLocale();
 };

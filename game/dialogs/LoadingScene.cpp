@@ -12,6 +12,8 @@
 #include "engine/actions/Sequence.h"
 #include "engine/app/SceneManager.h"
 #include "engine/audio/AudioEngine.h"
+#include "engine/base/RefPtr.h"
+#include "engine/events/EventDispatcher.h"
 #include "engine/resources/FileUtils.h"
 #include "engine/resources/SpriteFrameCache.h"
 #include "engine/resources/Texture2D.h"
@@ -21,10 +23,12 @@
 #include "engine/scene/Sprite.h"
 #include "engine/ui/Helper.h"
 #include "engine/ui/ImageView.h"
+#include "engine/ui/TouchCatcher.h"
 #include "game/data/AssetNames.h"
 #include "game/data/swCsvMgr.h"
 #include "game/dialogs/DialogFrame.h"
 #include "game/dialogs/SplashTitle.h"
+#include "game/host/NativeEntryPoints.h"
 #include "game/table/GameScene.h"
 
 using engine::Vec2;
@@ -152,6 +156,13 @@ bool LoadingScene::init(ScreenOrientation o) {
 
   engine::ui::cascadeOpacity(background_);
 
+  // Anything the player does says: the game, now.
+  if (auto* catcher = engine::ui::TouchCatcher::create([this] { cutShort(); })) addChild(catcher);
+  engine::EventDispatcher::getInstance().addKeyEventListener(this, [this](const engine::KeyInput& key) {
+    if (key.pressed) cutShort();
+    return true;
+  });
+
   // Queued after the splash's own pictures: picture decoding is serialised,
   // and the splash must not wait behind a whole sheet. The completion may
   // come after this scene is gone, so it holds the flags, not the scene.
@@ -184,6 +195,17 @@ void LoadingScene::placeSplash() {
 }
 
 void LoadingScene::update(float dt) {
+  if (cutShort_) {
+    unscheduleUpdate();
+    engine::Scene* scene = engine::SceneManager::getInstance().getRunningScene();
+    // GameShow takes this scene off the stage.
+    engine::RefPtr<LoadingScene> keep(this);
+    host::GameShow();
+    if (auto* table = scene != nullptr ? dynamic_cast<GameScene*>(scene->getChildByName("GameScene")) : nullptr) {
+      table->skipDeal();
+    }
+    return;
+  }
   elapsed_ += dt;
   loadNextItem();
 

@@ -30,6 +30,11 @@ class LoadingScene : public engine::ui::Widget {
   // Loads at once whatever is still to load, for a table that comes before
   // the splash is through (the host's GameShow).
   void finishLoading();
+  // A click or a key on the splash: on its next step the table comes at
+  // once, as the host's GameShow brings it, and dealt at once: the player
+  // wants to play.
+  void cutShort() { cutShort_ = true; }
+  bool isCutShort() const { return cutShort_; }
 
   ScreenOrientation getOrientation() const { return orientation_; }
   // The words of the title's lines as drawn (the interface's language).
@@ -73,4 +78,5 @@ class LoadingScene : public engine::ui::Widget {
   int totalCount_ = 0;
   int loadedCount_ = 1;
   float elapsed_ = 0;
+  bool cutShort_ = false;
 };

@@ -114,6 +114,9 @@ class GameScene : public engine::Layer, public CardTable {
   void inithlist() { helpGroup.reset(); }
   void rollInCard(float dt);
   void rollInCallFun(engine::Node* card, engine::Node* attach);
+  // A deal under way ends at once, every card in its place (what a click
+  // during the deal does); nothing otherwise.
+  void skipDeal();
   Card_Info popCard();
   // Gives up the game in progress, as start() does, and deals the classic
   // numbered deal n; false (nothing changed) for a number outside 1 to
@@ -129,6 +132,8 @@ class GameScene : public engine::Layer, public CardTable {
   // is a constant, so every file of the class (and the tests) name the same
   // schedule.
   static constexpr const char* kRollInKey = "rollInCard";
+  // The press catcher over the table while it deals.
+  static constexpr const char* kDealCatcherName = "dealCatcher";
 
   // --- moves.cpp: one target rule, flight and completion for every group -------
   // Where a tap sends the card in a group, and where a drop over the group
@@ -274,6 +279,11 @@ class GameScene : public engine::Layer, public CardTable {
   static constexpr uint64_t STATUS_ROOM_STEPS = 9999;
   static constexpr uint64_t STATUS_ROOM_TIME = 999 * 60 + 59;
   static constexpr const char* kDealLabelName = "deal";
+  // A player away from the table is shown this many automatic hints; then
+  // they rest (nothing more is drawn) until the next touch or key.
+  static constexpr int AUTO_TIPS_BEFORE_REST = 3;
+  // How long the table waits, untouched, before the automatic hints start.
+  static constexpr float IDLE_TIPS_TIME = 8.0f;
   static constexpr const char* kClockKey = "updateSomething";
   static constexpr const char* kAutoTipsKey = "startAutoTips";
 
@@ -460,6 +470,8 @@ class GameScene : public engine::Layer, public CardTable {
   bool clockPaused = false;
   bool gameStarted = false;
   float idleTime = 0.0f;
+  // Automatic hints shown since the player's last touch or key.
+  int autoTipsShown = 0;
   bool tipsShowing = false;
   int propsUsed = 0;
   int combo = 0;
@@ -470,6 +482,9 @@ class GameScene : public engine::Layer, public CardTable {
   engine::ui::Text* dealText = nullptr;
   // The width the status bar's layout spreads its labels over.
   float headRowWidth = 0.0f;
+  // The width the status bar last kept for the time label (below 0: not laid
+  // out yet): a tick whose text fits in it moves nothing.
+  float timeSlotWidth = -1.0f;
   engine::ui::Widget* appwallButton = nullptr;
   engine::ui::Text* appwallText = nullptr;
   int appNum = 0;

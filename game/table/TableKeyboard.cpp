@@ -14,6 +14,7 @@
 #include "game/dialogs/DialogFrame.h"
 #include "game/record/UserData.h"
 #include "game/table/GameScene.h"
+#include "game/table/TableCommands.h"
 
 using engine::KeyCode;
 
@@ -39,13 +40,6 @@ engine::Vec2 centre(const engine::Rect& r) { return engine::Vec2(r.getMidX(), r.
 
 bool released(const engine::KeyInput& key) { return !key.pressed; }
 
-// Ctrl (Shift allowed, Alt not) with the key: a shortcut.
-bool withCtrl(const engine::KeyInput& key) {
-  return key.hasModifier(engine::KEYMOD_CTRL) && !key.hasModifier(engine::KEYMOD_ALT);
-}
-
-bool plain(const engine::KeyInput& key) { return key.modifiers == engine::KEYMOD_NONE; }
-
 engine::ui::ImageView* makeFrame(GameScene& table, int z) {
   auto* frame = engine::ui::ImageView::create(asset::FRAME_PICTURE, engine::ui::Widget::TextureResType::LOCAL);
   if (frame == nullptr) return nullptr;
@@ -69,6 +63,9 @@ bool TableKeyboard::dialogOpen() {
 }
 
 bool TableKeyboard::onKeyEvent(const engine::KeyInput& key) {
+  // A key says the player is back, as a touch does: hints at rest may come
+  // again after the idle time.
+  table_.autoTipsShown = 0;
   if (solverShortcutKey(key)) return true;
   if (key.key == KeyCode::Back) {
     if (!released(key)) return false;
@@ -99,40 +96,38 @@ bool TableKeyboard::shortcutKey(const engine::KeyInput& key) {
   // the new-game options are those buttons' own dialog.
   const bool options = DialogFrame::findDialog("StartOpitionDialog") != nullptr;
   const bool free = !dialogOpen();
-  if (withCtrl(key) && key.key == KeyCode::N) {
-    if (!free && !options) return false;
-    cancelHold();
-    table_.startTouch(nullptr, engine::ui::TouchEventType::ENDED);
-    return true;
-  }
-  if (withCtrl(key) && key.key == KeyCode::R) {
-    if (!free && !options) return false;
-    cancelHold();
-    // The options dialog's replay button.
-    UserData::getInstance()->playEffectSound(asset::BUTTON_SOUND, 1);
-    table_.replay();
-    if (engine::Node* dialog = DialogFrame::findDialog("StartOpitionDialog")) dialog->removeFromParent();
-    return true;
-  }
-  // Ctrl+Y and Ctrl+Shift+Z are redo, as in the desktop's other programs.
-  const bool redo = withCtrl(key) && (key.key == KeyCode::Y ||
-                                      (key.key == KeyCode::Z && key.hasModifier(engine::KEYMOD_SHIFT)));
-  if (withCtrl(key) && key.key == KeyCode::Z && !redo) {
-    if (!free) return false;
-    cancelHold();
-    table_.returnTouch(nullptr, engine::ui::TouchEventType::ENDED);
-    return true;
-  }
-  if (redo) {
-    if (!free) return false;
-    cancelHold();
-    table_.redoTouch(nullptr, engine::ui::TouchEventType::ENDED);
-    return true;
-  }
-  if (plain(key) && key.key == KeyCode::H) {
-    if (!free) return false;
-    table_.tipsTouch(nullptr, engine::ui::TouchEventType::ENDED);
-    return true;
+  switch (commandForKey(key)) {
+    case TableCommand::NewGame:
+      if (!free && !options) return false;
+      cancelHold();
+      table_.startTouch(nullptr, engine::ui::TouchEventType::ENDED);
+      return true;
+    case TableCommand::Replay:
+      if (!free && !options) return false;
+      cancelHold();
+      // The options dialog's replay button.
+      UserData::getInstance()->playEffectSound(asset::BUTTON_SOUND, 1);
+      table_.replay();
+      if (engine::Node* dialog = DialogFrame::findDialog("StartOpitionDialog")) dialog->removeFromParent();
+      return true;
+    case TableCommand::Undo:
+      if (!free) return false;
+      cancelHold();
+      table_.returnTouch(nullptr, engine::ui::TouchEventType::ENDED);
+      return true;
+    case TableCommand::Redo:
+      if (!free) return false;
+      cancelHold();
+      table_.redoTouch(nullptr, engine::ui::TouchEventType::ENDED);
+      return true;
+    case TableCommand::Hint:
+      if (!free) return false;
+      table_.tipsTouch(nullptr, engine::ui::TouchEventType::ENDED);
+      return true;
+    case TableCommand::ChooseDeal:
+    case TableCommand::SolveFromHere:  // the solver's keys (solverShortcutKey)
+    case TableCommand::None:
+      return false;
   }
   return false;
 }
@@ -381,15 +376,14 @@ bool TableKeyboard::solverShortcutKey(const engine::KeyInput& key) {
     }
     return true;
   }
-  const bool ctrl = key.hasModifier(engine::KEYMOD_CTRL) && !key.hasModifier(engine::KEYMOD_ALT);
-  if (!key.pressed || !ctrl || dialogOpen()) return false;
-  const bool shift = key.hasModifier(engine::KEYMOD_SHIFT);
-  if (key.key == KeyCode::G && !shift) {
+  if (!key.pressed) return false;
+  const TableCommand command = commandForKey(key);
+  if (command != TableCommand::ChooseDeal && command != TableCommand::SolveFromHere) return false;
+  if (dialogOpen()) return false;
+  if (command == TableCommand::ChooseDeal) {
     table_.openDealDialog();
-  } else if (key.key == KeyCode::S && shift) {
-    solve.solveFromHere();
   } else {
-    return false;
+    solve.solveFromHere();
   }
   shortcutRelease = true;
   shortcutReleaseKey = key.key;

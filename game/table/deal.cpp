@@ -12,6 +12,7 @@
 #include "engine/events/EventDispatcher.h"
 #include "engine/scene/Scene.h"
 #include "engine/storage/SettingsStore.h"
+#include "engine/ui/TouchCatcher.h"
 #include "game/card/Poker.h"
 #include "game/data/AssetNames.h"
 #include "game/data/TextIds.h"
@@ -153,6 +154,31 @@ void GameScene::layPile(float base) {
   dealColumn = 1;
   schedule([this](float dt) { rollInCard(dt); }, kDealStepInterval, kRollInKey);
   UserData::getInstance()->playEffectSound(asset::START_SOUND, 1);
+
+  // A click anywhere but on the menu bar ends the deal: the bar's buttons
+  // keep working while it runs. The deal ends on the next step, once the
+  // press is over, so the press itself lifts no card.
+  if (getChildByName(kDealCatcherName) == nullptr) {
+    auto* catcher = engine::ui::TouchCatcher::create(
+        [this] {
+          runAction(engine::CallFunc::create([this] { skipDeal(); }));
+        },
+        [this](const engine::Vec2& at) {
+          engine::Node* menu = menuRoot != nullptr ? menuRoot->getChildByName("menu") : nullptr;
+          if (menu == nullptr || !menu->isVisible()) return true;
+          const engine::Size size = menu->getContentSize();
+          const engine::Rect bar = menu->getNodeToWorldTransform().apply(engine::Rect(0, 0, size.width, size.height));
+          return !bar.containsPoint(at);
+        });
+    if (catcher != nullptr) {
+      catcher->setName(kDealCatcherName);
+      addChild(catcher);
+    }
+  }
+}
+
+void GameScene::skipDeal() {
+  if (gameState == STATE_DEALING) finishRollIn();
 }
 
 void GameScene::over() {
@@ -208,6 +234,7 @@ void GameScene::prepare(bool sameDeal) {
   propsUsed = 0;
   combo = 0;
   idleTime = 0.0f;
+  autoTipsShown = 0;
   operationStr.clear();
   cardListStr.clear();
   stopAddTime();
@@ -354,6 +381,7 @@ void GameScene::rollInCallFun(engine::Node* node, engine::Node* attach) {
 
 void GameScene::finishDeal() {
   gameState = STATE_PLAYING;
+  if (engine::Node* catcher = getChildByName(kDealCatcherName)) catcher->removeFromParent();
   // The deal lays its cards at the default spacing, which a window shorter
   // than the design height cannot take: a column whose last card reaches
   // under the menu bar is spaced for the window.

@@ -259,6 +259,9 @@ void GameScene::startAutoTips(float /*dt*/) {
     tipsShowing = true;
   }
   idleTime = 0.0f;
+  // Shown for minutes to nobody, the hint would cost a frame after frame
+  // for nothing: after a few it rests until the player is back.
+  if (++autoTipsShown >= AUTO_TIPS_BEFORE_REST) unschedule(kAutoTipsKey);
 }
 
 bool GameScene::solverTip(Tips_info& tip) {

@@ -38,7 +38,6 @@ constexpr const char* kComboSmallFrame = "combo_5_points.png";
 constexpr const char* kComboBigFrame = "combo_10_points.png";
 constexpr const char* kComboLayout = "GameScene/combo.csb";
 constexpr float kClockInterval = 1.0f;
-constexpr float kIdleTipsTime = 8.0f;
 constexpr float kAutoTipsInterval = 2.0f;
 
 // The labels' slots along the bar, and which of them gives way first.
@@ -154,6 +153,7 @@ void GameScene::fitStatusBar() {
     float width = shown;
     for (const std::string& text : e.room) width = std::max(width, textWidth(e.label, text));
     slots[e.slot].labels.push_back({width, lineHeight(e.label), e.dropRank, shown});
+    if (e.label == timeText) timeSlotWidth = width;
   }
   const std::vector<statusrow::Placement> placed = statusrow::fit(slots, bar);
 
@@ -205,6 +205,7 @@ void GameScene::fullPageChanged() {
 
 void GameScene::resetIdelTime() {
   idleTime = 0.0f;
+  autoTipsShown = 0;
   unschedule(kAutoTipsKey);
 }
 
@@ -245,12 +246,20 @@ void GameScene::startAddTime() {
 void GameScene::updateSomething(float dt) {
   // The sum in single precision, the fraction dropped at every tick.
   gameTime = static_cast<uint64_t>(static_cast<float>(gameTime) + dt);
-  if (timeText != nullptr) timeText->setString(languageText(textid::TIME) + formatGameTime(gameTime));
-  fitStatusBar();
+  if (timeText != nullptr) {
+    timeText->setString(languageText(textid::TIME) + formatGameTime(gameTime));
+    // The bar keeps room for the time: only a text wider than that room
+    // moves the labels (each is centred in its own room).
+    if (timeSlotWidth < 0 || textWidth(timeText, timeText->getString()) > timeSlotWidth) fitStatusBar();
+  } else {
+    fitStatusBar();
+  }
   if (dt > 0) saveTime();  // built by the saved-game code
   if (!UserData::getInstance()->tipsSwitch) return;
+  // Hints at rest wait for the player; the idle time starts again from then.
+  if (autoTipsShown >= AUTO_TIPS_BEFORE_REST) return;
   const float idle = idleTime + dt;
-  if (idle >= kIdleTipsTime) {
+  if (idle >= IDLE_TIPS_TIME) {
     idleTime = 0.0f;
     schedule([this](float step) { startAutoTips(step); }, kAutoTipsInterval, kAutoTipsKey);
     startAutoTips(0.0f);

@@ -187,7 +187,7 @@ TEST_F(AutomationHostTest, DuringTheSplashBannerShowOnlyStoresTheFlagAndFullAdvF
 TEST_F(AutomationHostTest, BannerShownWhileTheBarIsHiddenIsRecordedAndTheBarComesBackOnTopOfIt) {
   dealt();
   const engine::Vec2 bare = bareTable();
-  session_->tap(bare.x, bare.y);
+  session_->tap(static_cast<double>(bare.x), static_cast<double>(bare.y));
   session_->advance(0.4);
   const double hidden = menuY();
   ASSERT_LT(hidden, 0);
@@ -199,7 +199,7 @@ TEST_F(AutomationHostTest, BannerShownWhileTheBarIsHiddenIsRecordedAndTheBarCome
   EXPECT_FLOAT_EQ(table()->bannerHeight, 90);
   EXPECT_DOUBLE_EQ(menuY(), hidden);
 
-  session_->tap(bare.x, bare.y);
+  session_->tap(static_cast<double>(bare.x), static_cast<double>(bare.y));
   session_->advance(0.4);
   EXPECT_NEAR(menuY(), 90, 1e-3);
 

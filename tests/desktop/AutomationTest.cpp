@@ -77,7 +77,9 @@ TEST(Automation, CommandsReachTheDriverInOrder) {
   EXPECT_FALSE(answer(s, R"({"cmd":"drop","path":""})")["ok"]);
   const std::vector<std::string> expected = {
       "began 640,360", "ended 640,360", "began 0,0", "moved 50,25", "moved 100,50", "ended 100,50",
-      "back", "key 5 mods 1", "key 12 mods 6", "key 15 mods 2", "digit 7 mods 0", "resize 1920x1080",
+      "back", "key " + std::to_string(static_cast<int>(engine::KeyCode::Up)) + " mods 1",
+      "key " + std::to_string(static_cast<int>(engine::KeyCode::Z)) + " mods 6",
+      "key " + std::to_string(static_cast<int>(engine::KeyCode::G)) + " mods 2", "digit 7 mods 0", "resize 1920x1080",
       "cancelled 1,2", "drop /tmp/my photo.jpg"};
   EXPECT_EQ(d.calls, expected);
   // Each input step ran one frame: 2 (tap) + 4 (drag) + 1 + 1 + 1 + 1 + 1 + 1 + 1 + 1.

@@ -68,7 +68,7 @@ class Framebuffer {
 // scissor (list view) group, each element in one of the three places.
 struct Element {
   enum Kind { Picture, Label } kind = Picture;
-  int group = 0;  // 0 top level, 1 inside the stencil clip, 2 inside the scissor
+  int group = 0;  // 0 top level, 1 inside the stencil clip, 2 inside the scissor, 3 under the background
   Rect rect;
   float angle = 0;
   int texture = 0;  // 0 solid, 1 opaque, 2 translucent, 3 sheet frame
@@ -162,6 +162,7 @@ class DamageRenderTest : public sdltest::OffscreenTest {
         }
       }
     };
+    add(3);  // what the background, when there is one, hides (a splash under the table)
     if (s.background) {
       Element bg;
       bg.rect = Rect(0, 0, kDesignW, kDesignH);
@@ -191,7 +192,7 @@ class DamageRenderTest : public sdltest::OffscreenTest {
     auto pick = [&rng](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
     Element e;
     e.kind = pick(4) == 0 ? Element::Label : Element::Picture;
-    e.group = pick(3);
+    e.group = pick(4);
     e.rect = Rect(uni(-20, kDesignW - 10), uni(-20, kDesignH - 10), uni(4, 80), uni(4, 60));
     e.angle = pick(3) == 0 ? uni(-180.0f, 180.0f) : 0.0f;
     e.texture = pick(4);
@@ -249,7 +250,7 @@ class DamageRenderTest : public sdltest::OffscreenTest {
         s.scissor.origin = s.scissor.origin + Vec2(uni(-10, 10), uni(-10, 10));
         break;
       case 10:
-        e.group = pick(3);
+        e.group = pick(4);
         break;
       case 11:
         if (pick(4) == 0) s.background = !s.background;
@@ -373,6 +374,46 @@ TEST_F(DamageRenderTest, WhatAnOpaqueBackgroundCoversIsNotDrawn) {
   renderer().invalidate();
   renderer().render(list, {kDesignW, kDesignH});
   EXPECT_EQ(renderer().getLastStats().quads, 3) << "uncovered, the squares are drawn";
+}
+
+// Under an opaque picture that covers the whole frame in both lists (the
+// table's background over the fading splash) a change shows nowhere.
+TEST_F(DamageRenderTest, WhatChangesUnderAWholeFrameCoverIsNoDamage) {
+  Scene scene;
+  scene.elements.clear();
+  Element below;
+  below.rect = Rect(30, 30, 60, 40);
+  below.texture = 2;
+  below.color = Color4B(255, 255, 255, 255);
+  below.group = 3;
+  scene.elements.push_back(below);
+  Element above = below;
+  above.group = 0;
+  above.rect = Rect(150, 100, 20, 20);
+  scene.elements.push_back(above);
+  renderer().render(build(scene), {kDesignW, kDesignH});
+  backend_->present();
+
+  scene.elements[0].color.a = 120;  // fading
+  scene.elements[0].rect.origin = Vec2(50, 60);
+  renderer().render(build(scene), {kDesignW, kDesignH});
+  EXPECT_EQ(renderer().getLastStats().damagedPixels, 0);
+  backend_->present();
+
+  // Without the cover the same change is damage.
+  scene.background = false;
+  renderer().render(build(scene), {kDesignW, kDesignH});
+  backend_->present();
+  scene.elements[0].color.a = 60;
+  renderer().render(build(scene), {kDesignW, kDesignH});
+  EXPECT_GT(renderer().getLastStats().damagedPixels, 0);
+  // And over the cover it still is.
+  scene.background = true;
+  renderer().render(build(scene), {kDesignW, kDesignH});
+  backend_->present();
+  scene.elements[1].color.a = 60;
+  renderer().render(build(scene), {kDesignW, kDesignH});
+  EXPECT_GT(renderer().getLastStats().damagedPixels, 0);
 }
 
 // The splash's logo is a stencil clip; a turning coin beside it must not pay

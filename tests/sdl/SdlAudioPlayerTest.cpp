@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <filesystem>
@@ -89,6 +90,67 @@ TEST_F(SdlAudioPlayerTest, MusicPlaysPausesResumesAndStops) {
   EXPECT_FALSE(player.isBackgroundMusicPlaying());
   player.resumeBackgroundMusic();  // nothing to resume after a stop
   EXPECT_FALSE(player.isBackgroundMusicPlaying());
+}
+
+// The threads of SDL's audio devices in this process.
+int audioThreads() {
+  int n = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    if (std::getline(comm, name) && name.rfind("SDLAudio", 0) == 0) ++n;
+  }
+  return n;
+}
+
+// Nothing sounding, the device closes after its rest time, so no thread
+// wakes to play silence; the next sound opens it again, and what was paused
+// goes on where it was.
+TEST_F(SdlAudioPlayerTest, DeviceRestsInSilenceAndWakesForTheNextSound) {
+  double now = 100;
+  SdlAudioPlayer player(true, [&now] { return now; });
+  ASSERT_TRUE(player.hasDevice());
+  const double rest = SdlAudioPlayer::REST_SECONDS;
+  auto restFor = [&](double seconds) {
+    now += seconds;
+    player.update();
+  };
+  EXPECT_TRUE(player.isDeviceAwake());
+  EXPECT_DOUBLE_EQ(player.secondsUntilUpdate(), rest);
+  restFor(rest - 0.5);
+  EXPECT_TRUE(player.isDeviceAwake()) << "too early";
+  restFor(0.5);
+  EXPECT_FALSE(player.isDeviceAwake());
+  EXPECT_EQ(audioThreads(), 0);
+  EXPECT_EQ(player.secondsUntilUpdate(), std::numeric_limits<double>::infinity()) << "nothing to wake the loop for";
+
+  // An effect: awake for its length and the rest time after it.
+  const unsigned click = player.playEffect(file("click.wav"));
+  ASSERT_NE(click, 0u);
+  EXPECT_TRUE(player.isDeviceAwake());
+  EXPECT_NEAR(player.secondsUntilUpdate(), 0.5 + rest, 1e-3);
+  player.stopEffect(click);
+  restFor(0.5 + rest);
+  EXPECT_FALSE(player.isDeviceAwake());
+  EXPECT_EQ(audioThreads(), 0);
+
+  // What still sounds when the time is up keeps the device: a looping
+  // effect, and music, until it is paused.
+  const unsigned loop = player.playEffect(file("click.wav"), true);
+  restFor(60);
+  EXPECT_TRUE(player.isDeviceAwake());
+  EXPECT_TRUE(player.isEffectPlaying(loop));
+  player.stopAllEffects();
+  player.playBackgroundMusic(file("music.wav"), true);
+  for (int i = 0; i < 10; ++i) restFor(rest);
+  EXPECT_TRUE(player.isDeviceAwake());
+  player.pauseBackgroundMusic();
+  restFor(rest);
+  EXPECT_FALSE(player.isDeviceAwake());
+  EXPECT_FALSE(player.isBackgroundMusicPlaying());
+  player.resumeBackgroundMusic();
+  EXPECT_TRUE(player.isDeviceAwake());
+  EXPECT_TRUE(player.isBackgroundMusicPlaying());
 }
 
 TEST_F(SdlAudioPlayerTest, VolumesClampToTheUnitRange) {

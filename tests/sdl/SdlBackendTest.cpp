@@ -11,6 +11,7 @@
 
 #include "OffscreenFrame.h"
 #include "engine/app/SceneManager.h"
+#include "engine/tasks/TaskPool.h"
 
 using engine::Color4B;
 using engine::DrawList;
@@ -130,6 +131,29 @@ TEST_F(SdlBackendTest, DroppedFileArrivesAsItsPath) {
     if (const auto* d = std::get_if<engine::FileDropInput>(&ev)) dropped.push_back(d->path);
   }
   EXPECT_EQ(dropped, std::vector<std::string>{path});
+}
+
+// A worker's answer for the main thread wakes a loop asleep until input:
+// an event is waiting by the time the task counts as finished, and it
+// brings no input of its own.
+TEST_F(SdlBackendTest, AnAnswerForTheMainThreadWakesTheWaitingLoop) {
+  std::vector<engine::InputEvent> out;
+  backend_->pollInput(out);
+  ASSERT_FALSE(SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT));
+  auto& pool = engine::TaskPool::getInstance();
+  bool answered = false;
+  pool.enqueue([] {}, [&answered] { answered = true; });
+  pool.drain();
+  EXPECT_TRUE(SDL_HasEvents(SDL_USEREVENT, SDL_LASTEVENT));
+  out.clear();
+  backend_->pollInput(out);
+  EXPECT_TRUE(out.empty());
+  EXPECT_EQ(pool.runMainThreadCallbacks(), 1u);
+  EXPECT_TRUE(answered);
+  // A task with nothing for the main thread wakes nobody.
+  pool.enqueue([] {});
+  pool.drain();
+  EXPECT_FALSE(SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT));
 }
 
 TEST_F(SdlBackendTest, ScreenshotWritesThePngOfTheLastFrame) {

@@ -90,13 +90,17 @@ std::string describe(const InputEvent& ev) {
     }
     std::string operator()(const engine::FileDropInput& f) const { return "drop " + f.path; }
     std::string operator()(const engine::KeyInput& k) const {
-      const char* name[] = {"back", "menu", "other", "left", "right", "up", "down", "enter", "space", "tab",
-                            "n",    "r",    "z",     "y",    "h",     "g",  "s",    "digit", "character"};
+      const char* name[] = {"back", "menu",  "other", "left", "right", "up",
+                            "down", "enter", "space", "tab",  "digit", "character"};
       std::string mods;
       if (k.hasModifier(engine::KEYMOD_SHIFT)) mods += " shift";
       if (k.hasModifier(engine::KEYMOD_CTRL)) mods += " ctrl";
       if (k.hasModifier(engine::KEYMOD_ALT)) mods += " alt";
-      return std::string("key ") + name[static_cast<int>(k.key)] + (k.pressed ? " down" : " up") + mods;
+      const std::string keyName =
+          engine::isLetterKey(k.key)
+              ? std::string(1, static_cast<char>('a' + (static_cast<int>(k.key) - static_cast<int>(engine::KeyCode::A))))
+              : name[static_cast<int>(k.key)];
+      return "key " + keyName + (k.pressed ? " down" : " up") + mods;
     }
     std::string operator()(const engine::WindowSizeInput& w) const {
       return "size " + std::to_string(w.width) + "x" + std::to_string(w.height);
@@ -153,9 +157,9 @@ TEST(SdlInputMapperTest, SdlEventsBecomeEngineInput) {
        {"key back down", "key back up"}},
       {"keys without a character ignored", {key(SDLK_F1, true), key(SDLK_LSHIFT, true), key(SDLK_LSHIFT, false)},
        {}},
-      {"letters and signs type a character",
+      {"letters are letter keys, other signs type a character",
        {key(SDLK_a, true), key(SDLK_a, false), key(SDLK_MINUS, true), key(0xE9, true), key(SDLK_5, true)},
-       {"key character down", "key character up", "key character down", "key character down", "key digit down"}},
+       {"key a down", "key a up", "key character down", "key character down", "key digit down"}},
       {"play keys keep their modifiers",
        {key(SDLK_UP, true, false, KMOD_LSHIFT), key(SDLK_RETURN, false), key(SDLK_KP_ENTER, false),
         key(SDLK_z, false, false, KMOD_RCTRL), key(SDLK_n, false, false, static_cast<Uint16>(KMOD_LCTRL | KMOD_LSHIFT)),
@@ -171,7 +175,7 @@ TEST(SdlInputMapperTest, SdlEventsBecomeEngineInput) {
       {"ctrl+q asks to quit once, plain q types it",
        {key(SDLK_q, true, false, KMOD_LCTRL), key(SDLK_q, false, false, KMOD_LCTRL), key(SDLK_q, true),
         key(SDLK_q, true, false, KMOD_RCTRL)},
-       {"quit", "key character down", "quit"}},
+       {"quit", "key q down", "quit"}},
       {"minimise then restore",
        {window(SDL_WINDOWEVENT_MINIMIZED), window(SDL_WINDOWEVENT_FOCUS_LOST), window(SDL_WINDOWEVENT_RESTORED),
         window(SDL_WINDOWEVENT_FOCUS_GAINED)},

@@ -84,7 +84,7 @@ bool TestApp::launch() {
 }
 
 void TestApp::step(float dt) {
-  backend_.advance(dt);
+  backend_.advance(static_cast<double>(dt));
   manager().mainLoop(dt);
 }
 

@@ -3,6 +3,8 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
+#include <limits>
 
 #include "engine/backend/sdl/SoundFile.h"
 #include "engine/base/Log.h"
@@ -22,8 +24,13 @@ constexpr Uint16 kBlockFrames = 2048;
 
 class SdlAudioPlayer::Locked {
  public:
-  explicit Locked(const SdlAudioPlayer& player) : device_(player.device_) { SDL_LockAudioDevice(device_); }
-  ~Locked() { SDL_UnlockAudioDevice(device_); }
+  // A resting device has no thread to keep out.
+  explicit Locked(const SdlAudioPlayer& player) : device_(player.device_) {
+    if (device_ != 0) SDL_LockAudioDevice(device_);
+  }
+  ~Locked() {
+    if (device_ != 0) SDL_UnlockAudioDevice(device_);
+  }
   Locked(const Locked&) = delete;
   Locked& operator=(const Locked&) = delete;
 
@@ -31,12 +38,28 @@ class SdlAudioPlayer::Locked {
   SDL_AudioDeviceID device_;
 };
 
-SdlAudioPlayer::SdlAudioPlayer(bool openDevice) : mixer_(kVoices) {
+SdlAudioPlayer::SdlAudioPlayer(bool openDevice, Clock clock) : clock_(std::move(clock)), mixer_(kVoices) {
+  if (!clock_) {
+    clock_ = [] {
+      return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    };
+  }
   if (!openDevice) return;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     logWarning("SdlAudioPlayer: no audio subsystem (%s); running silently", SDL_GetError());
     return;
   }
+  if (!this->openDevice()) {
+    logWarning("SdlAudioPlayer: no sound device opens (%s); running silently", SDL_GetError());
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return;
+  }
+  open_ = true;
+  rate_ = kRate;
+  keepAwakeFor(REST_SECONDS);
+}
+
+bool SdlAudioPlayer::openDevice() {
   SDL_AudioSpec want{};
   want.freq = kRate;
   want.format = AUDIO_F32SYS;
@@ -47,21 +70,53 @@ SdlAudioPlayer::SdlAudioPlayer(bool openDevice) : mixer_(kVoices) {
   SDL_AudioSpec have{};
   // No changes allowed: SDL converts to whatever the hardware takes.
   device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-  if (device_ == 0) {
-    logWarning("SdlAudioPlayer: no sound device opens (%s); running silently", SDL_GetError());
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return;
-  }
-  open_ = true;
-  rate_ = kRate;
+  if (device_ == 0) return false;
   SDL_PauseAudioDevice(device_, 0);
+  return true;
 }
 
 SdlAudioPlayer::~SdlAudioPlayer() {
   if (!open_) return;
   // Closing waits for the device's thread: the mixer is ours alone after.
-  SDL_CloseAudioDevice(device_);
+  if (device_ != 0) SDL_CloseAudioDevice(device_);
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+bool SdlAudioPlayer::wake() {
+  if (!open_) return false;
+  if (device_ != 0) return true;
+  if (!openDevice()) {
+    // Gone since (unplugged, taken): said once, tried again at each sound.
+    if (!wakeFailed_) logWarning("SdlAudioPlayer: the sound device does not open again (%s)", SDL_GetError());
+    wakeFailed_ = true;
+    return false;
+  }
+  wakeFailed_ = false;
+  return true;
+}
+
+void SdlAudioPlayer::keepAwakeFor(double seconds) { restAt_ = std::max(restAt_, clock_() + seconds); }
+
+void SdlAudioPlayer::update() {
+  if (device_ == 0 || clock_() < restAt_) return;
+  bool silent = false;
+  {
+    Locked lock(*this);
+    silent = mixer_.isSilent();
+  }
+  if (!silent) {
+    // Music, a looping effect, or an effect slowed down: looked at again later.
+    restAt_ = clock_() + REST_SECONDS;
+    return;
+  }
+  // Closing waits for the device's thread; the mixer keeps every state.
+  SDL_CloseAudioDevice(device_);
+  device_ = 0;
+}
+
+double SdlAudioPlayer::secondsUntilUpdate() const {
+  if (device_ == 0) return std::numeric_limits<double>::infinity();
+  return std::max(0.0, restAt_ - clock_());
 }
 
 void SdlAudioPlayer::fill(void* self, uint8_t* stream, int bytes) {
@@ -100,7 +155,8 @@ void SdlAudioPlayer::playBackgroundMusic(const std::string& path, bool loop) {
   if (!loadMusic(path)) return;
   musicPlaying_ = true;
   musicPaused_ = false;
-  if (!open_) return;
+  if (!wake()) return;
+  keepAwakeFor(REST_SECONDS);
   Locked lock(*this);
   mixer_.setMusicVolume(musicVolume_);
   mixer_.playMusic(loop);
@@ -117,7 +173,8 @@ void SdlAudioPlayer::pauseBackgroundMusic() {
 void SdlAudioPlayer::resumeBackgroundMusic() {
   if (!musicPlaying_) return;
   musicPaused_ = false;
-  if (!open_) return;
+  if (!wake()) return;
+  keepAwakeFor(REST_SECONDS);
   Locked lock(*this);
   mixer_.pauseMusic(false);
 }
@@ -169,7 +226,9 @@ void SdlAudioPlayer::preloadEffect(const std::string& path) { loadEffect(path); 
 
 unsigned SdlAudioPlayer::playEffect(const std::string& path, bool loop, float pitch, float pan, float gain) {
   std::shared_ptr<const Pcm> pcm = open_ ? loadEffect(path) : nullptr;
-  if (!pcm) return 0;
+  if (!pcm || !wake()) return 0;
+  const double speed = std::clamp(static_cast<double>(pitch), 0.25, 4.0);
+  keepAwakeFor(static_cast<double>(pcm->frames()) / rate_ / speed + REST_SECONDS);
   Locked lock(*this);
   return mixer_.play(std::move(pcm), loop, pitch, gain, pan);
 }

@@ -1,7 +1,5 @@
 #include "engine/backend/sdl/SdlBackend.h"
 
-#include "engine/app/Application.h"
-
 #include <SDL.h>
 #include <dlfcn.h>
 #include <SDL_image.h>
@@ -16,6 +14,7 @@
 
 #include "engine/backend/sdl/X11WindowName.h"
 #include "engine/base/Log.h"
+#include "engine/tasks/TaskPool.h"
 
 #ifndef GL_DEPTH24_STENCIL8_OES
 #define GL_DEPTH24_STENCIL8_OES 0x88F0
@@ -27,6 +26,8 @@ namespace {
 std::atomic<bool> instanceAlive{false};
 // The event requestRaise() posts; 0 while no backend is up.
 std::atomic<Uint32> raiseEventType{0};
+// The event wakeUp() posts, which only ends a wait.
+std::atomic<Uint32> wakeEventType{0};
 
 constexpr Uint32 kSubsystems = SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER;
 
@@ -79,8 +80,7 @@ bool SdlBackend::init(const SdlBackendConfig& config) {
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-  // The surface the application asked for in initGLContextAttrs().
-  const GLContextAttrs attrs = Application::getGLContextAttrs();
+  const GLContextAttrs& attrs = config.surface;
   SDL_GL_SetAttribute(SDL_GL_RED_SIZE, attrs.red);
   SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, attrs.green);
   SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, attrs.blue);
@@ -145,6 +145,8 @@ bool SdlBackend::init(const SdlBackendConfig& config) {
 
   audio_ = std::make_unique<SdlAudioPlayer>(config.audio);
   if (const Uint32 type = SDL_RegisterEvents(1); type != static_cast<Uint32>(-1)) raiseEventType = type;
+  if (const Uint32 type = SDL_RegisterEvents(1); type != static_cast<Uint32>(-1)) wakeEventType = type;
+  TaskPool::getInstance().setMainThreadWaker(&SdlBackend::wakeUp);
   logInfo("SdlBackend: %s on %s, %dx%d px, stencil %d, depth %d%s", surface_.glVersion.c_str(),
           surface_.glRenderer.c_str(), static_cast<int>(getFrameSize().width),
           static_cast<int>(getFrameSize().height), offscreen_ ? 8 : surface_.stencil,
@@ -153,7 +155,9 @@ bool SdlBackend::init(const SdlBackendConfig& config) {
 }
 
 SdlBackend::~SdlBackend() {
+  if (TaskPool* pool = TaskPool::existingInstance()) pool->setMainThreadWaker(nullptr);
   raiseEventType = 0;
+  wakeEventType = 0;
   audio_.reset();
   if (context_ != nullptr) {
     SDL_GL_MakeCurrent(window_, context_);
@@ -327,11 +331,20 @@ bool SdlBackend::requestRaise() {
   return SDL_PushEvent(&e) == 1;
 }
 
+void SdlBackend::wakeUp() {
+  const Uint32 type = wakeEventType;
+  if (type == 0) return;
+  SDL_Event e{};
+  e.type = type;
+  SDL_PushEvent(&e);
+}
+
 void SdlBackend::handleEvent(const SDL_Event& e, std::vector<InputEvent>& out) {
   if (e.type != 0 && e.type == raiseEventType) {
     raiseWindow();
     return;
   }
+  if (e.type != 0 && e.type == wakeEventType) return;
   if (SdlInputMapper::isFullScreenToggle(e)) toggleFullScreen();
   const bool redraw = mapper_.translate(e, out);
   if (e.type == SDL_DROPFILE || e.type == SDL_DROPTEXT) SDL_free(e.drop.file);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/backend/Backend.h"
+#include "engine/backend/GLContextAttrs.h"
 #include "engine/backend/sdl/GlRenderer.h"
 #include "engine/backend/sdl/SdlAudioPlayer.h"
 #include "engine/backend/sdl/SdlInputMapper.h"
@@ -25,6 +26,9 @@ struct SdlBackendConfig {
   int minWidth = 360;
   int minHeight = 360;
   bool resizable = true;
+  // The surface to ask for: what the application chose
+  // (Application::getGLContextAttrs()).
+  GLContextAttrs surface;
   // Made hidden, for the caller to size and place before it shows it
   // (SDL_ShowWindow): a window placed once shown is seen to jump.
   bool hidden = false;
@@ -45,7 +49,7 @@ struct SdlBackendConfig {
   int softwareRasterThreads = 2;
 };
 
-// What the GL context was granted (the app asks for RGBA 8-8-8-8, depth 24,
+// What the GL context was granted (the game asks for RGBA 8-8-8-8, depth 24,
 // stencil 8 on OpenGL ES 2).
 struct SurfaceInfo {
   int red = 0, green = 0, blue = 0, alpha = 0, depth = 0, stencil = 0;
@@ -117,6 +121,9 @@ class SdlBackend : public Backend {
   // Any thread: raiseWindow() on the main thread at its next pollInput; a
   // loop waiting for input wakes for it. False when no backend runs.
   static bool requestRaise();
+  // Any thread: a loop waiting for input wakes (the task pool calls it when
+  // a main-thread callback is ready). Nothing when no backend runs.
+  static void wakeUp();
 
   // What pollInput does with each queued SDL event; public so tests can
   // feed synthetic events without the queue.

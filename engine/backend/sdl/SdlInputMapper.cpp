@@ -53,21 +53,8 @@ KeyCode SdlInputMapper::keyCodeOf(int sdlKey) {
       return KeyCode::Space;
     case SDLK_TAB:
       return KeyCode::Tab;
-    case SDLK_n:
-      return KeyCode::N;
-    case SDLK_r:
-      return KeyCode::R;
-    case SDLK_z:
-      return KeyCode::Z;
-    case SDLK_y:
-      return KeyCode::Y;
-    case SDLK_h:
-      return KeyCode::H;
-    case SDLK_g:
-      return KeyCode::G;
-    case SDLK_s:
-      return KeyCode::S;
     default:
+      if (sdlKey >= SDLK_a && sdlKey <= SDLK_z) return letterKey(static_cast<char>(sdlKey));
       // The layout's own character: a letter or a sign (digits are told
       // apart by the caller); keys without one (F1, Shift) carry the
       // scancode bit.

@@ -9,8 +9,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/app/Application.h"
-#include "engine/app/SceneManager.h"
 #include "engine/base/Log.h"
 
 // WebGL 2 takes the packed format core ES 3 names; WebGL 1 has only its own
@@ -213,22 +211,13 @@ void WebBackend::present() {
 
 // --- the frame loop ----------------------------------------------------------
 
-bool WebBackend::startFrameLoop(Application& app) {
-  SceneManager& manager = SceneManager::getInstance();
-  manager.setBackend(this);
-  if (!app.applicationDidFinishLaunching()) {
-    logError("WebBackend: applicationDidFinishLaunching failed; not starting the frame loop");
-    manager.end();
-    return false;
-  }
-  app_ = &app;
-  last_ = now();
+void WebBackend::startFrameLoop(std::function<double()> turn) {
+  turn_ = std::move(turn);
   requestFrame();
-  return true;
 }
 
 void WebBackend::wake() {
-  if (g_instance != nullptr && g_instance->app_ != nullptr) g_instance->requestFrame();
+  if (g_instance != nullptr && g_instance->turn_) g_instance->requestFrame();
 }
 
 void WebBackend::requestFrame() {
@@ -266,37 +255,14 @@ int WebBackend::watchEvent(void* self, SDL_Event*) {
   return 0;
 }
 
-// One turn of the engine's loop, as Application::run makes them on the
-// desktop, without its sleeping: the browser offers the next frame.
+// The application's turn, then the next frame or a wait: the browser offers
+// the frames, so nothing here sleeps.
 void WebBackend::turn() {
-  SceneManager& manager = SceneManager::getInstance();
-  if (manager.isEnded()) return;
-  const double frameStart = now();
-  input_.clear();
-  pollInput(input_);
-
-  // A stall (a tab in the background gets no frames) must not fling every
-  // animation to its end; after a wait chosen because nothing ran, the time
-  // is real, and it is stepped before the input that ended it, so what that
-  // input starts begins with a normal frame.
-  const double interval = manager.getAnimationInterval();
-  double dt = frameStart - last_;
-  last_ = frameStart;
-  if (dt < 0) dt = 0;
-  if (dt > 0.25 && !waited_) dt = interval;
-  if (waited_ && !input_.empty() && dt > interval) {
-    manager.mainLoop(static_cast<float>(dt - interval));
-    if (manager.isEnded()) return;
-    dt = interval;
-  }
-  for (const InputEvent& event : input_) manager.postInput(event);
-  manager.mainLoop(static_cast<float>(dt));
-  if (manager.isEnded()) return;
-
-  const double idle = manager.getIdleTime();
-  waited_ = idle > interval;
-  if (waited_) {
-    sleepFor(std::min(idle, kLongestWait));
+  if (!turn_) return;
+  const double wait = turn_();
+  if (wait < 0) return;
+  if (wait > 0) {
+    sleepFor(wait);
   } else {
     requestFrame();
   }

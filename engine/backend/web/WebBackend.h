@@ -1,8 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "engine/backend/Backend.h"
 #include "engine/backend/sdl/GlRenderer.h"
@@ -13,8 +13,6 @@ struct SDL_Window;
 union SDL_Event;
 
 namespace engine {
-
-class Application;
 
 // The browser platform: SDL's Emscripten port on the page's canvas, a WebGL
 // context (WebGL 2 where the browser has it, else WebGL 1), the GL renderer,
@@ -52,20 +50,18 @@ class WebBackend : public Backend {
   GlRenderer& getGlRenderer() { return *renderer_; }
   int getWebGlVersion() const { return webGlVersion_; }
 
-  // The page's frame loop: applicationDidFinishLaunching, then one turn of
-  // the engine's loop per animation frame the browser offers (it paces
-  // them; nothing here sleeps). While nothing moves the loop asks for no
-  // frames at all: it waits on a timer for the next scheduled call-back
-  // (at most kLongestWait) or for input, whichever comes first. Returns
-  // false when launching failed; otherwise the loop goes on after this
-  // returns, for as long as the page lives.
-  bool startFrameLoop(Application& app);
+  // The page's frame loop: `turn` once per animation frame the browser
+  // offers (it paces them; nothing here sleeps). A turn answers how long
+  // nothing needs doing: 0, the next frame; more, the loop asks for no
+  // frames at all and waits on a timer that long or for input, whichever
+  // comes first; less than 0, the engine has ended and the loop stops. The
+  // loop goes on after this returns, for as long as the page lives. The
+  // host hands it the application's turn (Application::turn).
+  void startFrameLoop(std::function<double()> turn);
   // Any code on the page's thread: the loop runs a turn at the next frame
   // even if it was waiting (something outside SDL's input, such as a
   // script's command or a chosen photo, has work for it).
   static void wake();
-
-  static constexpr double kLongestWait = 1.0;
 
  private:
   WebBackend() = default;
@@ -98,12 +94,9 @@ class WebBackend : public Backend {
   SdlInputMapper mapper_;
 
   // The frame loop's state.
-  Application* app_ = nullptr;
+  std::function<double()> turn_;
   bool framePending_ = false;
   long timer_ = 0;  // 0: no timer pending
-  double last_ = 0;
-  bool waited_ = false;
-  std::vector<InputEvent> input_;
 };
 
 }  // namespace engine

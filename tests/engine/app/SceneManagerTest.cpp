@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -228,6 +229,55 @@ TEST(SceneManagerLoop, IdleTimeIsZeroWhileAnythingIsPendingAndTheNextTimerOtherw
   t.frames(1);
   t.manager().stopAnimation();
   EXPECT_EQ(t.manager().getIdleTime(), std::numeric_limits<double>::infinity()) << "stopped: only input wakes it";
+}
+
+// With quiet turns skipped, a turn in which nothing reached the scene does
+// not visit it; anything that could change it does: input, a worker's
+// answer, a timer, an action, a scene change.
+TEST(SceneManagerLoop, AQuietTurnPresentsWithoutVisitingTheScene) {
+  struct Counted : engine::Node {
+    int* visits = nullptr;
+    void draw(engine::DrawList&, const engine::AffineTransform&) override { ++*visits; }
+  };
+  TestApp t(nullptr, frame(720, 1280));
+  engine::Scene* scene = runEmptyScene(t);
+  int visits = 0;
+  auto* counted = new Counted();
+  counted->init();
+  counted->autorelease();
+  counted->visits = &visits;
+  scene->addChild(counted);
+  t.frames(2);
+  struct Case {
+    const char* name;
+    std::function<void()> poke;
+    bool visits;
+  };
+  const Case cases[] = {
+      {"nothing", [] {}, false},
+      {"input", [&] { t.manager().postInput(engine::KeyInput{engine::KeyCode::Left, true}); }, true},
+      {"an answer",
+       [] {
+         engine::TaskPool::getInstance().enqueue([] {}, [] {});
+         engine::TaskPool::getInstance().drain();
+       },
+       true},
+      {"a timer due", [&] { scene->scheduleOnce([](float) {}, 0.0f, "once"); }, true},
+      {"an action", [&] { counted->runAction(engine::MoveBy::create(0.05f, Vec2(1, 0))); }, true},
+      {"a redraw asked for", [&] { t.manager().requestRedraw(); }, true},
+  };
+  for (bool skipping : {true, false}) {
+    t.manager().setSkipQuietTurns(skipping);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (skipping ? ", skipping" : ", visiting every turn"));
+      t.frames(6);  // whatever the last case started is over
+      const int before = visits;
+      c.poke();
+      t.frames(1);
+      EXPECT_EQ(visits > before, c.visits || !skipping);
+    }
+  }
+  t.manager().setSkipQuietTurns(false);
 }
 
 TEST(SceneManagerLoop, StoppedAnimationFreezesActionsAndSchedulesButStillTakesInput) {

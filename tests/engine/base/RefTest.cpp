@@ -97,7 +97,8 @@ TEST_F(RefTest, ref_ptr_copy_move_assign_and_compare) {
     q = p;  // b loses its last owner
     EXPECT_EQ(dead, (std::vector<std::string>{"b"}));
     EXPECT_EQ(a->getReferenceCount(), 3u);
-    q = q;  // self-assignment keeps it
+    const RefPtr<Tracked>& itself = q;
+    q = itself;  // self-assignment keeps it
     EXPECT_EQ(a->getReferenceCount(), 3u);
     RefPtr<Ref> base = p;  // converts to a base pointer
     EXPECT_EQ(a->getReferenceCount(), 4u);

@@ -5,12 +5,15 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <locale.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <climits>
+#include <clocale>
 #include <cmath>
 #include <csignal>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <functional>
@@ -204,8 +207,90 @@ INSTANTIATE_TEST_SUITE_P(
         Conversion{"stringOverflowClamps", Stored::String, 0, 0, "99999999999999999999", true, INT_MAX, 1e20f,
                    "99999999999999999999"},
         Conversion{"stringSavedTextReadsLikeAtoi", Stored::String, 0, 0, "1,1,2|2,3,2", true, 1, 1.0f,
-                   "1,1,2|2,3,2"}),
+                   "1,1,2|2,3,2"},
+        Conversion{"stringBelowTheSmallestDoubleIsZero", Stored::String, 0, 0, "1e-400", true, 1, 0.0f, "1e-400"},
+        Conversion{"stringPastTheLargestDoubleIsInfinite", Stored::String, 0, 0, "-1e400", true, -1,
+                   -std::numeric_limits<float>::infinity(), "-1e400"},
+        Conversion{"stringHexadecimalReadsItsLeadingZero", Stored::String, 0, 0, "0x10", false, 0, 0.0f, "0x10"},
+        Conversion{"stringSignAwayFromTheNumberIsNoNumber", Stored::String, 0, 0, "+ 5", false, 0, 0.0f, "+ 5"}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// A float read as text is the shortest text that reads back to the same
+// float, laid out as printf's %f or %e in the "C" locale, whichever is
+// shorter; and the text reads back to it.
+TEST(SettingsStoreFloatTextTest, floatsReadAsTheShortestTextThatReadsBack) {
+  const auto store = SettingsStore::openInMemory();
+  const struct {
+    float value;
+    const char* text;
+  } cases[] = {
+      {0.1f, "0.1"},
+      {-2.75f, "-2.75"},
+      {1.0f / 3, "0.33333334"},
+      {100.0f, "100"},
+      {123456.7f, "123456.7"},
+      {16777216.0f, "16777216"},
+      {67108872.0f, "67108872"},  // the whole number, not 67108870, as long
+      {1e7f, "1e+07"},
+      {1e20f, "1e+20"},
+      {0.0001f, "1e-04"},
+      {9.999999e-5f, "9.999999e-05"},
+      {std::numeric_limits<float>::max(), "3.4028235e+38"},
+      {std::numeric_limits<float>::min(), "1.1754944e-38"},
+      {std::numeric_limits<float>::denorm_min(), "1e-45"},
+      {-0.0f, "-0"},
+      {std::numeric_limits<float>::infinity(), "inf"},
+      {-std::numeric_limits<float>::infinity(), "-inf"},
+      {std::numeric_limits<float>::quiet_NaN(), "nan"},
+      // Read through a double, this text would round to the float above.
+      {0x1.5c87fap-84f, "7.038531e-26"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(store->setFloatForKey("k", c.value));
+    EXPECT_EQ(store->getStringForKey("k"), c.text) << c.text;
+    ASSERT_TRUE(store->setStringForKey("t", c.text));
+    const float back = store->getFloatForKey("t");
+    if (std::isnan(c.value)) {
+      EXPECT_TRUE(std::isnan(back));
+    } else {
+      EXPECT_EQ(back, c.value) << c.text;
+      EXPECT_EQ(std::signbit(back), std::signbit(c.value)) << c.text;
+    }
+  }
+
+  // Any float, through its text, is itself again.
+  std::mt19937 rng(29);
+  for (int i = 0; i < 20000; ++i) {
+    const uint32_t bits = static_cast<uint32_t>(rng());
+    float value = 0;
+    std::memcpy(&value, &bits, sizeof value);
+    if (std::isnan(value)) continue;
+    ASSERT_TRUE(store->setFloatForKey("k", value));
+    ASSERT_TRUE(store->setStringForKey("t", store->getStringForKey("k")));
+    const float back = store->getFloatForKey("t");
+    ASSERT_EQ(std::memcmp(&back, &value, sizeof value), 0) << store->getStringForKey("k");
+  }
+}
+
+// Numbers are written and read with '.', whatever locale the thread runs
+// under: a locale with a decimal comma changes nothing.
+TEST(SettingsStoreFloatTextTest, aLocaleWithADecimalCommaChangesNoNumber) {
+  const locale_t comma = newlocale(LC_ALL_MASK, "de_DE.UTF-8", static_cast<locale_t>(nullptr));
+  if (comma == static_cast<locale_t>(nullptr)) GTEST_SKIP() << "no de_DE.UTF-8 locale to write a decimal comma with";
+  const locale_t previous = uselocale(comma);
+  const auto store = SettingsStore::openInMemory();
+  store->setFloatForKey("volume", 0.25f);
+  store->setStringForKey("text", "2.5");
+  store->setStringForKey("comma", "2,5");
+  const std::string volume = store->getStringForKey("volume");
+  const float text = store->getFloatForKey("text");
+  const float comma25 = store->getFloatForKey("comma");
+  uselocale(previous);
+  freelocale(comma);
+  EXPECT_EQ(volume, "0.25");
+  EXPECT_EQ(text, 2.5f);
+  EXPECT_EQ(comma25, 2.0f) << "a comma ends the number, as in the C locale";
+}
 
 // --- batches ----------------------------------------------------------------
 

@@ -81,6 +81,8 @@ TEST_F(TextFieldTest, letters_and_a_digit_past_the_length_are_refused_and_told) 
   } cases[] = {
       {KeyInput{KeyCode::Character, true}, {Refusal::NotADigit}},
       {KeyInput{KeyCode::S, true}, {Refusal::NotADigit}},
+      {KeyInput{KeyCode::Y, true}, {Refusal::NotADigit}},
+      {KeyInput{KeyCode::A, true}, {Refusal::NotADigit}},
       {digit(1, true), {}},
       {digit(2, true), {}},
       {digit(3, true), {Refusal::Full}},

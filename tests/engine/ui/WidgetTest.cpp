@@ -149,6 +149,7 @@ TEST_F(WidgetTest, CloneOfAnUnknownSubclassIsAPlainWidgetWithTheChildren) {
 TEST_F(WidgetTest, LayoutPassArrangesParentsBeforeChildrenAndWaitsForHiddenOnes) {
   std::vector<std::string> laidOut;
   struct Arranger : Widget {
+    Arranger() { takeLayoutPass(); }
     static Arranger* make(const std::string& name, std::vector<std::string>* journal, Node* parent) {
       auto* a = new Arranger();
       a->init();

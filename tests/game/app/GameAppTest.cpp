@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "engine/resources/SpriteFrameCache.h"
 #include "engine/resources/TextureCache.h"
 #include "engine/storage/SettingsStore.h"
 #include "engine/resources/Texture2D.h"
@@ -122,6 +124,43 @@ TEST_F(GameAppTest, SplashHandsOverOnTheFirstFrameAfterThreeAndAHalfSeconds) {
   EXPECT_EQ(std::count_if(app.sounds().calls().begin(), app.sounds().calls().end(),
                           [](const std::string& c) { return c.rfind("preloadEffect", 0) == 0; }),
             21);
+}
+
+// A click or a key during the splash brings the table at once, with
+// everything the splash was still to load, and dealt at once; the click
+// itself acts on nothing on the table.
+TEST_F(GameAppTest, AClickOrAKeyDuringTheSplashBringsTheDealtTableAtOnce) {
+  struct Case {
+    const char* name;
+    std::function<void(TestApp&)> input;
+  };
+  const Case cases[] = {
+      {"a click", [](TestApp& app) { app.tap(engine::Vec2(640, 600)); }},
+      {"a key", [](TestApp& app) { app.key(engine::KeyCode::Space); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestApp app(gameApp(), window(1280, 720));
+    app.advance(0.3f);
+    ASSERT_NE(app.find("LoadingScene"), nullptr);
+    c.input(app);
+    app.frames(1);
+    EXPECT_EQ(app.find("LoadingScene"), nullptr);
+    auto* table = app.findAs<GameScene>("GameScene");
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->gameState, 3);
+    size_t dealt = 0;
+    for (const auto& column : table->moveCells) dealt += column.size();
+    EXPECT_EQ(dealt, 52u);
+    EXPECT_TRUE(table->menuShown);
+    EXPECT_EQ(std::count_if(app.sounds().calls().begin(), app.sounds().calls().end(),
+                            [](const std::string& call) { return call.rfind("preloadEffect", 0) == 0; }),
+              21);
+    EXPECT_NE(engine::SpriteFrameCache::getInstance().getSpriteFrameByName("back_1.png"), nullptr);
+    EXPECT_NE(engine::SpriteFrameCache::getInstance().getSpriteFrameByName("btn_blue.png"), nullptr);
+    app.frames(2);
+    app.expectNoErrors();
+  }
 }
 
 TEST_F(GameAppTest, SplashTitleIsInTheInterfacesLanguage) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -184,6 +185,60 @@ TEST_F(GameSceneDealTest, PlayStartsWhenTheLastCardLands) {
   for (int frame = 0; frame < 4; ++frame) app().step(0.01f);
   EXPECT_EQ(t->gameState, 3);
   EXPECT_TRUE(t->moveCells[3].back()->rollInDone);
+}
+
+// A click during the deal ends it at once, every card where the deal puts
+// it, and does nothing else: not on a dealt card, the pile or the bare
+// table. The menu bar's buttons still work while it deals.
+TEST_F(GameSceneDealTest, AClickDuringTheDealFinishesItAndDoesNothingElse) {
+  struct Case {
+    const char* name;
+    std::function<engine::Vec2(GameScene*)> where;
+  };
+  const Case cases[] = {
+      {"a dealt card", [](GameScene* t) { return harness::TestApp::centreOf(t->moveCells[0].front()->cardImage); }},
+      {"the pile", [](GameScene* t) { return harness::TestApp::centreOf(t->pokerList.back()->cardImage); }},
+      {"the bare table", [](GameScene* t) { return t->getParent()->convertToWorldSpace(engine::Vec2(40, 400)); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameScene* t = table();
+    t->start();
+    app().advance(0.4f);
+    ASSERT_EQ(t->gameState, 2);
+    ASSERT_FALSE(t->moveCells[0].empty());
+    const bool menuShown = t->menuShown;
+    const size_t soundsBefore = app().sounds().calls().size();
+    app().tap(c.where(t));
+    app().frames(1);
+    EXPECT_EQ(t->gameState, 3);
+    EXPECT_FALSE(t->busy);
+    EXPECT_TRUE(t->pokerList.empty());
+    for (size_t m = 0; m < 8; ++m) {
+      const auto& column = t->moveCells[m];
+      ASSERT_EQ(column.size(), m < 4 ? 7u : 6u) << "column " << m + 1;
+      for (size_t r = 0; r < column.size(); ++r) {
+        EXPECT_TRUE(column[r]->rollInDone);
+        // Hung where it belongs: on the card under it, the first on its cell.
+        engine::Node* expected = r == 0 ? GameScene::cellNode(t->moveNode, static_cast<int>(m) + 1) : column[r - 1];
+        EXPECT_EQ(column[r]->getParent(), expected) << "column " << m + 1 << " row " << r + 1;
+      }
+    }
+    EXPECT_EQ(t->menuShown, menuShown) << "the click is the deal's, not the table's";
+    EXPECT_EQ(app().sounds().calls().size(), soundsBefore) << "no card moved or shook";
+    EXPECT_EQ(t->getChildByName(GameScene::kDealCatcherName), nullptr);
+    EXPECT_FALSE(t->tipsList.empty()) << "the hints of the dealt table";
+  }
+
+  // The new-game button during a deal opens its options; the deal goes on.
+  GameScene* t = table();
+  t->start();
+  app().advance(0.4f);
+  ASSERT_TRUE(app().tap(app().find("GameScene/menuRoot/menu/start")));
+  EXPECT_NE(scene()->getChildByName("StartOpitionDialog"), nullptr);
+  EXPECT_EQ(t->gameState, 2);
+  finishDeal();
+  EXPECT_EQ(t->gameState, 3);
 }
 
 TEST_F(GameSceneDealTest, ReplayDealsTheSameOrderWithEverythingReset) {

@@ -368,22 +368,56 @@ TEST_F(GameSceneHintsTest, AutomaticHintWithoutMovesBlinksOrStaysQuiet) {
   }
 }
 
-TEST_F(GameSceneHintsTest, IdlePlayerIsShownHintsEveryTwoSeconds) {
-  UserData::getInstance()->setTipsSwitch(true);
-  GameScene* t = launchOn(threeHints());
-  ASSERT_NE(t, nullptr);
-  t->startAddTime();  // the clock of a game under way
-  app().advance(7.5f);
-  EXPECT_TRUE(ghosts(t).empty());
-  app().advance(1.0f);
-  EXPECT_EQ(ghosts(t).size(), 1u);
-  app().advance(1.0f);
-  EXPECT_TRUE(ghosts(t).empty());
-  app().advance(0.8f);  // the next one at 10 s
-  EXPECT_EQ(ghosts(t).size(), 1u);
-  t->resetIdelTime();
-  app().advance(3.0f);
-  EXPECT_TRUE(ghosts(t).empty());
+// Away from the table, the player is shown three hints two seconds apart;
+// then they rest, with nothing scheduled or drawn, however long the game is
+// left alone, until a touch or a key brings the player back.
+TEST_F(GameSceneHintsTest, IdlePlayerIsShownThreeHintsThenTheyRestUntilTheNextTouchOrKey) {
+  struct Case {
+    const char* name;
+    bool byKey;
+  };
+  for (const Case& c : {Case{"a touch", false}, Case{"a key", true}}) {
+    SCOPED_TRACE(c.name);
+    UserData::getInstance()->setTipsSwitch(true);
+    GameScene* t = launchOn(threeHints());
+    ASSERT_NE(t, nullptr);
+    t->startAddTime();  // the clock of a game under way
+    app().advance(7.5f);
+    EXPECT_TRUE(ghosts(t).empty());
+    for (int shown = 1; shown <= GameScene::AUTO_TIPS_BEFORE_REST; ++shown) {
+      SCOPED_TRACE(shown);
+      app().advance(shown == 1 ? 1.0f : 0.8f);  // at 8, 10 and 12 s
+      EXPECT_EQ(ghosts(t).size(), 1u);
+      app().advance(1.2f);
+      EXPECT_TRUE(ghosts(t).empty());
+    }
+    EXPECT_FALSE(t->isScheduled(GameScene::kAutoTipsKey));
+    for (int second = 0; second < 120; ++second) {
+      app().advance(1.0f);
+      ASSERT_TRUE(ghosts(t).empty()) << "a hint after resting, " << second << " s on";
+    }
+    EXPECT_TRUE(t->isScheduled(GameScene::kClockKey));
+    EXPECT_FALSE(t->isScheduled(GameScene::kAutoTipsKey));
+
+    if (c.byKey) {
+      app().key(engine::KeyCode::Left);
+    } else {
+      // The tapped card finds no place and shakes.
+      const engine::Vec2 on = harness::TestApp::centreOf(top(t, 8)->cardImage);
+      app().touch(engine::TouchPhase::Began, on);
+      app().touch(engine::TouchPhase::Ended, on);
+    }
+    float back = 0;
+    while (ghosts(t).empty() && back < 20.0f) {
+      app().advance(0.1f);
+      back += 0.1f;
+    }
+    // The clock's ticks count the idle time in whole seconds.
+    EXPECT_GE(back, GameScene::IDLE_TIPS_TIME - 1.0f);
+    EXPECT_LE(back, GameScene::IDLE_TIPS_TIME + 0.15f) << "the hints come back after the idle time";
+    t->removeFromParent();
+    app().frames(1);
+  }
 }
 
 }  // namespace
