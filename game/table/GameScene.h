@@ -5,25 +5,27 @@
 #include <string>
 #include <vector>
 
-#include "engine/base/Size.h"
 #include "engine/base/Vec2.h"
 #include "engine/events/InputEvent.h"
 #include "engine/scene/Layer.h"
-#include "engine/storage/SettingsBatch.h"
 #include "game/card/CardTable.h"
 #include "game/card/Poker.h"
 #include "game/record/UserData.h"
+#include "game/table/AppWall.h"
+#include "game/table/BackgroundChoice.h"
 #include "game/table/CellGroup.h"
 #include "game/table/FloatingTips.h"
 #include "game/table/SaveMark.h"
 #include "game/table/SavedGame.h"
 #include "game/table/SolveController.h"
+#include "game/table/TableCells.h"
+#include "game/table/TableForms.h"
 #include "game/table/TableKeyboard.h"
+#include "game/table/TableMeasures.h"
 #include "game/table/TableView.h"
 #include "game/table/UndoRecords.h"
 
 namespace engine {
-class SettingsStore;
 namespace ui {
 class ImageView;
 class Text;
@@ -38,23 +40,21 @@ enum class TouchEventType;
 // moves, autocollect, undo, hints, score, savegame, prop, layout, menubar,
 // appearance, hostcalls, view; each heading below names the file that
 // defines what stands under it. The card rules are pure functions in
-// game/card/CardRules.h; keyboard play (TableKeyboard), the solver's control
-// (SolveController), the floating messages (FloatingTips) and the unsaved
-// mark (SaveMark) are parts the table owns.
+// game/card/CardRules.h; the table's measures (TableMeasures), pure functions
+// (TableForms) and board (TableCells: the three groups) are its bases;
+// keyboard play (TableKeyboard), the solver's control (SolveController), the
+// floating messages (FloatingTips), the unsaved mark (SaveMark) and the app
+// wall (AppWall) are parts the table owns.
 //
 // Cell numbers are 1-based in arguments, card fields and node names; the
 // saved-game keys number cells from 0.
-class GameScene : public engine::Layer, public CardTable {
+class GameScene : public engine::Layer, public CardTable, public TableForms, public TableMeasures,
+                  public TableCells<GameScene> {
  public:
   // --- model.cpp: construction, the board's types and accessors ----------------
-  using Card_Info = cardrules::Card;
   // Values of gameState (4 is not used). The member stays a plain int, as
   // the saved game writes it.
   enum Game_State : int { STATE_CONSTRUCTED = 1, STATE_DEALING = 2, STATE_PLAYING = 3, STATE_FINISHED = 5 };
-  static constexpr int MOVE_CELL_COUNT = cardrules::COLUMNS;
-  static constexpr int HELP_CELL_COUNT = cardrules::FREE_CELLS;
-  static constexpr int DOWN_CELL_COUNT = cardrules::FOUNDATIONS;
-  static constexpr int DECK_SIZE = cardrules::DECK_SIZE;
 
   static GameScene* create(ScreenOrientation orientation, Operate_Mode mode);
   ~GameScene() override;
@@ -62,15 +62,6 @@ class GameScene : public engine::Layer, public CardTable {
   engine::Node* getPreNode(Poker* card);
   // The group a card of this type lies in; null for a face-down card.
   CellGroup* groupOf(Poker::Card_Type type);
-  // The cell node numbered n under a container, or null.
-  static engine::Node* cellNode(engine::Node* container, int n) { return CellGroup::cellIn(container, n); }
-  // The 52 cards, suit 1 to 4, each Ace to King.
-  static std::vector<Card_Info> newDeck();
-  // Text forms of cards and cells, as the saved game writes them.
-  static std::string cardInfoText(const Card_Info& info);
-  static std::string cardInfoListText(const std::vector<Card_Info>& list);
-  static std::string moveCellText(const std::vector<Poker*>& cell);
-  static std::string plainCellText(const std::vector<Poker*>& cell);
 
   // --- the card's questions (CardTable) -----------------------------------------
   bool isPlaying() const override { return gameState == STATE_PLAYING; }
@@ -90,7 +81,6 @@ class GameScene : public engine::Layer, public CardTable {
   // --- rules.cpp ---------------------------------------------------------------
   // Pure reads of the board; cell numbers 1-based, anything out of range
   // refuses.
-  static bool isdifferentcolor(int32_t a, int32_t b);
   bool selfCanMove(Poker* card);
   int getCanMoveStep(Poker* card, int target);
   bool canMoveToCell(Poker* card, int target, bool showTips);
@@ -109,9 +99,6 @@ class GameScene : public engine::Layer, public CardTable {
   void prepare(bool sameDeal);
   void initCards(bool sameDeal);
   void shuffle();
-  void initnlist() { moveGroup.reset(); }
-  void initclist() { downGroup.reset(); }
-  void inithlist() { helpGroup.reset(); }
   void rollInCard(float dt);
   void rollInCallFun(engine::Node* card, engine::Node* attach);
   // A deal under way ends at once, every card in its place (what a click
@@ -122,18 +109,10 @@ class GameScene : public engine::Layer, public CardTable {
   // numbered deal n; false (nothing changed) for a number outside 1 to
   // 2^31 - 1.
   bool startDeal(int32_t n);
-  // The deck whose deal lays numbered deal n.
-  static std::vector<Card_Info> numberedDeck(int32_t n);
   // The window's title names the numbered deal on the table.
   void updataDealTitle();
   // The deal-number dialog, when none is open.
   void openDealDialog();
-  // The deal's scheduler key; like the clock's and the hints' (score.cpp) it
-  // is a constant, so every file of the class (and the tests) name the same
-  // schedule.
-  static constexpr const char* kRollInKey = "rollInCard";
-  // The press catcher over the table while it deals.
-  static constexpr const char* kDealCatcherName = "dealCatcher";
 
   // --- moves.cpp: one target rule, flight and completion for every group -------
   // Where a tap sends the card in a group, and where a drop over the group
@@ -148,24 +127,8 @@ class GameScene : public engine::Layer, public CardTable {
   // The completion: the board, the scene graph, undo record, score, sound,
   // the position's change, save, hints and spacing, then automatic collection.
   void placeCard(CellGroup& group, Poker* card, unsigned long n, bool undo);
-  int getClickMoveCell(Poker* card) { return tapTarget(moveGroup, card); }
-  int getClickHelpCell(Poker* card) { return tapTarget(helpGroup, card); }
-  int getClickDownCell(Poker* card) { return tapTarget(downGroup, card); }
-  bool isCollisonMoveCell(Poker* card, int n) { return collides(moveGroup, card, n); }
-  bool isCollisonHelpCell(Poker* card, int n) { return collides(helpGroup, card, n); }
-  bool isCollisonDownCell(Poker* card, int n) { return collides(downGroup, card, n); }
-  int getCollisionMoveCell(Poker* card) { return dropTarget(moveGroup, card); }
-  int getCollisionHelpCell(Poker* card) { return dropTarget(helpGroup, card); }
-  int getCollisionDownCell(Poker* card) { return dropTarget(downGroup, card); }
-  void clickMovePoke(Poker* card, unsigned long n, bool undo) { flyTo(moveGroup, card, n, undo); }
-  void clickHelpPoke(Poker* card, unsigned long n, bool undo) { flyTo(helpGroup, card, n, undo); }
-  void clickDownPoke(Poker* card, unsigned long n, bool undo) { flyTo(downGroup, card, n, undo); }
-  void clickMovePokeCallFun(engine::Node* node, unsigned long n, bool u) { landed(moveGroup, node, n, u); }
-  void clickHelpPokeCallFun(engine::Node* node, unsigned long n, bool u) { landed(helpGroup, node, n, u); }
-  void clickDownPokeCallFun(engine::Node* node, unsigned long n, bool u) { landed(downGroup, node, n, u); }
-  void movePoke(Poker* card, unsigned long n, bool undo) { placeCard(moveGroup, card, n, undo); }
-  void helpPoke(Poker* card, unsigned long n, bool undo) { placeCard(helpGroup, card, n, undo); }
-  void downPoke(Poker* card, unsigned long n, bool undo) { placeCard(downGroup, card, n, undo); }
+  // Each kind's own names for these (getClickMoveCell, helpPoke, ...) are in
+  // TableCells.
   // Where a released card goes, by the table's order: a down cell first,
   // then a move cell, then a help cell. A dropped card completes there at
   // once, a tapped one flies; false when no cell takes the card.
@@ -174,12 +137,9 @@ class GameScene : public engine::Layer, public CardTable {
   // A completion that ends a redo's flight gives back the combo the undo
   // took; every other completion leaves it as the move set it.
   void landRedo();
-  static constexpr float MOVE_FLIGHT_TIME = 0.3f;
-  static constexpr int DOWN_EFFECT_Z = 10;
 
   // --- autocollect.cpp: automatic collection and the win -----------------------
   Poker* getCanDownPoke();
-  static int getDownIndex(int32_t suit);
   bool canWin();
   void sucess();
   // With the switch on, the next card that fits flies to its down cell.
@@ -188,8 +148,6 @@ class GameScene : public engine::Layer, public CardTable {
   // --- undo.cpp ----------------------------------------------------------------
   using OperationType = undo::OperationType;
   using enum undo::OperationType;
-  using Operation_Info = undo::Operation_Info;
-  using Redo_Info = undo::Redo_Info;
   // Records a new move: the record, its text, a step and the undo button;
   // a new move also empties the redo list.
   void addOperation(int type, int fromMoveCell, int fromMoveRow, int toMoveCell, int toMoveRow, int fromDownCell,
@@ -201,8 +159,6 @@ class GameScene : public engine::Layer, public CardTable {
   void returnTouch(engine::Ref* sender, engine::ui::TouchEventType type);
   // Refreshes the undo button, and the redo button with it.
   void updataBtnBackStatu();
-  // "%d,...,%d" of the ten fields.
-  static std::string operationText(const Operation_Info& op);
   // The redo button's handler: the last undone move is made again, the
   // card flying as the move's did, its points and combo given back, and for
   // the prop the prop spent again. A redo counts one step, as an undo does;
@@ -216,19 +172,8 @@ class GameScene : public engine::Layer, public CardTable {
   // The last entry off the list and its text; the all-zero entry when empty.
   Redo_Info popRedo();
   void clearRedo();
-  // The record's ten fields and the combo, joined by ",".
-  static std::string redoText(const Redo_Info& entry);
 
   // --- hints.cpp ---------------------------------------------------------------
-  // One hinted move.
-  struct Tips_info {
-    Poker* card = nullptr;
-    int toMoveCell = 0;
-    int count = 0;
-    int toHelpCell = 0;
-    int toDownCell = 0;
-    int type = 0;
-  };
   void updataTipList();
   void tipsTouch(engine::Ref* sender, engine::ui::TouchEventType type);
   void startAutoTips(float dt);
@@ -242,7 +187,6 @@ class GameScene : public engine::Layer, public CardTable {
   engine::Vec2 tipTarget(const Tips_info& tip);
   // The solver's next move as a hint, when it has one for this position.
   bool solverTip(Tips_info& tip);
-  static constexpr int TIPS_GHOST_Z = 10;
 
   // --- score.cpp: score, steps, clock and combo --------------------------------
   void initStatuBar();
@@ -255,60 +199,27 @@ class GameScene : public engine::Layer, public CardTable {
   static bool fullPageOpen();
   void resetIdelTime();
   void addScore(int points);
-  // " mm:ss" as the time label prints it (minutes may pass 99).
-  static std::string formatGameTime(uint64_t seconds);
   // One step whatever the arguments (every caller passes 1 and false).
   void addStep(int n, bool flag);
   // The clock tick (kClockKey); with dt = 0 it only refreshes the time label.
   void updateSomething(float dt);
   void addComboEffect(int count);
   void commboComplete(engine::Node* node);
-  // Points of a collection by the combo count after it: 10, 15 (2 to 5), 20.
-  static int comboPoints(int comboCount);
   // The status bar's labels laid out for the bar's width and the texts they
   // show (statusrow::fit): score, time and moves, then the deal and the
   // solver's mark as a pair.
   void fitStatusBar();
   // "Deal n" in the status bar for a numbered deal; nothing for a shuffled one.
   void updataDealLabel();
-  // The widest values the bar keeps room for, so that the labels stand
-  // still while the counters grow: a game collects 52 cards for at most
-  // 1010 points (undo takes back what it undoes), and moves and hours
-  // rarely reach these. A text wider still widens its slot.
-  static constexpr uint64_t STATUS_ROOM_SCORE = 9999;
-  static constexpr uint64_t STATUS_ROOM_STEPS = 9999;
-  static constexpr uint64_t STATUS_ROOM_TIME = 999 * 60 + 59;
-  static constexpr const char* kDealLabelName = "deal";
-  // A player away from the table is shown this many automatic hints; then
-  // they rest (nothing more is drawn) until the next touch or key.
-  static constexpr int AUTO_TIPS_BEFORE_REST = 3;
-  // How long the table waits, untouched, before the automatic hints start.
-  static constexpr float IDLE_TIPS_TIME = 8.0f;
-  static constexpr const char* kClockKey = "updateSomething";
-  static constexpr const char* kAutoTipsKey = "startAutoTips";
 
   // --- savegame.cpp ------------------------------------------------------------
-  void updataMoveStrAtCell(int n) { moveGroup.updateText(n); }
-  void updataHelpStrAtCell(int n) { helpGroup.updateText(n); }
-  void updataDownStrAtCell(int n) { downGroup.updateText(n); }
   void updataMoveStr();
   // The whole position, or the finished state alone, through the SaveQueue.
   void save();
   void saveCloneList();
   void saveCardList();
+  using TableForms::saveCardList;
   SaveSnapshot takeSnapshot() const;
-  // A save's writing steps, in the saved game's order, and all of them as
-  // one all-or-nothing batch.
-  static void saveDate(engine::SettingsBatch& batch, const SaveSnapshot& snapshot);
-  static void saveDown(engine::SettingsBatch& batch, const SaveSnapshot& snapshot);
-  static void saveMove(engine::SettingsBatch& batch, const SaveSnapshot& snapshot);
-  static void saveHelp(engine::SettingsBatch& batch, const SaveSnapshot& snapshot);
-  static void saveCardList(engine::SettingsBatch& batch, const SaveSnapshot& snapshot);
-  static void saveOperation(engine::SettingsBatch& batch, const SaveSnapshot& snapshot);
-  static void saveRedo(engine::SettingsBatch& batch, const SaveSnapshot& snapshot);
-  static void saveSolverPlayed(engine::SettingsBatch& batch, const SaveSnapshot& snapshot);
-  static void addSnapshot(engine::SettingsBatch& batch, const SaveSnapshot& snapshot);
-  static bool writeSnapshot(engine::SettingsStore& store, const SaveSnapshot& snapshot);
   // The clock's share of the saved game, written at every tick so a restart
   // does not lose the time since the last move.
   void saveTime();
@@ -344,53 +255,11 @@ class GameScene : public engine::Layer, public CardTable {
   void operateModeChanged();
   void screenSizeChanged(ScreenOrientation o);
   void operateModeChanged(Operate_Mode m);
-  static std::string tableLayoutFile(ScreenOrientation o, Operate_Mode m);
-  static std::string menuLayoutFile(ScreenOrientation o, Operate_Mode m);
-  static std::string headLayoutFile(ScreenOrientation o);
-  // The window in design units.
-  static engine::Size winSize();
-  // Scale of a background picture: the table's fit (window width in
-  // landscape, height in portrait), grown where that would leave part of the
-  // window uncovered.
-  static float backgroundScale(ScreenOrientation o, engine::Size win, engine::Size picture);
   // World y of the menu bar's top at its resting place (0 without a bar).
   float menuBarTop();
   // The menu bar's node of buttons, or null.
   engine::Node* menuNode() const;
-  // Shrinks a button's caption until it keeps CAPTION_MARGIN from both
-  // sides; the menu's and the dialogs' buttons alike.
-  static void fitCaption(engine::ui::Text* label, float buttonWidth);
 
-  // Offsets of the cell containers from the window's centre line.
-  static constexpr float RIGHT_LANDSCAPE_HELP_POSX = 39.0f;
-  static constexpr float RIGHT_LANDSCAPE_DOWN_POSX = -569.0f;
-  static constexpr float RIGHT_LANDSCAPE_MOVE_POSX = -569.0f;
-  static constexpr float LEFT_LANDSCAPE_HELP_POSX = -569.0f;
-  static constexpr float LEFT_LANDSCAPE_DOWN_POSX = 39.0f;
-  static constexpr float LEFT_LANDSCAPE_MOVE_POSX = -569.0f;
-  static constexpr float RIGHT_PORIT_HELP_POSX = 2.0f;
-  static constexpr float RIGHT_PORIT_DOWN_POSX = -350.0f;
-  static constexpr float RIGHT_PORIT_MOVE_POSX = -350.0f;
-  static constexpr float LEFT_PORIT_HELP_POSX = -350.0f;
-  static constexpr float LEFT_PORIT_DOWN_POSX = 2.0f;
-  static constexpr float LEFT_PORIT_MOVE_POSX = -350.0f;
-  // Gap between neighbouring cells, all three rows.
-  static constexpr float LAND_MOVE_DELTA = 60.0f;
-  static constexpr float LAND_DOWN_DELTA = 60.0f;
-  static constexpr float PORIT_MOVE_DELTA = 8.0f;
-  static constexpr float PORIT_DOWN_DELTA = 8.0f;
-  static constexpr float FACE_UP_SPACE = 40.0f;
-  // Where a menu bar (resting at MENU_REST_Y) would cover a squeezed column,
-  // the column squeezes further, so the bar always leaves it in view.
-  static constexpr float MENU_REST_Y = 20.0f;
-  // The shortest landscape window, in design units, at which a 13-card column
-  // still shows MIN_CARD_STRIP of each card above the menu bar: head 46, two
-  // rows of 124 with a gap of 8, half a card (62) and the bar's top (106)
-  // under the column's first card, and 12 strips.
-  static constexpr float MIN_CARD_STRIP = 16.0f;
-  static constexpr float LANDSCAPE_MIN_WIN_HEIGHT = 46 + 124 + 8 + 124 - 62 + 106 + 62 + 12 * MIN_CARD_STRIP;
-  // Units kept free between a caption and each side of its button.
-  static constexpr float CAPTION_MARGIN = 10.0f;
 
   // --- menubar.cpp -------------------------------------------------------------
   void initMenu();
@@ -405,9 +274,6 @@ class GameScene : public engine::Layer, public CardTable {
   // The back key closes the first open dialog in the fixed order, or asks
   // to quit when none is open.
   void onKeyReleased(engine::KeyCode key);
-  // How far below the bottom edge the hidden bar's centre goes, past half its height.
-  static constexpr float MENU_HIDE_DEPTH = 150.0f;
-  static constexpr float MENU_SHOWN_Y = 20.0f;
 
   // --- FloatingTips.cpp: the floating message ---------------------------------
   // `text` for `duration` seconds in `layout` (the lock tips layout when
@@ -437,23 +303,14 @@ class GameScene : public engine::Layer, public CardTable {
   static void showlog(std::string text);
   // The host's banner came or went; `height` is in screen pixels.
   void bannerShow(bool shown, float height);
-  void setAppNum(int n);
-  void changeAppText();
-  // The app-wall button with its count badge, dropped onto the menu bar;
-  // built again with every menu layout, each time asking the host's count.
-  void addAppwall();
-  void appwallTouch(engine::Ref* sender, engine::ui::TouchEventType type);
+  void setAppNum(int n) { appwall.setAppNum(n); }
   // Subscribes the table to "ImagePickerEvent" (user data: a std::string*
   // holding the picture's path), handled like the host's photo completion.
   void listenImagePicker();
 
   // --- the table's state, in its declaration order -----------------------------
   // Initialised here; model.cpp's destructor forgets it (the nodes belong to
-  // the scene graph). The cell groups hold the spec's cell vectors, nodes and
-  // saved texts, which keep their names below.
-  CellGroup moveGroup{CellGroup::Role::Move, MOVE_CELL_COUNT};
-  CellGroup helpGroup{CellGroup::Role::Help, HELP_CELL_COUNT};
-  CellGroup downGroup{CellGroup::Role::Down, DOWN_CELL_COUNT};
+  // the scene graph). The cells are TableCells'.
   ScreenOrientation screenOrientation = SCREEN_AUTO;
   Operate_Mode operateMode = static_cast<Operate_Mode>(1);
   Card_Style cardStyle = 1;
@@ -485,9 +342,7 @@ class GameScene : public engine::Layer, public CardTable {
   // The width the status bar last kept for the time label (below 0: not laid
   // out yet): a tick whose text fits in it moves nothing.
   float timeSlotWidth = -1.0f;
-  engine::ui::Widget* appwallButton = nullptr;
-  engine::ui::Text* appwallText = nullptr;
-  int appNum = 0;
+  AppWall appwall{*this};
   std::vector<Card_Info> cardList;
   std::vector<Card_Info> cloneList;
   // The classic number of the deal on the table (0: shuffled), and the one
@@ -497,23 +352,14 @@ class GameScene : public engine::Layer, public CardTable {
   std::vector<Poker*> pokerList;
   engine::ui::ImageView* backImage = nullptr;
   std::string backTexture;
-  engine::Node*& helpNode = helpGroup.node;
-  engine::Node*& downNode = downGroup.node;
-  engine::Node*& moveNode = moveGroup.node;
   engine::ui::Widget* menuRoot = nullptr;
   engine::ui::Widget* headRoot = nullptr;
   std::string operationStr;
   std::string cardListStr;
   std::string cloneListStr;
-  std::vector<std::string>& moveStrList = moveGroup.texts;
-  std::vector<std::string>& helpStrList = helpGroup.texts;
-  std::vector<std::string>& downStrList = downGroup.texts;
   uint64_t dealCount = 0;
   int dealRow = 1;
   int dealColumn = 1;
-  std::vector<std::vector<Poker*>>& moveCells = moveGroup.cells;
-  std::vector<std::vector<Poker*>>& downCells = downGroup.cells;
-  std::vector<std::vector<Poker*>>& helpCells = helpGroup.cells;
   std::vector<float> cellSpaceList;
   std::vector<Tips_info> tipsList;
   int tipsIndex = 0;
@@ -582,11 +428,7 @@ class GameScene : public engine::Layer, public CardTable {
   // where the window puts them. `retry` tries again a name refused before
   // (a choice); a re-layout takes the earlier verdict without a word.
   void applyBackground(const std::string& wanted, bool retry);
-  // `wanted` when it can be shown, else the name to show instead ("" for none).
-  std::string showableBackground(const std::string& wanted, bool retry);
-  // The last background that could not be shown, and what was shown instead.
-  std::string refusedBackground_;
-  std::string refusedBackgroundStandIn_;
+  BackgroundChoice backgroundChoice;
   // The menu and head layouts of the current orientation and hand.
   void loadBarLayouts();
   void removeBarLayouts();
@@ -602,9 +444,4 @@ class GameScene : public engine::Layer, public CardTable {
   // Button captions and the prop badge; the handlers come with their buttons.
   void wireMenu();
   void wireTipButton();
-
-  // --- hostcalls.cpp -----------------------------------------------------------
-  // The app wall's resting place on the bar for the current window and hand;
-  // with `drop` it falls there from above the window, else it is put there.
-  void placeAppwall(bool drop);
 };

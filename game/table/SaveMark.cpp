@@ -82,7 +82,7 @@ void SaveMark::placeSaveMark() {
     float left = box.width;
     float bottom = 0.0f;
     for (engine::Node* child : menu->getChildren()) {
-      if (!child->isVisible() || child == table_.appwallButton) continue;
+      if (!child->isVisible() || child == table_.appwall.appwallButton) continue;
       left = std::min(left, child->getBoundingBox().getMinX());
       bottom = std::min(bottom, child->getBoundingBox().getMinY());
     }

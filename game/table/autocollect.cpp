@@ -22,7 +22,7 @@ constexpr float kCeilingTipDelay = 3.0f;
 
 }  // namespace
 
-int GameScene::getDownIndex(int32_t suit) { return cardrules::downCellOf(suit); }
+int TableForms::getDownIndex(int32_t suit) { return cardrules::downCellOf(suit); }
 
 void GameScene::autoCollect() {
   if (!UserData::getInstance()->autoCompeleteSwitch) return;

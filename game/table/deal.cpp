@@ -89,7 +89,7 @@ bool GameScene::startDeal(int32_t n) {
   return true;
 }
 
-std::vector<GameScene::Card_Info> GameScene::numberedDeck(int32_t n) {
+std::vector<TableForms::Card_Info> TableForms::numberedDeck(int32_t n) {
   const auto deck = numbereddeal::deck(n);
   return std::vector<Card_Info>(deck.begin(), deck.end());
 }

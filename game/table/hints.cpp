@@ -83,7 +83,7 @@ void GameScene::updataTipList() {
     for (Poker* card : helpCells[h]) {
       if (const int d = getClickDownCell(card)) tipsList.push_back({card, 0, 1, 0, d, HELP_TO_DOWN});
       const int t = getClickMoveCell(card);
-      if (t < 1 || t > MOVE_CELL_COUNT) continue;
+      if (!moveGroup.has(t)) continue;
       const Tips_info tip{card, t, 1, 0, 0, HELP_TO_MOVE};
       if (!moveCells[static_cast<size_t>(t - 1)].empty()) {
         fromHelp.push_back(tip);

@@ -8,7 +8,6 @@
 #include "engine/base/Log.h"
 #include "engine/base/RefPtr.h"
 #include "engine/resources/FileUtils.h"
-#include "engine/resources/TextureCache.h"
 #include "engine/storage/SettingsStore.h"
 #include "engine/ui/Helper.h"
 #include "engine/ui/ImageView.h"
@@ -82,21 +81,21 @@ engine::Vec2 worldPositionOf(engine::Node* node) {
 
 }  // namespace
 
-engine::Size GameScene::winSize() { return engine::SceneManager::getInstance().getWinSize(); }
+engine::Size TableMeasures::winSize() { return engine::SceneManager::getInstance().getWinSize(); }
 
-std::string GameScene::tableLayoutFile(ScreenOrientation o, Operate_Mode m) {
+std::string TableMeasures::tableLayoutFile(ScreenOrientation o, Operate_Mode m) {
   const bool left = m == OPERATE_LEFT;
   if (o == SCREEN_LANDSCAPE) return left ? "GameScene/GameScene_H.csb" : "GameScene/GameScene_H_R.csb";
   return left ? "GameScene/GameScene_V.csb" : "GameScene/GameScene_V_R.csb";
 }
 
-std::string GameScene::menuLayoutFile(ScreenOrientation o, Operate_Mode m) {
+std::string TableMeasures::menuLayoutFile(ScreenOrientation o, Operate_Mode m) {
   const bool left = m == OPERATE_LEFT;
   if (o == SCREEN_LANDSCAPE) return left ? "GameScene/Menu_H.csb" : "GameScene/Menu_H_R.csb";
   return left ? "GameScene/Menu_V.csb" : "GameScene/Menu_V_R.csb";
 }
 
-std::string GameScene::headLayoutFile(ScreenOrientation o) {
+std::string TableMeasures::headLayoutFile(ScreenOrientation o) {
   return o == SCREEN_LANDSCAPE ? "GameScene/Head_H.csb" : "GameScene/Head_V.csb";
 }
 
@@ -141,8 +140,7 @@ void GameScene::removeBarLayouts() {
   menuRoot = nullptr;
   headRoot = nullptr;
   // The app wall lived in the menu layout, the labels in the head layout.
-  appwallButton = nullptr;
-  appwallText = nullptr;
+  appwall.forget();
   scoreText = nullptr;
   timeText = nullptr;
   stepText = nullptr;
@@ -185,54 +183,8 @@ void GameScene::fitBackground() {
   applyBackground(wanted, false);
 }
 
-namespace {
-
-// Whether the picture file `name` can be shown; `why` says why not. A
-// picture in the cache is shown from there, whatever became of its file.
-bool backgroundLoads(const std::string& name, std::string& why) {
-  if (name.empty()) {
-    why = "no picture is named";
-    return false;
-  }
-  engine::TextureCache& cache = engine::TextureCache::getInstance();
-  if (cache.getTextureForKey(name) != nullptr) return true;
-  if (!engine::FileUtils::getInstance().isFileExist(name)) {
-    why = "the file is missing";
-    return false;
-  }
-  return cache.addImage(name, &why) != nullptr;
-}
-
-}  // namespace
-
-std::string GameScene::showableBackground(const std::string& wanted, bool retry) {
-  if (!retry && !refusedBackground_.empty() && wanted == refusedBackground_) return refusedBackgroundStandIn_;
-  std::string why;
-  if (backgroundLoads(wanted, why)) {
-    if (wanted == refusedBackground_) refusedBackground_.clear();
-    return wanted;
-  }
-  const std::string first = swCsvMgr::GetInst()->GetCsvDesktop()->getTexById(1);
-  std::string firstWhy;
-  const bool firstLoads = first != wanted && backgroundLoads(first, firstWhy);
-  if (firstLoads) {
-    engine::logWarning("GameScene: the table background %s cannot be shown (%s); showing %s instead", wanted.c_str(),
-                       why.c_str(), first.c_str());
-  } else if (first == wanted) {
-    engine::logWarning("GameScene: the table background %s cannot be shown (%s); the table has no picture",
-                       wanted.c_str(), why.c_str());
-  } else {
-    engine::logWarning("GameScene: the table background %s cannot be shown (%s), nor can %s (%s); the table has no "
-                       "picture",
-                       wanted.c_str(), why.c_str(), first.c_str(), firstWhy.c_str());
-  }
-  refusedBackground_ = wanted;
-  refusedBackgroundStandIn_ = firstLoads ? first : "";
-  return refusedBackgroundStandIn_;
-}
-
 void GameScene::applyBackground(const std::string& wanted, bool retry) {
-  const std::string shown = showableBackground(wanted, retry);
+  const std::string shown = backgroundChoice.showable(wanted, retry);
   if (!shown.empty()) {
     backTexture = shown;
     backImage->ignoreContentAdaptWithSize(true);
@@ -254,7 +206,7 @@ void GameScene::applyBackground(const std::string& wanted, bool retry) {
   backImage->setPosition(box.width / 2, box.height / 2);
 }
 
-float GameScene::backgroundScale(ScreenOrientation o, engine::Size win, engine::Size picture) {
+float TableMeasures::backgroundScale(ScreenOrientation o, engine::Size win, engine::Size picture) {
   if (picture.width <= 0 || picture.height <= 0) return 1.0f;
   const float byWidth = win.width / picture.width;
   const float byHeight = win.height / picture.height;
@@ -268,7 +220,7 @@ float GameScene::menuBarTop() {
   // child. The app wall stands above the bar in a corner and is not part of it.
   float top = menu->getContentSize().height;
   for (engine::Node* child : menu->getChildren()) {
-    if (child->isVisible() && child != appwallButton) top = std::max(top, child->getBoundingBox().getMaxY());
+    if (child->isVisible() && child != appwall.appwallButton) top = std::max(top, child->getBoundingBox().getMaxY());
   }
   const float restY =
       engine::SettingsStore::getInstance().getBoolForKey("_banner_show", false) ? bannerHeight : MENU_REST_Y;
@@ -443,7 +395,7 @@ void GameScene::screenSizeChanged(ScreenOrientation o) {
       menu->stopAllActions();
       placeMenu(false);
     }
-    placeAppwall(false);
+    appwall.placeAppwall(false);
     fitBackground();
     operateModeChanged();
     saveMark.placeSaveMark();
@@ -465,7 +417,7 @@ void GameScene::screenSizeChanged(ScreenOrientation o) {
     placeMenu(false);
     wireMenu();
   }
-  addAppwall();
+  appwall.addAppwall();
   fitBackground();
   operateModeChanged();
   saveMark.placeSaveMark();
@@ -484,7 +436,7 @@ void GameScene::operateModeChanged(Operate_Mode m) {
     placeMenu(engine::SettingsStore::getInstance().getBoolForKey("_banner_show", false));
     wireMenu();
   }
-  addAppwall();
+  appwall.addAppwall();
   operateModeChanged();
   saveMark.placeSaveMark();
 }

@@ -67,10 +67,10 @@ void GameScene::initMenu() {
     showlog("_banner_show");
     placeMenu(false);
   }
-  addAppwall();
+  appwall.addAppwall();
 }
 
-void GameScene::fitCaption(engine::ui::Text* label, float buttonWidth) {
+void TableMeasures::fitCaption(engine::ui::Text* label, float buttonWidth) {
   // A caption shrinks to keep clear of its tile's rounded edge, whatever the
   // language makes of it.
   const float room = buttonWidth - 2 * CAPTION_MARGIN;

@@ -38,8 +38,7 @@ GameScene::~GameScene() {
   messages.nodes.clear();
   comboNode = nullptr;
   stepText = scoreText = timeText = nullptr;
-  appwallButton = nullptr;
-  appwallText = nullptr;
+  appwall.forget();
   backImage = nullptr;
   menuRoot = headRoot = nullptr;
 }
@@ -80,20 +79,20 @@ engine::Vec2 GameScene::homePoint(Poker* card, engine::Node* home) {
   return engine::Vec2(0, -getCellSpace(static_cast<int>(card->moveCell)));
 }
 
-std::vector<GameScene::Card_Info> GameScene::newDeck() {
+std::vector<TableForms::Card_Info> TableForms::newDeck() {
   std::vector<Card_Info> deck;
-  deck.reserve(DECK_SIZE);
+  deck.reserve(cardrules::DECK_SIZE);
   for (int32_t suit = 1; suit <= cardrules::SUIT_COUNT; ++suit) {
     for (int32_t face = cardrules::ACE; face <= cardrules::KING; ++face) deck.push_back({face, suit});
   }
   return deck;
 }
 
-std::string GameScene::cardInfoText(const Card_Info& info) {
+std::string TableForms::cardInfoText(const Card_Info& info) {
   return std::to_string(info.face) + "," + std::to_string(info.suit);
 }
 
-std::string GameScene::cardInfoListText(const std::vector<Card_Info>& list) {
+std::string TableForms::cardInfoListText(const std::vector<Card_Info>& list) {
   std::string text;
   for (const Card_Info& info : list) {
     if (!text.empty()) text += "|";
@@ -102,10 +101,10 @@ std::string GameScene::cardInfoListText(const std::vector<Card_Info>& list) {
   return text;
 }
 
-std::string GameScene::moveCellText(const std::vector<Poker*>& cell) {
+std::string TableForms::moveCellText(const std::vector<Poker*>& cell) {
   return CellGroup::textOf(CellGroup::Role::Move, cell);
 }
 
-std::string GameScene::plainCellText(const std::vector<Poker*>& cell) {
+std::string TableForms::plainCellText(const std::vector<Poker*>& cell) {
   return CellGroup::textOf(CellGroup::Role::Help, cell);
 }

@@ -18,6 +18,7 @@
 #include "game/data/AssetNames.h"
 #include "game/record/SaveQueue.h"
 #include "game/record/UserData.h"
+#include "game/table/CellNumbers.h"
 #include "game/table/GameScene.h"
 
 using engine::ui::centreOf;
@@ -44,7 +45,7 @@ void settle(engine::Node* node, engine::Node* parent, const engine::Vec2& at) {
 // or at the cell node's centre for the bottom row.
 void hangColumnFrom(GameScene& table, int n, size_t row) {
   auto& column = table.moveCells[static_cast<size_t>(n - 1)];
-  if (row < 1 || row > column.size()) return;
+  if (!cells::inRange(row, column.size())) return;
   Poker* card = column[row - 1];
   engine::Node* parent = row == 1 ? table.moveGroup.cellNode(n) : column[row - 2];
   if (parent == nullptr) return;

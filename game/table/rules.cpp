@@ -35,7 +35,7 @@ std::string fillTwoCounts(const std::string& format, int first, int second) {
 
 }  // namespace
 
-bool GameScene::isdifferentcolor(int32_t a, int32_t b) { return cardrules::differentColours(a, b); }
+bool TableForms::isdifferentcolor(int32_t a, int32_t b) { return cardrules::differentColours(a, b); }
 
 bool GameScene::selfCanMove(Poker* card) {
   if (card == nullptr) return false;

@@ -42,7 +42,7 @@ SaveSnapshot GameScene::takeSnapshot() const {
   return snap;
 }
 
-void GameScene::saveDate(engine::SettingsBatch& batch, const SaveSnapshot& snap) {
+void TableForms::saveDate(engine::SettingsBatch& batch, const SaveSnapshot& snap) {
   batch.setIntegerForKey(kStateKey, snap.gameState)
       .setIntegerForKey(kStepKey, counter(snap.gameSteps))
       .setIntegerForKey(kTimeKey, counter(snap.gameTime))
@@ -50,41 +50,41 @@ void GameScene::saveDate(engine::SettingsBatch& batch, const SaveSnapshot& snap)
       .setIntegerForKey(kComboKey, snap.combo);
 }
 
-void GameScene::saveDown(engine::SettingsBatch& batch, const SaveSnapshot& snap) {
+void TableForms::saveDown(engine::SettingsBatch& batch, const SaveSnapshot& snap) {
   for (size_t i = 0; i < snap.downStr.size(); ++i) {
     batch.setStringForKey(indexedKey(kDownPrefix, i), snap.downStr[i]);
   }
 }
 
-void GameScene::saveMove(engine::SettingsBatch& batch, const SaveSnapshot& snap) {
+void TableForms::saveMove(engine::SettingsBatch& batch, const SaveSnapshot& snap) {
   for (size_t i = 0; i < snap.moveStr.size(); ++i) {
     batch.setStringForKey(indexedKey(kMovePrefix, i), snap.moveStr[i]);
   }
 }
 
-void GameScene::saveHelp(engine::SettingsBatch& batch, const SaveSnapshot& snap) {
+void TableForms::saveHelp(engine::SettingsBatch& batch, const SaveSnapshot& snap) {
   for (size_t i = 0; i < snap.helpStr.size(); ++i) {
     batch.setStringForKey(indexedKey(kHelpPrefix, i), snap.helpStr[i]);
   }
 }
 
-void GameScene::saveCardList(engine::SettingsBatch& batch, const SaveSnapshot& snap) {
+void TableForms::saveCardList(engine::SettingsBatch& batch, const SaveSnapshot& snap) {
   batch.setStringForKey(kCardListKey, snap.cardListStr);
 }
 
-void GameScene::saveOperation(engine::SettingsBatch& batch, const SaveSnapshot& snap) {
+void TableForms::saveOperation(engine::SettingsBatch& batch, const SaveSnapshot& snap) {
   batch.setStringForKey(kOperationKey, snap.operationStr);
 }
 
-void GameScene::saveRedo(engine::SettingsBatch& batch, const SaveSnapshot& snap) {
+void TableForms::saveRedo(engine::SettingsBatch& batch, const SaveSnapshot& snap) {
   batch.setStringForKey(kRedoKey, snap.redoStr);
 }
 
-void GameScene::saveSolverPlayed(engine::SettingsBatch& batch, const SaveSnapshot& snap) {
+void TableForms::saveSolverPlayed(engine::SettingsBatch& batch, const SaveSnapshot& snap) {
   batch.setBoolForKey(kSolverPlayedKey, snap.solverPlayed);
 }
 
-void GameScene::addSnapshot(engine::SettingsBatch& batch, const SaveSnapshot& snap) {
+void TableForms::addSnapshot(engine::SettingsBatch& batch, const SaveSnapshot& snap) {
   saveDate(batch, snap);
   saveDown(batch, snap);
   saveMove(batch, snap);
@@ -95,7 +95,7 @@ void GameScene::addSnapshot(engine::SettingsBatch& batch, const SaveSnapshot& sn
   saveSolverPlayed(batch, snap);
 }
 
-bool GameScene::writeSnapshot(engine::SettingsStore& store, const SaveSnapshot& snap) {
+bool TableForms::writeSnapshot(engine::SettingsStore& store, const SaveSnapshot& snap) {
   // One transaction: a crash part-way leaves the previous position whole
   // instead of a table with cards lost or doubled.
   engine::SettingsBatch batch;

@@ -58,7 +58,7 @@ float lineHeight(const engine::ui::Text* label) {
 
 }  // namespace
 
-std::string GameScene::formatGameTime(uint64_t seconds) {
+std::string TableForms::formatGameTime(uint64_t seconds) {
   const uint64_t minutes = seconds / 60;
   const uint64_t rest = seconds % 60;
   const std::string m = std::to_string(minutes);
@@ -209,7 +209,7 @@ void GameScene::resetIdelTime() {
   unschedule(kAutoTipsKey);
 }
 
-int GameScene::comboPoints(int comboCount) {
+int TableForms::comboPoints(int comboCount) {
   if (comboCount <= 1) return 10;
   return comboCount <= 5 ? 15 : 20;
 }

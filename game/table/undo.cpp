@@ -17,6 +17,7 @@
 #include "game/data/AssetNames.h"
 #include "game/record/SaveQueue.h"
 #include "game/record/UserData.h"
+#include "game/table/CellNumbers.h"
 #include "game/table/GameScene.h"
 
 namespace {
@@ -48,14 +49,14 @@ void GameScene::updataBtnRedoStatu() {
                   "redo_button_grey.png");
 }
 
-std::string GameScene::operationText(const Operation_Info& op) {
+std::string TableForms::operationText(const Operation_Info& op) {
   char text[128];
   std::snprintf(text, sizeof text, "%d,%d,%d,%d,%d,%d,%d,%d,%d,%d", op.type, op.fromMoveCell, op.fromMoveRow,
                 op.toMoveCell, op.toMoveRow, op.fromDownCell, op.toDownCell, op.fromHelpCell, op.toHelpCell, op.score);
   return text;
 }
 
-std::string GameScene::redoText(const Redo_Info& entry) {
+std::string TableForms::redoText(const Redo_Info& entry) {
   return operationText(entry.op) + "," + std::to_string(entry.combo);
 }
 
@@ -309,7 +310,7 @@ bool GameScene::returnPropCard(const Operation_Info& op) {
   const auto& column = moveCells[static_cast<size_t>(n - 1)];
   // The card goes back between the cards that were below and above it: any
   // row from the bottom to one past the top names a place.
-  if (row < 1 || static_cast<size_t>(row) > column.size() + 1) return false;
+  if (!cells::inRange(row, column.size() + 1)) return false;
   engine::Node* target = row > 1 ? column[static_cast<size_t>(row - 2)] : moveGroup.cellNode(n);
   if (target == nullptr) return false;
 

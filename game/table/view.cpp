@@ -70,7 +70,7 @@ TableView GameScene::view() const {
     v.headBar = barBox(head);
   }
   // The app wall stands above the bar; it is no part of it.
-  if (const engine::Node* menu = menuNode()) v.menuBar = barBox(menu, appwallButton);
+  if (const engine::Node* menu = menuNode()) v.menuBar = barBox(menu, appwall.appwallButton);
   v.move = cellsOf(moveGroup);
   v.help = cellsOf(helpGroup);
   v.down = cellsOf(downGroup);
