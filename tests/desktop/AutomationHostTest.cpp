@@ -20,6 +20,7 @@
 #include "engine/storage/SettingsStore.h"
 #include "engine/ui/ImageView.h"
 #include "engine/ui/Widget.h"
+#include "game/GameSingletons.h"
 #include "game/data/TextIds.h"
 #include "game/app/GameApp.h"
 #include "game/data/swCsvMgr.h"
@@ -109,16 +110,10 @@ harness::TestApp::Options landscape(bool launch = true) {
   return o;
 }
 
-void freshSingletons() {
-  UserData::destroyInstance();
-  swCsvMgr::destroyInstance();
-  host::HostBridge::destroyInstance();
-}
-
 class AutomationHostTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    freshSingletons();
+    harness::resetGameSingletons();
     phone_.install();
     app_ = std::make_unique<harness::TestApp>([] { return std::make_unique<GameApp>(); }, landscape());
     session_ = std::make_unique<HostSession>(*app_);
@@ -126,7 +121,7 @@ class AutomationHostTest : public ::testing::Test {
   void TearDown() override {
     session_.reset();
     app_.reset();
-    freshSingletons();
+    harness::resetGameSingletons();
   }
 
   // Through the splash and the deal.
@@ -434,7 +429,7 @@ TEST_F(AutomationHostTest, AppWallDropsOntoTheBarWithTheHostsCountAndOpensTheHos
 class AutomationNoHostTest : public AutomationHostTest {
  protected:
   void SetUp() override {
-    freshSingletons();
+    harness::resetGameSingletons();
     app_ = std::make_unique<harness::TestApp>([] { return std::make_unique<GameApp>(); }, landscape());
     session_ = std::make_unique<HostSession>(*app_);
   }
@@ -453,7 +448,7 @@ TEST_F(AutomationNoHostTest, MissingGetNumShowsZero) {
 class DesktopAppWallTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    freshSingletons();
+    harness::resetGameSingletons();
     dataDir_ = harness::makeTempDir("fc-desktop-host");
     desktop::DesktopOptions options;
     options.dataDir = dataDir_;
@@ -468,7 +463,7 @@ class DesktopAppWallTest : public ::testing::Test {
     session_.reset();
     app_.reset();
     host_.reset();
-    freshSingletons();
+    harness::resetGameSingletons();
     std::error_code ec;
     std::filesystem::remove_all(dataDir_, ec);
   }

@@ -18,6 +18,7 @@
 #include "engine/ui/Layout.h"
 #include "engine/ui/ListView.h"
 #include "engine/ui/Text.h"
+#include "game/GameSingletons.h"
 #include "game/data/TextIds.h"
 #include "game/data/AssetNames.h"
 #include "game/app/GameApp.h"
@@ -153,9 +154,7 @@ std::string caseName(const ::testing::TestParamInfo<Case>& info) {
 class LanguageLayoutTest : public ::testing::TestWithParam<Case> {
  protected:
   void SetUp() override {
-    UserData::destroyInstance();
-    swCsvMgr::destroyInstance();
-    host::HostBridge::destroyInstance();
+    harness::resetGameSingletons();
     const Speaker speaker = speakerOf(GetParam().column);
     host::HostBridge::getInstance().setDeviceLanguage(speaker.language);
     host::HostBridge::getInstance().registerMethod(
@@ -174,9 +173,7 @@ class LanguageLayoutTest : public ::testing::TestWithParam<Case> {
   }
   void TearDown() override {
     app_.reset();
-    UserData::destroyInstance();
-    swCsvMgr::destroyInstance();
-    host::HostBridge::destroyInstance();
+    harness::resetGameSingletons();
   }
 
   engine::Scene* scene() { return app_->manager().getRunningScene(); }

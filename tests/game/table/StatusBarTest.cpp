@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/ui/Text.h"
+#include "game/GameSingletons.h"
 #include "game/app/GameApp.h"
 #include "game/data/swCsvMgr.h"
 #include "game/host/HostBridge.h"
@@ -58,9 +59,7 @@ const std::vector<Language> kLanguages = languages();
 class StatusBarTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    UserData::destroyInstance();
-    swCsvMgr::destroyInstance();
-    host::HostBridge::destroyInstance();
+    harness::resetGameSingletons();
     host::HostBridge::getInstance().setAppWallShown(false);
     host::HostBridge::getInstance().registerMethod(
         host::kActivityClass, "getCurrentCountry", "()Ljava/lang/String;",
@@ -78,9 +77,7 @@ class StatusBarTest : public ::testing::Test {
   }
   void TearDown() override {
     app_.reset();
-    UserData::destroyInstance();
-    swCsvMgr::destroyInstance();
-    host::HostBridge::destroyInstance();
+    harness::resetGameSingletons();
   }
 
   void speak(const Language& language) {

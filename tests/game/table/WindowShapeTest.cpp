@@ -11,6 +11,7 @@
 #include "engine/ui/ImageView.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/Text.h"
+#include "game/GameSingletons.h"
 #include "game/app/GameApp.h"
 #include "game/card/Poker.h"
 #include "game/data/swCsvMgr.h"
@@ -69,9 +70,7 @@ class WindowShapeTest : public ::testing::Test {
   static constexpr size_t kLongColumn = 13;
 
   void SetUp() override {
-    UserData::destroyInstance();
-    swCsvMgr::destroyInstance();
-    host::HostBridge::destroyInstance();
+    harness::resetGameSingletons();
     // As the desktop host starts without a more-games address: no app wall.
     host::HostBridge::getInstance().setAppWallShown(false);
     TestApp::Options options;
@@ -98,9 +97,7 @@ class WindowShapeTest : public ::testing::Test {
   }
   void TearDown() override {
     app_.reset();
-    UserData::destroyInstance();
-    swCsvMgr::destroyInstance();
-    host::HostBridge::destroyInstance();
+    harness::resetGameSingletons();
   }
 
   void resize(int w, int h) {
@@ -303,9 +300,7 @@ class ShortWindowDealTest : public ::testing::Test {
   }
   void TearDown() override {
     app_.reset();
-    UserData::destroyInstance();
-    swCsvMgr::destroyInstance();
-    host::HostBridge::destroyInstance();
+    harness::resetGameSingletons();
   }
 
   void expectColumnsClearTheMenuBar(const char* when) {
