@@ -274,7 +274,7 @@ TEST_F(AutomationHostTest, FullAdvFunClosesTheOptionsAndWinDialogsAndDealsOnlyFo
   dealt();
   auto openDialogs = [&] {
     session_->tapBox(session_->find("start", "menu")["box"]);
-    // The win dialog is not part of the game yet; a stand-in under its name.
+    // The entry point finds the win dialog by its name: a stand-in under it serves.
     engine::ui::Widget* win = engine::ui::Widget::create();
     win->setName("GameWin");
     scene()->addChild(win);
