@@ -40,6 +40,8 @@ inline constexpr const char* CARD_SHEET = "poker/poker.plist";
 // The yellow frame: the hints' ghost and free cell, the keyboard's focus
 // and the splash's moving highlight.
 inline constexpr const char* FRAME_PICTURE = "card_yellow_box.png";
+// The splash's background, and the full pages' (settings, themes, statistics).
+inline constexpr const char* PAGE_PICTURE = "set_background.jpg";
 
 // Layouts that serve more than one dialog or message.
 inline constexpr const char* LOCK_TIPS_LAYOUT = "GameScene/lock_tips.csb";

@@ -502,7 +502,7 @@ void DialogFrame::placeFocusFrame() {
     return;
   }
   if (focusFrame == nullptr) {
-    focusFrame = engine::ui::ImageView::create("card_yellow_box.png", TextureResType::LOCAL);
+    focusFrame = engine::ui::ImageView::create(asset::FRAME_PICTURE, TextureResType::LOCAL);
     if (focusFrame == nullptr) return;
     focusFrame->setScale9Enabled(true);
     focusFrame->setCapInsets(kFocusFrameInsets);

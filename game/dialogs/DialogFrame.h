@@ -11,6 +11,7 @@
 #include "engine/base/Size.h"
 #include "engine/base/Vec2.h"
 #include "engine/ui/Widget.h"
+#include "game/data/AssetNames.h"
 #include "game/data/TextIds.h"
 #include "game/dialogs/ScreenSizeAware.h"
 #include "game/record/UserData.h"
@@ -48,7 +49,7 @@ class DialogFrame : public engine::ui::Widget, public ScreenSizeAware {
   static constexpr float POP_UP_RISE = 70.0f;
   static constexpr float PAGE_SLIDE_TIME = 0.3f;
   static constexpr float CLOSE_TIME = 0.5f;
-  static constexpr const char* kPageImage = "set_background.jpg";
+  static constexpr const char* kPageImage = asset::PAGE_PICTURE;
   // A full page's list of rows (fitPageList): its gap below the head, the
   // frame round the list, and how far a short window may squeeze the page.
   static constexpr float LIST_HEAD_GAP = 5.0f;

@@ -35,9 +35,11 @@ using engine::Vec2;
 
 namespace {
 
+constexpr const char* kGoldPilePicture = "pile_of_gold.png";
+constexpr const char* kGoldCoinPicture = "gold_animation.png";
+constexpr const char* kLogoPicture = "logo_solitaire.png";
 // The splash's own pictures, which nothing after it shows.
-constexpr const char* kSplashPictures[] = {"set_background.jpg", "pile_of_gold.png", "gold_animation.png",
-                                           "logo_solitaire.png"};
+constexpr const char* kSplashPictures[] = {asset::PAGE_PICTURE, kGoldPilePicture, kGoldCoinPicture, kLogoPicture};
 // The logo's moving highlight is the table's frame picture.
 constexpr const char* kHighlightPicture = asset::FRAME_PICTURE;
 
@@ -119,12 +121,12 @@ bool LoadingScene::init(ScreenOrientation o) {
   if (o == SCREEN_AUTO) o = win.height < win.width ? SCREEN_LANDSCAPE : SCREEN_PORTRAIT;
   orientation_ = o;
 
-  background_ = engine::ui::ImageView::create("set_background.jpg");
-  goldPile_ = engine::ui::ImageView::create("pile_of_gold.png");
-  goldCoin_ = engine::ui::ImageView::create("gold_animation.png");
-  logo_ = engine::ui::ImageView::create("logo_solitaire.png");
+  background_ = engine::ui::ImageView::create(asset::PAGE_PICTURE);
+  goldPile_ = engine::ui::ImageView::create(kGoldPilePicture);
+  goldCoin_ = engine::ui::ImageView::create(kGoldCoinPicture);
+  logo_ = engine::ui::ImageView::create(kLogoPicture);
   // The stencil draws the logo's shape; a second copy is what shows inside it.
-  auto* logoShape = engine::ui::ImageView::create("logo_solitaire.png");
+  auto* logoShape = engine::ui::ImageView::create(kLogoPicture);
   logoClip_ = engine::ClippingNode::create(logoShape);
   if (!background_ || !goldPile_ || !goldCoin_ || !logo_ || !logoClip_) return false;
   addTitle(logo_, logoShape, titleLines_);
