@@ -163,7 +163,7 @@ if(FREECELL_WITH_SDL AND EMSCRIPTEN)
     LIBS PkgConfig::SDL2 PkgConfig::MPG123 PkgConfig::GLESV2)
   freecell_engine_module(web backend/web
     FILES ${web_files}
-    USES backend sdl)
+    USES backend sdl tasks)
   list(TRANSFORM desktop_files PREPEND ${PROJECT_SOURCE_DIR}/engine/backend/sdl/ OUTPUT_VARIABLE engine_files_elsewhere)
 elseif(FREECELL_WITH_SDL)
   freecell_engine_module(sdl backend/sdl

@@ -5,11 +5,13 @@
 #include <emscripten.h>
 #include <emscripten/eventloop.h>
 #include <emscripten/html5.h>
+#include <emscripten/threading.h>
 
 #include <algorithm>
 #include <cmath>
 
 #include "engine/base/Log.h"
+#include "engine/tasks/TaskPool.h"
 
 // WebGL 2 takes the packed format core ES 3 names; WebGL 1 has only its own
 // DEPTH_STENCIL, and both want it at the combined attachment point (WebGL 1
@@ -41,6 +43,11 @@ std::unique_ptr<WebBackend> WebBackend::create(const std::string& canvas) {
   std::unique_ptr<WebBackend> b(new WebBackend());
   g_instance = b.get();
   if (!b->init(canvas)) return nullptr;
+  // A worker's answer must wake a loop that waits on a long timer; the
+  // frame is asked for on the page's own thread.
+  TaskPool::getInstance().setMainThreadWaker([] {
+    emscripten_async_run_in_main_runtime_thread(EM_FUNC_SIG_V, reinterpret_cast<void*>(&WebBackend::wake));
+  });
   return b;
 }
 
@@ -106,6 +113,7 @@ bool WebBackend::createContext() {
 }
 
 WebBackend::~WebBackend() {
+  if (TaskPool* pool = TaskPool::existingInstance()) pool->setMainThreadWaker(nullptr);
   if (timer_ != 0) emscripten_clear_timeout(timer_);
   SDL_DelEventWatch(&WebBackend::watchEvent, this);
   audio_.reset();

@@ -203,7 +203,9 @@ TEST_F(GameSceneDealTest, AClickDuringTheDealFinishesItAndDoesNothingElse) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     GameScene* t = table();
-    t->start();
+    // A deal with moves to hint at: a shuffled one, like deal 1, can leave
+    // no move at all.
+    ASSERT_TRUE(t->startDeal(617));
     app().advance(0.4f);
     ASSERT_EQ(t->gameState, 2);
     ASSERT_FALSE(t->moveCells[0].empty());
