@@ -133,8 +133,8 @@ void BM_WriteFullSave(benchmark::State& state) {
   }
   {
     auto store = engine::SettingsStore::open(dir + "/settings.sqlite");
-    const GameScene::SaveSnapshot snap = savedtable::snapshotOf(longGame());
-    GameScene::SaveSnapshot other = snap;
+    const SaveSnapshot snap = savedtable::snapshotOf(longGame());
+    SaveSnapshot other = snap;
     other.gameSteps += 1;
     bool flip = false;
     const auto start = Clock::now();

@@ -108,8 +108,8 @@ void BM_SolverOnDeals1To1000(benchmark::State& state) {
     for (int n = 1; n <= kDeals; ++n) {
       ours.push_back(inChild(
           [n] {
-            const solver::Result r = solver::solve(dealt(n), {GameScene::SOLVE_MAX_ITERATIONS,
-                                                               GameScene::SOLVE_MAX_SECONDS});
+            const solver::Result r = solver::solve(dealt(n), {SolveController::SOLVE_MAX_ITERATIONS,
+                                                               SolveController::SOLVE_MAX_SECONDS});
             return r.verdict == solver::Verdict::Winnable || r.verdict == solver::Verdict::NotWinnable ? 0 : 1;
           },
           emptyKb));
@@ -118,7 +118,7 @@ void BM_SolverOnDeals1To1000(benchmark::State& state) {
             [n] {
               const std::string command = "make-microsoft-freecell-board -t " + std::to_string(n) +
                                           " | FREECELL_SOLVER_QUIET=1 exec fc-solve -l abra-kadabra -mi " +
-                                          std::to_string(GameScene::SOLVE_MAX_ITERATIONS) +
+                                          std::to_string(SolveController::SOLVE_MAX_ITERATIONS) +
                                           " | grep -q -e 'This game is solveable' -e 'I could not solve'";
               execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
               return 127;
@@ -162,8 +162,8 @@ void BM_LongestFrameWhileSolving(benchmark::State& state) {
   for (auto _ : state) {
     table->startDeal(1941);
     app->advance(2.5f);
-    while (!table->solveRunning) app->step(harness::TestApp::kFrame);
-    while (table->solveRunning) {
+    while (!table->solve.solveRunning) app->step(harness::TestApp::kFrame);
+    while (table->solve.solveRunning) {
       const auto start = Clock::now();
       app->step(harness::TestApp::kFrame);
       longest = std::max(longest, std::chrono::duration<double>(Clock::now() - start).count());

@@ -210,8 +210,8 @@ int main(int argc, char** argv) {
   std::string raw;
   std::vector<std::string> merge;
   std::vector<int64_t> listed;
-  solver::Budget budget{GameScene::SOLVE_MAX_ITERATIONS, GameScene::SOLVE_MAX_SECONDS, GameScene::SOLVE_MAX_POSITIONS,
-                        GameScene::SOLVE_MAX_MEMORY, GameScene::SOLVE_BEST_FIRST_POSITIONS};
+  solver::Budget budget{SolveController::SOLVE_MAX_ITERATIONS, SolveController::SOLVE_MAX_SECONDS, SolveController::SOLVE_MAX_POSITIONS,
+                        SolveController::SOLVE_MAX_MEMORY, SolveController::SOLVE_BEST_FIRST_POSITIONS};
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };

@@ -12,7 +12,7 @@
 //   largest, and the largest from the first second to the dealt table;
 // - at rest (a dealt table, nothing touched, before the automatic hints
 //   begin at 8 s): the frames drawn and the main thread's busy share over 5 s.
-// Each figure is the median of the runs; the aims are in README.md.
+// Each figure is the median of the runs; the aims are in docs/browser.md.
 import * as t from "../tests/web/support.mjs";
 
 const runs = Number(process.argv[process.argv.indexOf("--runs") + 1] || 3) || 3;

@@ -174,7 +174,7 @@ bool AutomationRunner::solve(std::string& error) {
     error = "no game in play";
     return false;
   }
-  table->solveFromHere();
+  table->solve.solveFromHere();
   return true;
 }
 

@@ -20,6 +20,7 @@
 #include "engine/resources/TextureCache.h"
 #include "engine/scene/Scene.h"
 #include "game/data/swCsvMgr.h"
+#include "game/data/TextIds.h"
 #include "game/dialogs/StyleDialog.h"
 #include "game/host/HostBridge.h"
 #include "game/host/NativeEntryPoints.h"
@@ -45,8 +46,6 @@ const char* levelName(engine::LogLevel level) {
   return "?";
 }
 
-std::string languageText(int id) { return swCsvMgr::GetInst()->GetCsvLanguage()->getByID(id); }
-
 void floatingMessage(int text) {
   engine::Scene* scene = engine::SceneManager::getInstance().getRunningScene();
   auto* table = scene != nullptr ? dynamic_cast<GameScene*>(scene->getChildByName("GameScene")) : nullptr;
@@ -59,11 +58,11 @@ PhotoPicker::Hooks gamePhotoHooks() {
   PhotoPicker::Hooks hooks;
   hooks.notify = [](PhotoPicker::Message m) {
     switch (m) {
-      case PhotoPicker::Message::ChooserOpen: floatingMessage(151); break;
-      case PhotoPicker::Message::NoChooser: floatingMessage(152); break;
-      case PhotoPicker::Message::Refused: floatingMessage(kPhotoRefusedText); break;
-      case PhotoPicker::Message::Busy: floatingMessage(kPhotoBusyText); break;
-      case PhotoPicker::Message::Full: floatingMessage(StyleDialog::TEXT_PHOTOS_FULL); break;
+      case PhotoPicker::Message::ChooserOpen: floatingMessage(textid::PHOTO_CHOOSER_OPEN); break;
+      case PhotoPicker::Message::NoChooser: floatingMessage(textid::PHOTO_NO_CHOOSER); break;
+      case PhotoPicker::Message::Refused: floatingMessage(textid::PHOTO_REFUSED); break;
+      case PhotoPicker::Message::Busy: floatingMessage(textid::PHOTO_BUSY); break;
+      case PhotoPicker::Message::Full: floatingMessage(textid::PHOTOS_FULL); break;
     }
   };
   hooks.complete = [](const std::string& path) {
@@ -73,14 +72,14 @@ PhotoPicker::Hooks gamePhotoHooks() {
     cache.removeTextureForKey(path);
     cache.addImageAsync(path, [path](engine::Texture2D* texture) {
       if (texture == nullptr) {  // the cache has said why
-        floatingMessage(kPhotoRefusedText);
+        floatingMessage(textid::PHOTO_REFUSED);
         return;
       }
       host::applyPickedPhoto(path);
-      floatingMessage(kPhotoAddedText);
+      floatingMessage(textid::PHOTO_ADDED);
     });
   };
-  hooks.title = [] { return languageText(kPhotoTitleText); };
+  hooks.title = [] { return languageText(textid::PHOTO_CHOOSER_TITLE); };
   hooks.freeSlot = [] {
     const int n = UserData::getInstance()->addCustomBack();
     return n != 0 ? StyleDialog::customBackPath(n) : std::string();

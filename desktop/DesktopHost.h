@@ -58,14 +58,11 @@ struct DesktopLanguage {
 DesktopLanguage desktopLanguage(const std::string& locale, const std::string& languageList);
 
 // What the photo picker does in the game: its messages float over the table
-// (language texts 151 to 153, 250, 251, and 110 when every slot is taken),
-// a written photo becomes the table's (host::applyPickedPhoto) once it has
-// been decoded off the frame loop, its chooser title is text 150.
+// (textid::PHOTO_CHOOSER_OPEN and the other photo texts, and
+// textid::PHOTOS_FULL when every slot is taken), a written photo becomes the
+// table's (host::applyPickedPhoto) once it has been decoded off the frame
+// loop, its chooser is titled textid::PHOTO_CHOOSER_TITLE.
 PhotoPicker::Hooks gamePhotoHooks();
-inline constexpr int kPhotoTitleText = 150;
-inline constexpr int kPhotoRefusedText = 153;
-inline constexpr int kPhotoAddedText = 250;
-inline constexpr int kPhotoBusyText = 251;
 
 // The host's answer to the game's importPhoto (a picture the host entry
 // point reports): true when the picker takes it. A path with nothing there

@@ -11,7 +11,6 @@
 #include "engine/ui/Helper.h"
 #include "engine/ui/ImageView.h"
 #include "engine/ui/Text.h"
-#include "game/card/Poker.h"
 #include "game/dialogs/DialogFrame.h"
 #include "game/table/GameScene.h"
 
@@ -28,43 +27,19 @@ engine::Rect worldBox(const engine::Node* node) {
   return node->getNodeToWorldTransform().apply(engine::Rect(0, 0, s.width, s.height));
 }
 
-nlohmann::json cell(engine::Node* container, int n, const std::vector<Poker*>& cards) {
-  nlohmann::json c;
-  engine::Node* node = container != nullptr ? GameScene::cellNode(container, n) : nullptr;
-  c["box"] = node != nullptr ? box(worldBox(node)) : nlohmann::json(nullptr);
-  c["cards"] = nlohmann::json::array();
-  for (const Poker* card : cards) {
-    const engine::Node* picture = card->cardImage != nullptr ? static_cast<const engine::Node*>(card->cardImage)
-                                                             : static_cast<const engine::Node*>(card);
-    c["cards"].push_back({{"face", card->face},
-                          {"suit", card->suit},
-                          {"type", static_cast<int>(card->cardType)},
-                          {"box", box(worldBox(picture))}});
-  }
-  return c;
-}
-
-nlohmann::json cells(engine::Node* container, const std::vector<std::vector<Poker*>>& list) {
+nlohmann::json cells(const std::vector<TableView::Cell>& list) {
   nlohmann::json out = nlohmann::json::array();
-  for (size_t i = 0; i < list.size(); ++i) out.push_back(cell(container, static_cast<int>(i) + 1, list[i]));
+  for (const TableView::Cell& cell : list) {
+    nlohmann::json c;
+    c["box"] = cell.box ? box(*cell.box) : nlohmann::json(nullptr);
+    c["cards"] = nlohmann::json::array();
+    for (const TableView::Card& card : cell.cards) {
+      c["cards"].push_back({{"face", card.face}, {"suit", card.suit}, {"type", card.type}, {"box", box(card.box)}});
+    }
+    out.push_back(std::move(c));
+  }
   return out;
 }
-
-// The node's box grown by its visible children's but `besides`: a bar
-// picture may stand out of its layout's box.
-engine::Rect barBox(const engine::Node* node, const engine::Node* besides = nullptr) {
-  engine::Rect r = worldBox(node);
-  for (const engine::Node* child : node->getChildren()) {
-    if (!child->isVisible() || child == besides) continue;
-    const engine::Rect c = worldBox(child);
-    const float x0 = std::min(r.getMinX(), c.getMinX()), y0 = std::min(r.getMinY(), c.getMinY());
-    const float x1 = std::max(r.getMaxX(), c.getMaxX()), y1 = std::max(r.getMaxY(), c.getMaxY());
-    r = engine::Rect(x0, y0, x1 - x0, y1 - y0);
-  }
-  return r;
-}
-
-std::string label(const engine::ui::Text* text) { return text != nullptr ? text->getString() : std::string(); }
 
 bool shown(const engine::Node* node) {
   for (; node != nullptr; node = node->getParent()) {
@@ -127,39 +102,26 @@ nlohmann::json describeTable() {
 
   auto* table = dynamic_cast<GameScene*>(running->getChildByName("GameScene"));
   if (table == nullptr) return s;
-  s["gameState"] = table->gameState;
-  s["busy"] = table->busy;
-  s["score"] = table->gameScore;
-  s["steps"] = table->gameSteps;
-  s["time"] = table->gameTime;
-  s["combo"] = table->combo;
-  s["undo"] = table->operationStr;
-  s["redo"] = table->redoStr;
-  s["deal"] = table->dealNumber != 0 ? nlohmann::json(table->dealNumber) : nlohmann::json(nullptr);
-  switch (table->solveState) {
-    case GameScene::SOLVE_WINNABLE: s["solvable"] = true; break;
-    case GameScene::SOLVE_LOST: s["solvable"] = false; break;
-    default: s["solvable"] = nullptr; break;
-  }
-  s["solving"] = table->autoSolving;
-  // The deal's label as shown: empty for a shuffled deal.
-  const bool dealShown = table->dealText != nullptr && table->dealText->isVisible();
-  s["labels"] = {{"score", label(table->scoreText)},
-                 {"time", label(table->timeText)},
-                 {"step", label(table->stepText)},
-                 {"deal", dealShown ? label(table->dealText) : std::string()}};
+  const TableView v = table->view();
+  s["gameState"] = v.gameState;
+  s["busy"] = v.busy;
+  s["score"] = v.score;
+  s["steps"] = v.steps;
+  s["time"] = v.time;
+  s["combo"] = v.combo;
+  s["undo"] = v.undo;
+  s["redo"] = v.redo;
+  s["deal"] = v.deal != 0 ? nlohmann::json(v.deal) : nlohmann::json(nullptr);
+  s["solvable"] = v.solvable ? nlohmann::json(*v.solvable) : nlohmann::json(nullptr);
+  s["solving"] = v.solving;
+  s["labels"] = {{"score", v.scoreLabel}, {"time", v.timeLabel}, {"step", v.stepLabel}, {"deal", v.dealLabel}};
   nlohmann::json bars = nlohmann::json::object();
-  if (engine::Node* head = table->headRoot != nullptr ? table->headRoot->getChildByName("head") : nullptr) {
-    bars["head"] = box(barBox(head));
-  }
-  if (engine::Node* menu = table->menuRoot != nullptr ? table->menuRoot->getChildByName("menu") : nullptr) {
-    // The app wall stands above the bar; `find` gives its own box.
-    bars["menu"] = box(barBox(menu, table->appwallButton));
-  }
+  if (v.headBar) bars["head"] = box(*v.headBar);
+  if (v.menuBar) bars["menu"] = box(*v.menuBar);
   s["bars"] = bars;
-  s["move"] = cells(table->moveNode, table->moveCells);
-  s["help"] = cells(table->helpNode, table->helpCells);
-  s["down"] = cells(table->downNode, table->downCells);
+  s["move"] = cells(v.move);
+  s["help"] = cells(v.help);
+  s["down"] = cells(v.down);
   return s;
 }
 

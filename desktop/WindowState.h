@@ -18,7 +18,7 @@ class SettingsStore;
 namespace desktop {
 
 // Settings-store keys of the remembered window (integers in SDL window
-// coordinates, and two bools; see the README's table).
+// coordinates, and two bools; see the table in docs/settings-store.md).
 inline constexpr const char* kWindowXKey = "window_x";
 inline constexpr const char* kWindowYKey = "window_y";
 inline constexpr const char* kWindowWidthKey = "window_width";

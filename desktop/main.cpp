@@ -1,5 +1,5 @@
 // The desktop program: the game in an SDL window, or driven line by line
-// through the automation protocol (see README).
+// through the automation protocol (see docs/automation.md).
 #include <SDL.h>
 #include <unistd.h>
 

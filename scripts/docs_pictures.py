@@ -131,7 +131,7 @@ class Game:
 
 def preset(data_dir, values):
     """Settings the program finds at its start, in the store's own schema
-    (README, "The settings store"): bools, integers and strings by key."""
+    (docs/settings-store.md): bools, integers and strings by key."""
     db = sqlite3.connect(os.path.join(data_dir, "settings.sqlite"))
     db.execute("CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, "
                "type INTEGER NOT NULL CHECK(type BETWEEN 1 AND 4), value) WITHOUT ROWID")

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the game (installing what is missing) and starts it; arguments go
-# through to the program (see README.md). What the build prints goes to
+# through to the program (see docs/desktop.md). What the build prints goes to
 # standard error: standard output is the program's, and carries the answers
 # of --automation.
 set -euo pipefail

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the browser version (installing what is missing) and serves it on
 # 127.0.0.1, port 8080 unless --port N is given, printing the address to
-# open; Ctrl+C stops the server. See README.md ("The browser version").
+# open; Ctrl+C stops the server. See docs/browser.md.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 port=8080

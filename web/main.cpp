@@ -17,6 +17,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/storage/SettingsStore.h"
 #include "game/app/GameApp.h"
+#include "game/data/TextIds.h"
 #include "game/data/swCsvMgr.h"
 #include "game/dialogs/StyleDialog.h"
 #include "game/host/NativeEntryPoints.h"
@@ -102,7 +103,7 @@ EMSCRIPTEN_KEEPALIVE const char* freecell_web_free_slot() {
 // A floating message over the table: language text `textId`.
 EMSCRIPTEN_KEEPALIVE void freecell_web_message(int textId) {
   if (GameScene* table = runningTable()) {
-    table->addTips(kPhotoMessageTime, swCsvMgr::GetInst()->GetCsvLanguage()->getByID(textId), "");
+    table->addTips(kPhotoMessageTime, languageText(textId), "");
   }
   engine::WebBackend::wake();
 }

@@ -42,34 +42,28 @@ void RecordingAudioPlayer::preloadBackgroundMusic(const std::string& path) {
 
 void RecordingAudioPlayer::playBackgroundMusic(const std::string& path, bool loop) {
   record("playBackgroundMusic " + path + (loop ? " loop" : ""));
-  played_.push_back(PlayedSound{path, loop, 1.0f, 0.0f, musicVolume_, true});
-  musicPath_ = path;
-  musicLoop_ = loop;
-  musicPaused_ = false;
+  played_.push_back(PlayedSound{path, loop, 1.0f, 0.0f, getBackgroundMusicVolume(), true});
+  SilentAudioPlayer::playBackgroundMusic(path, loop);
 }
 
 void RecordingAudioPlayer::pauseBackgroundMusic() {
   record("pauseBackgroundMusic");
-  if (!musicPath_.empty()) musicPaused_ = true;
+  SilentAudioPlayer::pauseBackgroundMusic();
 }
 
 void RecordingAudioPlayer::resumeBackgroundMusic() {
   record("resumeBackgroundMusic");
-  musicPaused_ = false;
+  SilentAudioPlayer::resumeBackgroundMusic();
 }
 
 void RecordingAudioPlayer::stopBackgroundMusic() {
   record("stopBackgroundMusic");
-  musicPath_.clear();
-  musicLoop_ = false;
-  musicPaused_ = false;
+  SilentAudioPlayer::stopBackgroundMusic();
 }
 
-bool RecordingAudioPlayer::isBackgroundMusicPlaying() const { return !musicPath_.empty() && !musicPaused_; }
-
 void RecordingAudioPlayer::setBackgroundMusicVolume(float volume) {
-  musicVolume_ = std::clamp(volume, 0.0f, 1.0f);
-  record("setBackgroundMusicVolume " + formatFloat(musicVolume_));
+  SilentAudioPlayer::setBackgroundMusicVolume(volume);
+  record("setBackgroundMusicVolume " + formatFloat(getBackgroundMusicVolume()));
 }
 
 void RecordingAudioPlayer::preloadEffect(const std::string& path) {
@@ -80,21 +74,17 @@ void RecordingAudioPlayer::preloadEffect(const std::string& path) {
 unsigned RecordingAudioPlayer::playEffect(const std::string& path, bool loop, float pitch, float pan, float gain) {
   record("playEffect " + path + (loop ? " loop" : ""));
   played_.push_back(PlayedSound{path, loop, pitch, pan, gain, false});
-  const unsigned id = nextEffectId_++;
-  if (nextEffectId_ == 0) nextEffectId_ = 1;
-  // One-shot effects end by themselves; only loops stay until stopped.
-  if (loop) activeEffects_.insert(id);
-  return id;
+  return SilentAudioPlayer::playEffect(path, loop, pitch, pan, gain);
 }
 
 void RecordingAudioPlayer::stopEffect(unsigned id) {
   record("stopEffect " + std::to_string(id));
-  activeEffects_.erase(id);
+  SilentAudioPlayer::stopEffect(id);
 }
 
 void RecordingAudioPlayer::stopAllEffects() {
   record("stopAllEffects");
-  activeEffects_.clear();
+  SilentAudioPlayer::stopAllEffects();
 }
 
 void RecordingAudioPlayer::unloadEffect(const std::string& path) {
@@ -103,8 +93,8 @@ void RecordingAudioPlayer::unloadEffect(const std::string& path) {
 }
 
 void RecordingAudioPlayer::setEffectsVolume(float volume) {
-  effectsVolume_ = std::clamp(volume, 0.0f, 1.0f);
-  record("setEffectsVolume " + formatFloat(effectsVolume_));
+  SilentAudioPlayer::setEffectsVolume(volume);
+  record("setEffectsVolume " + formatFloat(getEffectsVolume()));
 }
 
 }  // namespace engine

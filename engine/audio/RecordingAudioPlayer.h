@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/audio/AudioPlayer.h"
+#include "engine/audio/SilentAudioPlayer.h"
 
 namespace engine {
 
@@ -19,9 +19,10 @@ struct PlayedSound {
   bool operator==(const PlayedSound&) const = default;
 };
 
-// The headless backend's player: plays nothing and records everything, so
-// tests can assert which sounds a move made and what the music is doing.
-class RecordingAudioPlayer : public AudioPlayer {
+// The headless backend's player: plays nothing, keeps the silent player's
+// state and records everything, so tests can assert which sounds a move made
+// and what the music is doing.
+class RecordingAudioPlayer : public SilentAudioPlayer {
  public:
   // Every call, in order, as one line each ("playEffect sound/click.mp3"),
   // for tests that care about the sequence rather than the sounds.
@@ -35,25 +36,15 @@ class RecordingAudioPlayer : public AudioPlayer {
   // Forgets the calls and sounds so far (the music state and volumes stay).
   void clearRecord();
 
-  // Music state.
   const std::set<std::string>& preloadedMusic() const { return preloadedMusic_; }
   const std::set<std::string>& preloadedEffects() const { return preloadedEffects_; }
-  // The track last started and not stopped ("" when none).
-  const std::string& musicPath() const { return musicPath_; }
-  bool isMusicPaused() const { return musicPaused_; }
-  bool isMusicLooping() const { return musicLoop_; }
-  // Effects started and not stopped (looping ones, mostly).
-  size_t activeEffectCount() const { return activeEffects_.size(); }
 
   void preloadBackgroundMusic(const std::string& path) override;
   void playBackgroundMusic(const std::string& path, bool loop) override;
   void pauseBackgroundMusic() override;
   void resumeBackgroundMusic() override;
   void stopBackgroundMusic() override;
-  // Started, not stopped and not paused.
-  bool isBackgroundMusicPlaying() const override;
   void setBackgroundMusicVolume(float volume) override;
-  float getBackgroundMusicVolume() const override { return musicVolume_; }
 
   void preloadEffect(const std::string& path) override;
   unsigned playEffect(const std::string& path, bool loop = false, float pitch = 1.0f, float pan = 0.0f,
@@ -62,7 +53,6 @@ class RecordingAudioPlayer : public AudioPlayer {
   void stopAllEffects() override;
   void unloadEffect(const std::string& path) override;
   void setEffectsVolume(float volume) override;
-  float getEffectsVolume() const override { return effectsVolume_; }
 
  private:
   void record(std::string line);
@@ -71,13 +61,6 @@ class RecordingAudioPlayer : public AudioPlayer {
   std::vector<PlayedSound> played_;
   std::set<std::string> preloadedMusic_;
   std::set<std::string> preloadedEffects_;
-  std::string musicPath_;
-  bool musicLoop_ = false;
-  bool musicPaused_ = false;
-  float musicVolume_ = 1.0f;
-  float effectsVolume_ = 1.0f;
-  std::set<unsigned> activeEffects_;
-  unsigned nextEffectId_ = 1;
 };
 
 }  // namespace engine

@@ -6,37 +6,43 @@ namespace engine {
 
 void SilentAudioPlayer::preloadBackgroundMusic(const std::string&) {}
 
-void SilentAudioPlayer::playBackgroundMusic(const std::string&, bool) {
-  musicPlaying_ = true;
+void SilentAudioPlayer::playBackgroundMusic(const std::string& path, bool loop) {
+  musicPath_ = path;
+  musicLoop_ = loop;
   musicPaused_ = false;
 }
 
-void SilentAudioPlayer::pauseBackgroundMusic() { musicPaused_ = musicPlaying_; }
+void SilentAudioPlayer::pauseBackgroundMusic() {
+  if (!musicPath_.empty()) musicPaused_ = true;
+}
 
 void SilentAudioPlayer::resumeBackgroundMusic() { musicPaused_ = false; }
 
 void SilentAudioPlayer::stopBackgroundMusic() {
-  musicPlaying_ = false;
+  musicPath_.clear();
+  musicLoop_ = false;
   musicPaused_ = false;
 }
 
-bool SilentAudioPlayer::isBackgroundMusicPlaying() const { return musicPlaying_ && !musicPaused_; }
+bool SilentAudioPlayer::isBackgroundMusicPlaying() const { return !musicPath_.empty() && !musicPaused_; }
 
 void SilentAudioPlayer::setBackgroundMusicVolume(float volume) { musicVolume_ = std::clamp(volume, 0.0f, 1.0f); }
 
 void SilentAudioPlayer::preloadEffect(const std::string&) {}
 
-unsigned SilentAudioPlayer::playEffect(const std::string&, bool, float, float, float) {
+unsigned SilentAudioPlayer::playEffect(const std::string&, bool loop, float, float, float) {
   // Callers keep ids to stop looping effects; a silent player still hands
   // out distinct ones so that bookkeeping stays consistent.
   const unsigned id = nextEffectId_++;
   if (nextEffectId_ == 0) nextEffectId_ = 1;
+  // One-shot effects end by themselves; only loops stay until stopped.
+  if (loop) activeEffects_.insert(id);
   return id;
 }
 
-void SilentAudioPlayer::stopEffect(unsigned) {}
+void SilentAudioPlayer::stopEffect(unsigned id) { activeEffects_.erase(id); }
 
-void SilentAudioPlayer::stopAllEffects() {}
+void SilentAudioPlayer::stopAllEffects() { activeEffects_.clear(); }
 
 void SilentAudioPlayer::unloadEffect(const std::string&) {}
 

@@ -14,7 +14,7 @@ struct sqlite3_stmt;
 
 namespace engine {
 
-// One stored setting: its type (the codes of README.md, "The settings store")
+// One stored setting: its type (the codes of docs/settings-store.md)
 // and its value.
 struct StoredValue {
   enum class Type : int { Bool = 1, Integer = 2, Float = 3, String = 4 };

@@ -16,7 +16,7 @@
 namespace engine {
 
 // Typed key-value settings kept in an SQLite file (schema and type codes:
-// README.md, "The settings store").
+// docs/settings-store.md).
 //
 // Every set is committed before it returns, so a value survives the process
 // being killed right after; commit() applies a SettingsBatch all-or-nothing.

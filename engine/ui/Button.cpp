@@ -67,16 +67,7 @@ bool Button::loadTextureDisabled(const std::string& file, TextureResType type) {
   return loadInto(disabled_, file, type, "disabled");
 }
 
-void Button::setScale9Enabled(bool enabled) {
-  if (scale9_ == enabled) return;
-  scale9_ = enabled;
-  if (enabled) {
-    ignoreBeforeScale9_ = ignoreSize_;
-    ignoreContentAdaptWithSize(false);
-  } else {
-    ignoreContentAdaptWithSize(ignoreBeforeScale9_);
-  }
-}
+void Button::setScale9Enabled(bool enabled) { switchScale9(scale9_, enabled); }
 
 void Button::visit(DrawList& list, const AffineTransform& parentToWorld) {
   if (!(zoomOnPress_ && highlighted_ && enabled_ && bright_) || zoomScale_ == 0) {
@@ -110,7 +101,7 @@ void Button::draw(DrawList& list, const AffineTransform& nodeToWorld) {
   if (pic->valid()) {
     const Rect insets = effectiveCapInsets(capInsets_, pic->size());
     appendPicture(list, *pic, nodeToWorld, area, modulate(getDisplayedColor(), tint, getDisplayedOpacity()),
-                  flippedX_, flippedY_, scale9_ ? &insets : nullptr);
+                  flippedX_, flippedY_, scale9_.on ? &insets : nullptr);
   }
   if (!titleText_.empty()) {
     TextCommand cmd;
@@ -135,7 +126,6 @@ void Button::copySpecialProperties(const Widget* model) {
   pressed_ = m->pressed_;
   disabled_ = m->disabled_;
   scale9_ = m->scale9_;
-  ignoreBeforeScale9_ = m->ignoreBeforeScale9_;
   capInsets_ = m->capInsets_;
   titleText_ = m->titleText_;
   titleFont_ = m->titleFont_;

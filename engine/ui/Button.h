@@ -32,7 +32,7 @@ class Button : public Widget {
   const std::string& getNormalFile() const { return normal_.source; }
 
   void setScale9Enabled(bool enabled);
-  bool isScale9Enabled() const { return scale9_; }
+  bool isScale9Enabled() const { return scale9_.on; }
   void setCapInsets(const Rect& insets) { capInsets_ = insets; }
   const Rect& getCapInsets() const { return capInsets_; }
 
@@ -70,8 +70,7 @@ class Button : public Widget {
   bool loadInto(Picture& slot, const std::string& file, TextureResType type, const char* which);
 
   Picture normal_, pressed_, disabled_;
-  bool scale9_ = false;
-  bool ignoreBeforeScale9_ = true;
+  Scale9State scale9_;
   Rect capInsets_;
   std::string titleText_;
   std::string titleFont_;

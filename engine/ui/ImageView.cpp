@@ -41,18 +41,7 @@ void ImageView::setPicture(Picture picture) {
   if (picture_.valid()) adaptContentSize();
 }
 
-void ImageView::setScale9Enabled(bool enabled) {
-  if (scale9_ == enabled) return;
-  scale9_ = enabled;
-  // Nine-slice only makes sense at a size of one's own; turning it off again
-  // restores whether the widget followed its picture before.
-  if (enabled) {
-    ignoreBeforeScale9_ = ignoreSize_;
-    ignoreContentAdaptWithSize(false);
-  } else {
-    ignoreContentAdaptWithSize(ignoreBeforeScale9_);
-  }
-}
+void ImageView::setScale9Enabled(bool enabled) { switchScale9(scale9_, enabled); }
 
 void ImageView::draw(DrawList& list, const AffineTransform& nodeToWorld) {
   if (!picture_.valid()) return;
@@ -60,7 +49,7 @@ void ImageView::draw(DrawList& list, const AffineTransform& nodeToWorld) {
   const Color4B color = modulate(getDisplayedColor(), Color3B::white(), getDisplayedOpacity());
   const Rect insets = effectiveCapInsets(capInsets_, picture_.size());
   appendPicture(list, picture_, nodeToWorld, Rect(0, 0, s.width, s.height), color, flippedX_, flippedY_,
-                scale9_ ? &insets : nullptr);
+                scale9_.on ? &insets : nullptr);
 }
 
 Widget* ImageView::createCloneInstance() const { return ImageView::create(); }
@@ -69,7 +58,6 @@ void ImageView::copySpecialProperties(const Widget* model) {
   const auto* m = dynamic_cast<const ImageView*>(model);
   if (!m) return;
   scale9_ = m->scale9_;
-  ignoreBeforeScale9_ = m->ignoreBeforeScale9_;
   capInsets_ = m->capInsets_;
   picture_ = m->picture_;
 }

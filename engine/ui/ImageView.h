@@ -31,7 +31,7 @@ class ImageView : public Widget {
 
   // Nine-slice: the corners outside the cap insets keep their size.
   void setScale9Enabled(bool enabled);
-  bool isScale9Enabled() const { return scale9_; }
+  bool isScale9Enabled() const { return scale9_.on; }
   // The stretchable centre, in design units of the picture from its
   // top-left corner. An empty rectangle stretches the middle third.
   void setCapInsets(const Rect& insets) { capInsets_ = insets; }
@@ -52,8 +52,7 @@ class ImageView : public Widget {
   void setPicture(Picture picture);
 
   Picture picture_;
-  bool scale9_ = false;
-  bool ignoreBeforeScale9_ = true;
+  Scale9State scale9_;
   Rect capInsets_;
 };
 

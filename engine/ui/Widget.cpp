@@ -107,6 +107,17 @@ void Widget::adaptContentSize() {
   if (ignoreSize_) setContentSize(getNaturalSize());
 }
 
+void Widget::switchScale9(Scale9State& state, bool enabled) {
+  if (state.on == enabled) return;
+  state.on = enabled;
+  if (enabled) {
+    state.ignoreBefore = ignoreSize_;
+    ignoreContentAdaptWithSize(false);
+  } else {
+    ignoreContentAdaptWithSize(state.ignoreBefore);
+  }
+}
+
 void Widget::setFlippedX(bool flipped) { flippedX_ = flipped; }
 void Widget::setFlippedY(bool flipped) { flippedY_ = flipped; }
 

@@ -137,6 +137,16 @@ class Widget : public Node, public TouchTarget {
   virtual Size getNaturalSize() const;
   // Takes the natural size when adapting to the content (ignoreSize true).
   void adaptContentSize();
+  // Whether a picture widget draws nine-sliced, and whether it followed its
+  // picture's size before it did.
+  struct Scale9State {
+    bool on = false;
+    bool ignoreBefore = true;
+  };
+  // Nine-slice only makes sense at a size of one's own: turning it on stops
+  // the widget following its picture; turning it off again restores whether
+  // it followed before.
+  void switchScale9(Scale9State& state, bool enabled);
 
   bool touchEnabled_ = false;
   bool swallowTouches_ = true;

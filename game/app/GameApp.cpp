@@ -10,6 +10,10 @@
 #include "engine/resources/TextureContainer.h"
 #include "engine/scene/Scene.h"
 #include "engine/storage/SettingsStore.h"
+#include "game/data/CsvTables.h"
+#include "game/data/AssetNames.h"
+#include "game/dialogs/DialogFrame.h"
+#include "game/dialogs/ExitDialog.h"
 #include "game/dialogs/LoadingScene.h"
 #include "game/dialogs/ScreenSizeAware.h"
 #include "game/host/HostBridge.h"
@@ -36,7 +40,27 @@ constexpr const char* kDialogNames[] = {"Setting",          "StartOpitionDialog"
                                         "UnlocktipsDialog", "ExitDialog",         "ResetDialog",
                                         "RemoveDialog", "DealDialog"};
 
+GameScene* tableIn(engine::Scene* scene) { return dynamic_cast<GameScene*>(scene->getChildByName("GameScene")); }
+
+// An orientation from outside, as the game's enumeration holds it: a value
+// it has no name for would not even be a valid enumerator.
+ScreenOrientation knownOrientation(int value, ScreenOrientation otherwise) {
+  switch (value) {
+    case SCREEN_LANDSCAPE: return SCREEN_LANDSCAPE;
+    case SCREEN_PORTRAIT: return SCREEN_PORTRAIT;
+    case SCREEN_AUTO: return SCREEN_AUTO;
+    default: return otherwise;
+  }
+}
+
 }  // namespace
+
+GameApp::GameApp() { followHostLocale(); }
+
+void GameApp::followHostLocale() {
+  swCsvLanguage::setDeviceLocale({[] { return host::HostBridge::getInstance().getDeviceLanguage(); },
+                                  [] { return host::getCurrentCountry(); }});
+}
 
 void GameApp::initGLContextAttrs() {
   setGLContextAttrs(engine::GLContextAttrs{8, 8, 8, 8, 24, 8});
@@ -76,7 +100,7 @@ bool GameApp::applicationDidFinishLaunching() {
   if (sm.getFrameSize().width <= 0 || sm.getFrameSize().height <= 0) sm.setFrameSize(360, 640);
   sm.setAnimationInterval(1.0 / 60.0);
 
-  engine::audio().preloadBackgroundMusic("sound/background.mp3");
+  engine::audio().preloadBackgroundMusic(asset::BACKGROUND_MUSIC);
 
   // An out-of-range value is named in the log by the player record when it
   // loads; here it only must not reach the enumeration.
@@ -145,4 +169,38 @@ void GameApp::applicationScreenSizeChanged(int newWidth, int newHeight) {
       dialog->screenSizeChanged(o);
     }
   }
+}
+
+void GameApp::exitRequested(int orientation) {
+  engine::Scene* scene = engine::SceneManager::getInstance().getRunningScene();
+  if (scene == nullptr) return;
+  if (engine::Node* open = scene->getChildByName("ExitDialog")) {
+    if (auto* dialog = dynamic_cast<DialogFrame*>(open)) {
+      dialog->animationClose();
+    } else {
+      open->removeFromParent();
+    }
+    return;
+  }
+  const engine::Size win = engine::SceneManager::getInstance().getWinSize();
+  const ScreenOrientation shape = win.width > win.height ? SCREEN_LANDSCAPE : SCREEN_PORTRAIT;
+  if (ExitDialog* dialog = ExitDialog::create(knownOrientation(orientation, shape))) scene->addChild(dialog);
+}
+
+void GameApp::showTable() {
+  engine::Scene* scene = engine::SceneManager::getInstance().getRunningScene();
+  if (scene == nullptr) return;
+  // The splash has already handed over: a second table would stack two games.
+  if (tableIn(scene) != nullptr) {
+    GameScene::showlog("GameShow: the table is already shown");
+    return;
+  }
+  if (engine::Node* loading = scene->getChildByName("LoadingScene")) {
+    // Cut short, the splash still hands over everything the table draws with.
+    if (auto* splash = dynamic_cast<LoadingScene*>(loading)) splash->finishLoading();
+    loading->removeFromParent();
+  }
+  const int stored = engine::SettingsStore::getInstance().getIntegerForKey("screen_oritation_type", 3);
+  GameScene* table = GameScene::create(knownOrientation(stored, SCREEN_AUTO), UserData::getInstance()->operateMode);
+  if (table != nullptr) scene->addChild(table);
 }

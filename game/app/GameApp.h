@@ -1,13 +1,16 @@
 #pragma once
 
 #include "engine/app/Application.h"
+#include "game/host/NativeEntryPoints.h"
 
 // The application object: prepares the engine, tells the host which screen
 // orientation to hold, warms the texture cache with the player's photos and
-// starts the loading scene; relays size changes to the table and dialogs.
-class GameApp : public engine::Application {
+// starts the loading scene; relays size changes to the table and dialogs,
+// and the host's requests for the exit dialog and the table.
+class GameApp : public engine::Application, public host::GameShell {
  public:
-  GameApp() = default;
+  // Points the language table at the host (followHostLocale).
+  GameApp();
   ~GameApp() override = default;
 
   void initGLContextAttrs() override;
@@ -15,6 +18,9 @@ class GameApp : public engine::Application {
   void applicationDidEnterBackground() override;
   void applicationWillEnterForeground() override;
   void applicationScreenSizeChanged(int newWidth, int newHeight) override;
+
+  void exitRequested(int orientation) override;
+  void showTable() override;
 
   // Landscape reference size; the design width is 1280 in landscape and 720
   // in portrait, the height follows the window (fixed-width policy).
@@ -30,4 +36,8 @@ class GameApp : public engine::Application {
   // Reads the texture key from the asset set's "config.json" and gives it to
   // the texture cache; false (and one log line) when it is missing or bad.
   static bool applyTextureKey();
+
+  // Points the language table at the host's language and country, asked on
+  // every lookup: the host may answer differently after a SIM change.
+  static void followHostLocale();
 };

@@ -15,9 +15,10 @@
 #include "engine/ui/Helper.h"
 #include "engine/ui/ImageView.h"
 #include "engine/ui/LayoutLoader.h"
+#include "game/data/AssetNames.h"
 #include "game/data/swCsvMgr.h"
-#include "game/table/CardRules.h"
-#include "game/table/GameScene.h"
+#include "game/card/CardRules.h"
+#include "game/record/UserData.h"
 
 using engine::ui::ImageView;
 using engine::ui::Widget;
@@ -34,7 +35,7 @@ void loadFrameIfPresent(ImageView* image, const std::string& frame) {
 }  // namespace
 
 Poker* Poker::create(Face face, Suit suit, Card_Type type, Card_Style style, Cardback_Style backStyle,
-                     GameScene* scene) {
+                     CardTable* scene) {
   auto* card = new (std::nothrow) Poker();
   if (card == nullptr) return nullptr;
   if (!card->init(face, suit, type, style, backStyle, scene)) {
@@ -48,7 +49,7 @@ Poker* Poker::create(Face face, Suit suit, Card_Type type, Card_Style style, Car
 Poker::~Poker() = default;
 
 bool Poker::init(Face faceValue, Suit suitValue, Card_Type type, Card_Style style, Cardback_Style back,
-                 GameScene* table) {
+                 CardTable* table) {
   // A plain node on purpose: the card has no size of its own, its position
   // is the reference point the table lays cards out by.
   if (!engine::Node::init()) return false;
@@ -219,48 +220,40 @@ namespace {
 bool liftable(Poker* card) {
   const bool placed = card->cardType == Poker::IN_MOVE_CELL || card->cardType == Poker::IN_DOWN_CELL ||
                       card->cardType == Poker::IN_HELP_CELL;
-  return placed && card->scene != nullptr && card->scene->selfCanMove(card);
+  return placed && card->scene != nullptr && card->scene->canLift(card);
 }
 
 }  // namespace
 
-engine::Vec2 Poker::homePoint(engine::Node* home) {
-  const engine::Vec2 centre = engine::ui::centreOf(home);
-  if (cardType != IN_MOVE_CELL || row <= 1) return centre;
-  if (const auto* under = dynamic_cast<const Poker*>(home); under != nullptr && under->cardType == FACE_DOWN) {
-    return engine::Vec2(0, -scene->faceDownSpace);
-  }
-  return engine::Vec2(0, -scene->getCellSpace(static_cast<int>(moveCell)));
-}
-
 void Poker::pukerTouchEvent(engine::Ref* /*sender*/, engine::ui::TouchEventType type) {
   // The picture takes every touch so nothing under the card sees it, even
   // the touches ignored here.
-  if (!customTouchEnabled || scene == nullptr || scene->gameState != GameScene::STATE_PLAYING || scene->busy) return;
+  if (!customTouchEnabled || scene == nullptr || !scene->isPlaying() || scene->isBusy()) return;
   if (cardImage == nullptr) return;
+  engine::Node* layer = scene->flightLayer();
 
-  auto slideBack = [this](bool blockTable) {
-    engine::Node* home = scene->getPreNode(this);
+  auto slideBack = [this, layer](bool blockTable) {
+    engine::Node* home = scene->homeNode(this);
     if (home == nullptr) return;
-    const engine::Vec2 target = scene->convertToNodeSpace(home->convertToWorldSpace(homePoint(home)));
+    const engine::Vec2 target = layer->convertToNodeSpace(home->convertToWorldSpace(scene->homePoint(this, home)));
     runAction(engine::Sequence::create(
         engine::EaseSineOut::create(engine::MoveTo::create(SLIDE_BACK_TIME, target)),
         engine::CallFuncN::create([this](engine::Node* node) { moveCallFun(node); })));
-    if (blockTable) scene->busy = true;
+    if (blockTable) scene->setBusy(true);
     slideHoldsTable = blockTable;
   };
 
   switch (type) {
     case engine::ui::TouchEventType::BEGAN: {
       pressed = true;
-      scene->resetIdelTime();
+      scene->cardTouched();
       if (!liftable(this) || getParent() == nullptr) return;
-      const engine::Vec2 at = scene->convertToNodeSpace(getParent()->convertToWorldSpace(getPosition()));
+      const engine::Vec2 at = layer->convertToNodeSpace(getParent()->convertToWorldSpace(getPosition()));
       engine::RefPtr<Poker> keep(this);
       setPosition(at);
       removeFromParent();
-      scene->addChild(this);
-      setScale(scene->getCardScale());
+      layer->addChild(this);
+      setScale(scene->cardScale());
       dragged = false;
       return;
     }
@@ -285,14 +278,14 @@ void Poker::pukerTouchEvent(engine::Ref* /*sender*/, engine::ui::TouchEventType 
         return;
       }
       if (scene->tapPoke(this)) return;
-      if (engine::Node* home = scene->getPreNode(this)) {
-        const engine::Vec2 at = homePoint(home);
+      if (engine::Node* home = scene->homeNode(this)) {
+        const engine::Vec2 at = scene->homePoint(this, home);
         engine::RefPtr<Poker> keep(this);
         removeFromParent();
         home->addChild(this);
         setPosition(at);
         setScale(1.0f);
-        scene->busy = true;
+        scene->setBusy(true);
         const engine::Vec2 left(-SHAKE_DISTANCE, 0);
         const engine::Vec2 right(SHAKE_DISTANCE, 0);
         auto* once = engine::Sequence::create(
@@ -301,7 +294,7 @@ void Poker::pukerTouchEvent(engine::Ref* /*sender*/, engine::ui::TouchEventType 
         runAction(engine::Sequence::create(
             engine::Repeat::create(once, SHAKE_REPEATS),
             engine::CallFuncN::create([this](engine::Node* node) { shankCallFun(node); })));
-        UserData::getInstance()->playEffectSound("sound/Wrong.mp3", 1);
+        UserData::getInstance()->playEffectSound(asset::WRONG_SOUND, 1);
       }
       dragged = false;
       return;
@@ -319,9 +312,9 @@ void Poker::moveCallFun(engine::Node* /*node*/) {
   // Only the slide that blocked the table frees it: a cancelled touch slides
   // back without blocking, and a flight may have started meanwhile. Cleared
   // even when the card has no home, or the table would stay deaf.
-  if (slideHoldsTable) scene->busy = false;
+  if (slideHoldsTable) scene->setBusy(false);
   slideHoldsTable = false;
-  engine::Node* home = scene->getPreNode(this);
+  engine::Node* home = scene->homeNode(this);
   if (home == nullptr || getParent() == nullptr) return;
   const engine::Vec2 local = home->convertToNodeSpace(getParent()->convertToWorldSpace(getPosition()));
   engine::RefPtr<Poker> keep(this);
@@ -332,5 +325,5 @@ void Poker::moveCallFun(engine::Node* /*node*/) {
 }
 
 void Poker::shankCallFun(engine::Node* /*node*/) {
-  if (scene != nullptr) scene->busy = false;
+  if (scene != nullptr) scene->setBusy(false);
 }

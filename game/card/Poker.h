@@ -6,14 +6,13 @@
 #include "engine/base/Rect.h"
 #include "engine/base/Size.h"
 #include "engine/ui/Widget.h"
+#include "game/card/CardRules.h"
+#include "game/card/CardTable.h"
 #include "game/record/UserData.h"
-#include "game/table/CardRules.h"
 
 namespace engine::ui {
 class ImageView;
 }
-
-class GameScene;
 
 // The card's rank and suit are the card rules' own types: what they mean
 // (colour, down cell, what lies on what) is written there once.
@@ -40,10 +39,10 @@ class Poker : public engine::ui::Widget {
   static constexpr const char* kBackLayout = "poker/poker_back.csb";
 
   static Poker* create(Face face, Suit suit, Card_Type type, Card_Style style, Cardback_Style backStyle,
-                       GameScene* scene);
+                       CardTable* scene);
   using engine::ui::Widget::init;
   virtual bool init(Face face, Suit suit, Card_Type type, Card_Style style, Cardback_Style backStyle,
-                    GameScene* scene);
+                    CardTable* scene);
   // The picture's content size (zero without a picture).
   virtual engine::Size getContentSize();
   ~Poker() override;
@@ -70,8 +69,6 @@ class Poker : public engine::ui::Widget {
   void moveCallFun(engine::Node* node);
   // End of a shake: the table takes touches again.
   void shankCallFun(engine::Node* node);
-  // Lifted but not yet hung anywhere: where the card rests on its home node.
-  engine::Vec2 homePoint(engine::Node* home);
 
   // Movement beyond this many units turns a press into a drag.
   static constexpr float DRAG_THRESHOLD = 5.0f;
@@ -106,7 +103,8 @@ class Poker : public engine::ui::Widget {
   engine::ui::Widget* container = nullptr;
   engine::ui::ImageView* cardImage = nullptr;
   bool pressed = false;
-  GameScene* scene = nullptr;
+  // The table the card lies on: all the card knows of it.
+  CardTable* scene = nullptr;
   Card_Type cardType = static_cast<Card_Type>(0);
   Card_Style faceStyle = 0;
   Cardback_Style backStyle = 1;

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <string_view>
+#include <utility>
 
 #include "game/data/CsvHelpers.h"
-#include "game/host/HostBridge.h"
 
 namespace {
 
@@ -116,12 +116,25 @@ size_t swCsvLanguage::pluralForm(size_t column, long long count) {
   return 0;
 }
 
+namespace {
+
+swCsvLanguage::DeviceLocale& deviceLocale() {
+  static swCsvLanguage::DeviceLocale locale;
+  return locale;
+}
+
+}  // namespace
+
+void swCsvLanguage::setDeviceLocale(DeviceLocale locale) { deviceLocale() = std::move(locale); }
+
 size_t swCsvLanguage::currentColumn() const {
-  if (host::deviceLanguageIsChinese()) {
-    // Asked on every call: the host may answer differently after a SIM change.
-    return host::getCurrentCountry() == "CN" ? kChinaColumn : kChineseColumn;
+  const DeviceLocale& locale = deviceLocale();
+  const std::string language = locale.language ? locale.language() : "en";
+  if (language.rfind("zh", 0) == 0) {
+    // Asked on every call: the answer may change after a SIM change.
+    return locale.country && locale.country() == "CN" ? kChinaColumn : kChineseColumn;
   }
-  const size_t more = moreColumnOf(languagePart(host::HostBridge::getInstance().getDeviceLanguage()));
+  const size_t more = moreColumnOf(languagePart(language));
   return more != 0 ? more : kEnglishColumn;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -88,8 +89,18 @@ class swCsvLanguage : public csvdetail::RowTable<csvLanguage_s> {
   static size_t pluralFormCount(size_t column);
   static size_t pluralForm(size_t column, long long count);
 
-  // The column the device's language reads now: Chinese asks the host for
-  // the country on every call; a language the table does not hold reads English.
+  // Where the table learns the device's language (an ISO 639 code such as
+  // "zh" or "pt_BR") and country ("CN"), asked on every lookup; the
+  // application points it at the host. Without one the device reads as
+  // English.
+  struct DeviceLocale {
+    std::function<std::string()> language;
+    std::function<std::string()> country;
+  };
+  static void setDeviceLocale(DeviceLocale locale);
+
+  // The column the device's language reads now: Chinese asks for the
+  // country on every call; a language the table does not hold reads English.
   size_t currentColumn() const;
   // The text of the device's language; the empty text for an unknown id.
   std::string getByID(int id) const;

@@ -10,6 +10,7 @@
 #include "game/record/UserData.h"
 #include "game/table/GameScene.h"
 #include "game/table/NumberedDeal.h"
+#include "game/data/AssetNames.h"
 
 namespace {
 
@@ -18,7 +19,6 @@ constexpr float kTitleY = 282.0f;
 constexpr float kFieldY = 200.0f;
 constexpr float kRangeY = 142.0f;
 constexpr float kTitleHeight = 60.0f;
-constexpr const char* kWrongSound = "sound/Wrong.mp3";
 const engine::Color3B kWarningInk{168, 30, 40};
 
 }  // namespace
@@ -37,14 +37,14 @@ DealDialog* DealDialog::create(ScreenOrientation o) {
 bool DealDialog::init(ScreenOrientation o) {
   if (!initFrame(kName, o, Style::DropIn)) return false;
   addMask(DROP_IN_MASK_OPACITY);
-  if (!loadLayout(kLayoutFile)) return true;  // only the mask; Escape still closes it
+  if (!loadLayout(asset::EXIT_LAYOUT)) return true;  // only the mask; Escape still closes it
   open();
   engine::ui::Widget* back = panel();
   if (back == nullptr) return true;
   const float middle = back->getContentSize().width / 2;
   auto* title = engine::ui::childByName<engine::ui::Text>(back, "text");
   if (title != nullptr) {
-    title->setString(languageText(TEXT_TITLE));
+    title->setString(languageText(textid::DEAL_DIALOG_TITLE));
     title->setTextAreaSize(engine::Size(title->getTextAreaSize().width, kTitleHeight));
     title->setPosition(engine::Vec2(middle, kTitleY));
   }
@@ -65,20 +65,20 @@ bool DealDialog::init(ScreenOrientation o) {
     });
     field->setRefuseCallback([this](engine::ui::TextField::Refusal why) {
       // A digit past the tenth can only make a number past the last deal.
-      refuse(why == engine::ui::TextField::Refusal::Full ? TEXT_TOO_LARGE : TEXT_NOT_DIGITS);
+      refuse(why == engine::ui::TextField::Refusal::Full ? textid::DEAL_TOO_LARGE : textid::DEAL_NOT_DIGITS);
     });
     back->addChild(field);
   }
-  range = engine::ui::Text::create(languageText(TEXT_RANGE), font, RANGE_FONT_SIZE);
+  range = engine::ui::Text::create(languageText(textid::DEAL_RANGE), font, RANGE_FONT_SIZE);
   if (range != nullptr) {
     range->setName(kRangeName);
     range->setColor(ink);
     range->setPosition(engine::Vec2(middle, kRangeY));
     back->addChild(range);
   }
-  wireButton(back, "btn_cancel", "label", TEXT_CANCEL,
+  wireButton(back, "btn_cancel", "label", textid::CANCEL,
              [this](engine::Ref* sender, engine::ui::TouchEventType type) { cancelTouch(sender, type); });
-  wireButton(back, "btn_use", "label", TEXT_DEAL,
+  wireButton(back, "btn_use", "label", textid::DEAL_DIALOG_PLAY,
              [this](engine::Ref* sender, engine::ui::TouchEventType type) { dealTouch(sender, type); });
   return true;
 }
@@ -132,20 +132,20 @@ int32_t DealDialog::dealNumberOf(const std::string& text) {
 }
 
 int DealDialog::refusalOf(const std::string& text) {
-  if (text.empty()) return TEXT_EMPTY;
+  if (text.empty()) return textid::DEAL_EMPTY;
   bool zero = true;
   for (char c : text) {
-    if (c < '0' || c > '9') return TEXT_NOT_DIGITS;
+    if (c < '0' || c > '9') return textid::DEAL_NOT_DIGITS;
     if (c != '0') zero = false;
   }
-  if (zero) return TEXT_ZERO;
-  return dealNumberOf(text) == 0 ? TEXT_TOO_LARGE : 0;
+  if (zero) return textid::DEAL_ZERO;
+  return dealNumberOf(text) == 0 ? textid::DEAL_TOO_LARGE : 0;
 }
 
 void DealDialog::showMessage(int textId) {
   shownMessage = textId;
   if (range == nullptr) return;
-  range->setString(languageText(textId != 0 ? textId : TEXT_RANGE));
+  range->setString(languageText(textId != 0 ? textId : textid::DEAL_RANGE));
   range->setColor(textId != 0 ? kWarningInk : ink);
   // Too long a message in some language: it shrinks to the panel.
   const engine::ui::Widget* back = panel();
@@ -155,7 +155,7 @@ void DealDialog::showMessage(int textId) {
 }
 
 void DealDialog::refuse(int textId) {
-  UserData::getInstance()->playEffectSound(kWrongSound, 1);
+  UserData::getInstance()->playEffectSound(asset::WRONG_SOUND, 1);
   showMessage(textId);
 }
 

@@ -41,21 +41,12 @@ class DealDialog : public DialogFrame {
   // beyond 2^31 - 1).
   static int32_t dealNumberOf(const std::string& text);
   // What the dialog answers a text that names no deal number (0 when it
-  // names one): TEXT_EMPTY, TEXT_ZERO, TEXT_TOO_LARGE or TEXT_NOT_DIGITS.
+  // names one): textid::DEAL_EMPTY, textid::DEAL_ZERO, textid::DEAL_TOO_LARGE or textid::DEAL_NOT_DIGITS.
   static int refusalOf(const std::string& text);
 
   static constexpr const char* kName = "DealDialog";
-  static constexpr const char* kLayoutFile = "GameScene/Exit.csb";
   static constexpr const char* kFieldName = "deal_field";
   static constexpr const char* kRangeName = "deal_range";
-  static constexpr int TEXT_TITLE = 197;
-  static constexpr int TEXT_DEAL = 198;
-  static constexpr int TEXT_RANGE = 199;
-  static constexpr int TEXT_EMPTY = 231;
-  static constexpr int TEXT_ZERO = 232;
-  static constexpr int TEXT_TOO_LARGE = 233;
-  static constexpr int TEXT_NOT_DIGITS = 234;
-  static constexpr int TEXT_CANCEL = 92;
   static constexpr float FIELD_FONT_SIZE = 44.0f;
   static constexpr float RANGE_FONT_SIZE = 20.0f;
   // Kept free between the message and each side of the panel.

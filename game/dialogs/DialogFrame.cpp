@@ -24,6 +24,7 @@
 #include "engine/ui/Text.h"
 #include "game/data/swCsvMgr.h"
 #include "game/table/GameScene.h"
+#include "game/data/AssetNames.h"
 
 using engine::Vec2;
 
@@ -34,7 +35,7 @@ bool DialogFrame::isDialogName(const std::string& name) {
   return false;
 }
 
-void DialogFrame::playClick() { UserData::getInstance()->playEffectSound(kClickSound, 1); }
+void DialogFrame::playClick() { UserData::getInstance()->playEffectSound(asset::BUTTON_SOUND, 1); }
 
 engine::Scene* DialogFrame::runningScene() { return engine::SceneManager::getInstance().getRunningScene(); }
 
@@ -44,12 +45,6 @@ GameScene* DialogFrame::table() {
 }
 
 engine::Size DialogFrame::winSize() { return engine::SceneManager::getInstance().getWinSize(); }
-
-std::string DialogFrame::languageText(int id) { return swCsvMgr::GetInst()->GetCsvLanguage()->getByID(id); }
-
-std::string DialogFrame::countedText(int id, long long count) {
-  return swCsvMgr::GetInst()->GetCsvLanguage()->getPluralByID(id, count);
-}
 
 engine::Node* DialogFrame::findDialog(const std::string& name) {
   engine::Scene* scene = runningScene();
@@ -413,7 +408,7 @@ void DialogFrame::onEnter() {
   if (GameScene* t = table(); t != nullptr && t->isRunning()) {
     // A message already floating moves off this dialog's words; a page
     // over the table stops its clock.
-    t->placeTips();
+    t->messages.place();
     if (style == Style::FullPage) t->fullPageChanged();
   }
   if (keyListener == 0) {
@@ -507,7 +502,7 @@ void DialogFrame::placeFocusFrame() {
     return;
   }
   if (focusFrame == nullptr) {
-    focusFrame = engine::ui::ImageView::create("card_yellow_box.png", TextureResType::LOCAL);
+    focusFrame = engine::ui::ImageView::create(asset::FRAME_PICTURE, TextureResType::LOCAL);
     if (focusFrame == nullptr) return;
     focusFrame->setScale9Enabled(true);
     focusFrame->setCapInsets(kFocusFrameInsets);

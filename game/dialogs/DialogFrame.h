@@ -11,6 +11,8 @@
 #include "engine/base/Size.h"
 #include "engine/base/Vec2.h"
 #include "engine/ui/Widget.h"
+#include "game/data/AssetNames.h"
+#include "game/data/TextIds.h"
 #include "game/dialogs/ScreenSizeAware.h"
 #include "game/record/UserData.h"
 
@@ -47,8 +49,7 @@ class DialogFrame : public engine::ui::Widget, public ScreenSizeAware {
   static constexpr float POP_UP_RISE = 70.0f;
   static constexpr float PAGE_SLIDE_TIME = 0.3f;
   static constexpr float CLOSE_TIME = 0.5f;
-  static constexpr const char* kClickSound = "sound/Button.mp3";
-  static constexpr const char* kPageImage = "set_background.jpg";
+  static constexpr const char* kPageImage = asset::PAGE_PICTURE;
   // A full page's list of rows (fitPageList): its gap below the head, the
   // frame round the list, and how far a short window may squeeze the page.
   static constexpr float LIST_HEAD_GAP = 5.0f;
@@ -119,9 +120,6 @@ class DialogFrame : public engine::ui::Widget, public ScreenSizeAware {
   // The table scene under the running scene, or null.
   static GameScene* table();
   static engine::Size winSize();
-  static std::string languageText(int id);
-  // The form of a counted text for `count` (its %d still to fill).
-  static std::string countedText(int id, long long count);
   // A child of the running scene by name, or null.
   static engine::Node* findDialog(const std::string& name);
   // Finds the button `name` under `parent` (depth first), attaches the

@@ -7,6 +7,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 #include "game/host/HostBridge.h"
+#include "game/data/AssetNames.h"
 
 ExitDialog* ExitDialog::create(ScreenOrientation o) {
   return finishCreate(new (std::nothrow) ExitDialog(), o);
@@ -15,16 +16,16 @@ ExitDialog* ExitDialog::create(ScreenOrientation o) {
 bool ExitDialog::init(ScreenOrientation o) {
   if (!initFrame("ExitDialog", o, Style::DropIn)) return false;
   addMask(DROP_IN_MASK_OPACITY);
-  if (!loadLayout(kLayoutFile)) return true;  // only the mask shows; the back key still closes it
+  if (!loadLayout(asset::EXIT_LAYOUT)) return true;  // only the mask shows; the back key still closes it
   open();
   engine::ui::Widget* back = panel();
   const bool quitOffered = host::HostBridge::getInstance().isQuitOffered();
   if (auto* text = engine::ui::childByName<engine::ui::Text>(back, "text")) {
-    text->setString(languageText(quitOffered ? TEXT_QUESTION : TEXT_NO_QUIT));
+    text->setString(languageText(quitOffered ? textid::EXIT_QUESTION : textid::EXIT_NO_QUIT));
   }
-  engine::ui::Button* quit = wireButton(back, "btn_cancel", "label", TEXT_QUIT,
+  engine::ui::Button* quit = wireButton(back, "btn_cancel", "label", textid::EXIT_QUIT,
              [this](engine::Ref* sender, engine::ui::TouchEventType type) { okTouch(sender, type); });
-  engine::ui::Button* stay = wireButton(back, "btn_use", "label", quitOffered ? TEXT_CANCEL : TEXT_KEEP_PLAYING,
+  engine::ui::Button* stay = wireButton(back, "btn_use", "label", quitOffered ? textid::CANCEL : textid::KEEP_PLAYING,
              [this](engine::Ref* sender, engine::ui::TouchEventType type) { noTouch(sender, type); });
   if (!quitOffered && quit != nullptr) {
     // A hidden button takes no touches, so nothing can end the page.

@@ -17,12 +17,6 @@ class ExitDialog : public DialogFrame {
   void okTouch(engine::Ref* sender, engine::ui::TouchEventType type);
   void noTouch(engine::Ref* sender, engine::ui::TouchEventType type);
 
-  static constexpr const char* kLayoutFile = "GameScene/Exit.csb";
-  static constexpr int TEXT_QUESTION = 90;
-  static constexpr int TEXT_QUIT = 91;
-  static constexpr int TEXT_CANCEL = 92;
-  static constexpr int TEXT_NO_QUIT = 320;
-  static constexpr int TEXT_KEEP_PLAYING = 321;
 
  protected:
   ExitDialog() = default;

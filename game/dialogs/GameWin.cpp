@@ -67,10 +67,10 @@ bool GameWin::init(ScreenOrientation o, int gameScore, int gameMoves, int gameSe
   auto setText = [](engine::Node* parent, const char* name, const std::string& text) {
     if (auto* label = childByName<engine::ui::Text>(parent, name)) label->setString(text);
   };
-  setText(back, "move_label", languageText(TEXT_MOVES));
-  setText(back, "time_label", languageText(TEXT_TIME));
-  setText(back, "todaybest_label", languageText(TEXT_TODAY_BEST));
-  setText(back, "record_label", languageText(TEXT_RECORD));
+  setText(back, "move_label", languageText(textid::MOVES));
+  setText(back, "time_label", languageText(textid::TIME));
+  setText(back, "todaybest_label", languageText(textid::WIN_TODAY_BEST));
+  setText(back, "record_label", languageText(textid::WIN_RECORD));
 
   UserData* user = UserData::getInstance();
   // Figures read back from the store are its 32-bit ints.
@@ -81,7 +81,7 @@ bool GameWin::init(ScreenOrientation o, int gameScore, int gameMoves, int gameSe
   setText(back, "todaybest", count(user->getTodayBestScore()));
   setText(back, "record", count(user->bestScore));
 
-  wireButton(back, "btn_new", "Label", TEXT_NEW_GAME, [this](engine::Ref* s, TouchEventType t) { newgameTouch(s, t); });
+  wireButton(back, "btn_new", "Label", textid::WIN_NEW_GAME, [this](engine::Ref* s, TouchEventType t) { newgameTouch(s, t); });
   if (auto* close = engine::ui::seekByName<engine::ui::Button>(back, "btn_close")) {
     close->addTouchEventListener([this](engine::Ref* s, TouchEventType t) { closeTouch(s, t); });
   }

@@ -34,11 +34,6 @@ class GameWin : public DialogFrame {
   int getSeconds() const { return seconds; }
 
   static std::string layoutFile(ScreenOrientation o);
-  static constexpr int TEXT_TIME = 2;
-  static constexpr int TEXT_MOVES = 3;
-  static constexpr int TEXT_TODAY_BEST = 20;
-  static constexpr int TEXT_RECORD = 21;
-  static constexpr int TEXT_NEW_GAME = 22;
   // A landscape panel rests this far above the window's bottom edge.
   static constexpr float LANDSCAPE_BOTTOM = 100.0f;
   // The halo turns by HALO_STEP degrees every HALO_INTERVAL s.

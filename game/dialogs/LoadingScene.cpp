@@ -24,6 +24,7 @@
 #include "engine/ui/Helper.h"
 #include "engine/ui/ImageView.h"
 #include "engine/ui/TouchCatcher.h"
+#include "game/data/AssetNames.h"
 #include "game/data/swCsvMgr.h"
 #include "game/dialogs/DialogFrame.h"
 #include "game/dialogs/SplashTitle.h"
@@ -34,11 +35,13 @@ using engine::Vec2;
 
 namespace {
 
+constexpr const char* kGoldPilePicture = "pile_of_gold.png";
+constexpr const char* kGoldCoinPicture = "gold_animation.png";
+constexpr const char* kLogoPicture = "logo_solitaire.png";
 // The splash's own pictures, which nothing after it shows.
-constexpr const char* kSplashPictures[] = {"set_background.jpg", "pile_of_gold.png", "gold_animation.png",
-                                           "logo_solitaire.png"};
-// The logo's moving highlight; the table's tips frame too.
-constexpr const char* kHighlightPicture = "card_yellow_box.png";
+constexpr const char* kSplashPictures[] = {asset::PAGE_PICTURE, kGoldPilePicture, kGoldCoinPicture, kLogoPicture};
+// The logo's moving highlight is the table's frame picture.
+constexpr const char* kHighlightPicture = asset::FRAME_PICTURE;
 
 // The title under the logo's fan of aces, in the player's language: two
 // lines, each centred at `y` in the logo picture's own units (its width's
@@ -49,8 +52,8 @@ struct TitleLine {
   float width;
   float fontSize;
 };
-constexpr TitleLine kTitleLines[] = {{LoadingScene::TEXT_TITLE, 98, 420, 76},
-                                     {LoadingScene::TEXT_SUBTITLE, 32, 450, 32}};
+constexpr TitleLine kTitleLines[] = {{textid::SPLASH_TITLE, 98, 420, 76},
+                                     {textid::SPLASH_SUBTITLE, 32, 450, 32}};
 constexpr const char* kTitleKey = "splash_title_";
 
 // The title's lines as pictures on `logo` (the fan's picture, whose space
@@ -60,7 +63,7 @@ void addTitle(engine::ui::ImageView* logo, engine::ui::ImageView* shape, std::ve
   const float density = std::max(1.0f, engine::TextureCache::getDisplayScale());
   for (size_t i = 0; i < std::size(kTitleLines); ++i) {
     const TitleLine& line = kTitleLines[i];
-    const std::string words = DialogFrame::languageText(line.textId);
+    const std::string words = languageText(line.textId);
     const engine::Image picture = splashtitle::drawLine(words, line.fontSize, line.width, density);
     if (picture.width == 0) continue;
     const std::string key = kTitleKey + std::to_string(i + 1);
@@ -85,15 +88,7 @@ void LoadingScene::prefetchPictures() {
   cache.addImageAsync(kHighlightPicture, nullptr);
 }
 
-LoadingScene::LoadingScene() {
-  soundList_ = {"sound/Arrangement.mp3", "sound/Licensing.mp3", "sound/Recycling.mp3",
-                "sound/Right.mp3",       "sound/Win.mp3",       "sound/Wrong.mp3",
-                "sound/Button.mp3",      "sound/Tip_close.mp3", "sound/Tip_open.mp3"};
-  for (int i = 1; i <= 10; ++i) soundList_.push_back("sound/score_collect_" + std::to_string(i) + ".mp3");
-  soundList_.push_back("sound/Collect.mp3");
-  soundList_.push_back("sound/Start.mp3");
-  sheetList_ = {"GameScene/game.plist", "poker/poker.plist"};
-}
+LoadingScene::LoadingScene() : soundList_(asset::preloadedSounds()), sheetList_{asset::TABLE_SHEET, asset::CARD_SHEET} {}
 
 LoadingScene::~LoadingScene() = default;
 
@@ -126,12 +121,12 @@ bool LoadingScene::init(ScreenOrientation o) {
   if (o == SCREEN_AUTO) o = win.height < win.width ? SCREEN_LANDSCAPE : SCREEN_PORTRAIT;
   orientation_ = o;
 
-  background_ = engine::ui::ImageView::create("set_background.jpg");
-  goldPile_ = engine::ui::ImageView::create("pile_of_gold.png");
-  goldCoin_ = engine::ui::ImageView::create("gold_animation.png");
-  logo_ = engine::ui::ImageView::create("logo_solitaire.png");
+  background_ = engine::ui::ImageView::create(asset::PAGE_PICTURE);
+  goldPile_ = engine::ui::ImageView::create(kGoldPilePicture);
+  goldCoin_ = engine::ui::ImageView::create(kGoldCoinPicture);
+  logo_ = engine::ui::ImageView::create(kLogoPicture);
   // The stencil draws the logo's shape; a second copy is what shows inside it.
-  auto* logoShape = engine::ui::ImageView::create("logo_solitaire.png");
+  auto* logoShape = engine::ui::ImageView::create(kLogoPicture);
   logoClip_ = engine::ClippingNode::create(logoShape);
   if (!background_ || !goldPile_ || !goldCoin_ || !logo_ || !logoClip_) return false;
   addTitle(logo_, logoShape, titleLines_);

@@ -43,9 +43,6 @@ class LoadingScene : public engine::ui::Widget {
 
   // Minimum time on screen, so the splash is seen even on fast machines.
   static constexpr float MIN_SHOW_TIME = 3.5f;
-  // The game's title and the line under it, drawn under the logo's fan.
-  static constexpr int TEXT_TITLE = 300;
-  static constexpr int TEXT_SUBTITLE = 301;
 
   // Queues the splash's pictures on the texture cache's loader, so they are
   // decoded while the window and its GL context are still being made (the

@@ -26,12 +26,12 @@ bool PropDialog::init(ScreenOrientation o, Operate_Mode mode) {
   const bool none = UserData::getInstance()->propNum == 0;
   engine::ui::Widget* back = panel();
   if (auto* text = engine::ui::childByName<engine::ui::Text>(back, "text")) {
-    text->setString(languageText(none ? TEXT_NONE_LEFT : TEXT_ASK));
+    text->setString(languageText(none ? textid::PROP_NONE_LEFT : textid::PROP_ASK));
   }
-  wireButton(back, "btn_cancel", "label", TEXT_CANCEL,
+  wireButton(back, "btn_cancel", "label", textid::PROP_CANCEL,
              [this](engine::Ref* sender, engine::ui::TouchEventType type) { cancelTouch(sender, type); });
   engine::ui::Button* use =
-      wireButton(back, "btn_use", "label", TEXT_USE,
+      wireButton(back, "btn_use", "label", textid::PROP_USE,
                  [this](engine::Ref* sender, engine::ui::TouchEventType type) { useTouch(sender, type); });
   GameScene* t = table();
   if (use != nullptr && (none || t == nullptr || t->gameState != GameScene::STATE_PLAYING)) {

@@ -27,11 +27,6 @@ class PropDialog : public DialogFrame {
   // orientations.
   static std::string layoutFile(Operate_Mode mode);
 
-  static constexpr int TEXT_ASK = 30;
-  static constexpr int TEXT_NONE_LEFT = 114;
-  static constexpr int TEXT_CANCEL = 31;
-  static constexpr int TEXT_USE = 32;
-
  protected:
   PropDialog() = default;
   DialogFrame* rebuild(ScreenOrientation o) override;

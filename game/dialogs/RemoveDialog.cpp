@@ -5,6 +5,7 @@
 #include "engine/ui/Helper.h"
 #include "engine/ui/Text.h"
 #include "game/dialogs/StyleDialog.h"
+#include "game/data/AssetNames.h"
 
 RemoveDialog* RemoveDialog::create(ScreenOrientation o, int slot) {
   return finishCreate(new (std::nothrow) RemoveDialog(), o, slot);
@@ -14,13 +15,13 @@ bool RemoveDialog::init(ScreenOrientation o, int slotNumber) {
   if (!initFrame("RemoveDialog", o, Style::DropIn)) return false;
   slot = slotNumber;
   addMask(DROP_IN_MASK_OPACITY);
-  if (!loadLayout(kLayoutFile)) return true;  // only the mask shows; the back key still closes it
+  if (!loadLayout(asset::RESET_LAYOUT)) return true;  // only the mask shows; the back key still closes it
   open();
   engine::ui::Widget* back = panel();
-  if (auto* text = engine::ui::childByName<engine::ui::Text>(back, "text")) text->setString(languageText(TEXT_QUESTION));
-  wireButton(back, "btn_close", "Label", TEXT_DELETE,
+  if (auto* text = engine::ui::childByName<engine::ui::Text>(back, "text")) text->setString(languageText(textid::REMOVE_QUESTION));
+  wireButton(back, "btn_close", "Label", textid::REMOVE_DELETE,
              [this](engine::Ref* sender, engine::ui::TouchEventType type) { removeTouch(sender, type); });
-  wireButton(back, "btn_open", "Label", TEXT_CANCEL,
+  wireButton(back, "btn_open", "Label", textid::CANCEL,
              [this](engine::Ref* sender, engine::ui::TouchEventType type) { cancleTouch(sender, type); });
   return true;
 }

@@ -16,10 +16,6 @@ class RemoveDialog : public DialogFrame {
 
   int getSlot() const { return slot; }
 
-  static constexpr const char* kLayoutFile = "GameScene/DialogReset.csb";
-  static constexpr int TEXT_QUESTION = 100;
-  static constexpr int TEXT_DELETE = 101;
-  static constexpr int TEXT_CANCEL = 92;
 
  protected:
   RemoveDialog() = default;

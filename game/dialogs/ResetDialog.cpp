@@ -5,6 +5,7 @@
 #include "engine/ui/Helper.h"
 #include "engine/ui/Text.h"
 #include "game/dialogs/StatisticsDialog.h"
+#include "game/data/AssetNames.h"
 
 ResetDialog* ResetDialog::create(ScreenOrientation o) {
   return finishCreate(new (std::nothrow) ResetDialog(), o);
@@ -13,13 +14,13 @@ ResetDialog* ResetDialog::create(ScreenOrientation o) {
 bool ResetDialog::init(ScreenOrientation o) {
   if (!initFrame("ResetDialog", o, Style::DropIn)) return false;
   addMask(DROP_IN_MASK_OPACITY);
-  if (!loadLayout(kLayoutFile)) return true;  // only the mask shows; the back key still closes it
+  if (!loadLayout(asset::RESET_LAYOUT)) return true;  // only the mask shows; the back key still closes it
   open();
   engine::ui::Widget* back = panel();
-  if (auto* text = engine::ui::childByName<engine::ui::Text>(back, "text")) text->setString(languageText(TEXT_QUESTION));
-  wireButton(back, "btn_close", "Label", TEXT_RESET,
+  if (auto* text = engine::ui::childByName<engine::ui::Text>(back, "text")) text->setString(languageText(textid::RESET_QUESTION));
+  wireButton(back, "btn_close", "Label", textid::RESET,
              [this](engine::Ref* sender, engine::ui::TouchEventType type) { resetTouch(sender, type); });
-  wireButton(back, "btn_open", "Label", TEXT_CANCEL,
+  wireButton(back, "btn_open", "Label", textid::CANCEL,
              [this](engine::Ref* sender, engine::ui::TouchEventType type) { useTouch(sender, type); });
   return true;
 }

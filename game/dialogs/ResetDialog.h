@@ -14,10 +14,6 @@ class ResetDialog : public DialogFrame {
   void resetTouch(engine::Ref* sender, engine::ui::TouchEventType type);
   void useTouch(engine::Ref* sender, engine::ui::TouchEventType type);
 
-  static constexpr const char* kLayoutFile = "GameScene/DialogReset.csb";
-  static constexpr int TEXT_QUESTION = 81;
-  static constexpr int TEXT_RESET = 79;
-  static constexpr int TEXT_CANCEL = 92;
 
  protected:
   ResetDialog() = default;

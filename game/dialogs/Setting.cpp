@@ -15,6 +15,7 @@
 #include "game/dialogs/StatisticsDialog.h"
 #include "game/host/HostBridge.h"
 #include "game/table/GameScene.h"
+#include "game/data/AssetNames.h"
 
 using engine::Vec2;
 using engine::ui::CheckBox;
@@ -58,23 +59,23 @@ bool Setting::init(ScreenOrientation o) {
 void Setting::fillPage(Widget* orientationRoot, Widget* rowRoot) {
   Widget* back = panel();
   engine::Node* head = back != nullptr ? back->getChildByName("head") : nullptr;
-  if (auto* title = childByName<engine::ui::Text>(head, "title")) title->setString(languageText(TEXT_TITLE));
+  if (auto* title = childByName<engine::ui::Text>(head, "title")) title->setString(languageText(textid::SETTINGS));
   if (auto* close = engine::ui::seekByName<engine::ui::Button>(head, "btn_close")) {
     close->addTouchEventListener([this](engine::Ref* s, TouchEventType t) { closeTouch(s, t); });
   }
-  wireButton(back, "btn_count", "Label_8", TEXT_STATISTICS,
+  wireButton(back, "btn_count", "Label_8", textid::SETTING_STATISTICS,
              [this](engine::Ref* s, TouchEventType t) { statisticsTouch(s, t); });
 
   auto* list = engine::ui::seekByName<engine::ui::ListView>(back, "list");
   if (list == nullptr) return;
   UserData* user = UserData::getInstance();
   if (Widget* model = childByName<Widget>(rowRoot, "back")) {
-    addSwitchRow(list, model, TEXT_HINTS, user->tipsSwitch, &Setting::tipsSwitchTouch);
-    addSwitchRow(list, model, TEXT_MUSIC, user->musicSwitch, &Setting::musicSwitchTouch);
-    addSwitchRow(list, model, TEXT_AUTO_COLLECT, user->autoCompeleteSwitch, &Setting::autoCollectSwitchTouch);
-    addSwitchRow(list, model, TEXT_ERROR_TIPS, user->errorTipsSwitch, &Setting::errorTipsSwitchTouch);
-    addSwitchRow(list, model, TEXT_LEFT, user->operateMode == OPERATE_LEFT, &Setting::leftSwitchTouch);
-    addSwitchRow(list, model, TEXT_SOLVER, user->solverSwitch, &Setting::solverSwitchTouch);
+    addSwitchRow(list, model, textid::SETTING_HINTS, user->tipsSwitch, &Setting::tipsSwitchTouch);
+    addSwitchRow(list, model, textid::SETTING_MUSIC, user->musicSwitch, &Setting::musicSwitchTouch);
+    addSwitchRow(list, model, textid::SETTING_AUTO_COLLECT, user->autoCompeleteSwitch, &Setting::autoCollectSwitchTouch);
+    addSwitchRow(list, model, textid::SETTING_ERROR_TIPS, user->errorTipsSwitch, &Setting::errorTipsSwitchTouch);
+    addSwitchRow(list, model, textid::SETTING_LEFT_HAND, user->operateMode == OPERATE_LEFT, &Setting::leftSwitchTouch);
+    addSwitchRow(list, model, textid::SETTING_SOLVER, user->solverSwitch, &Setting::solverSwitchTouch);
   }
 
   Widget* row = childByName<Widget>(orientationRoot, "back");
@@ -82,7 +83,7 @@ void Setting::fillPage(Widget* orientationRoot, Widget* rowRoot) {
   engine::RefPtr<Widget> keep(row);
   row->removeFromParent();
   list->pushBackCustomItem(row);
-  if (auto* title = childByName<engine::ui::Text>(row, "title")) title->setString(languageText(TEXT_ORIENTATION));
+  if (auto* title = childByName<engine::ui::Text>(row, "title")) title->setString(languageText(textid::SETTING_ORIENTATION));
   engine::Node* check = row->getChildByName("check");
   checkAuto = childByName<CheckBox>(check, "check_auto");
   checkPort = childByName<CheckBox>(check, "check_port");
@@ -91,9 +92,9 @@ void Setting::fillPage(Widget* orientationRoot, Widget* rowRoot) {
     CheckBox* box;
     int textId;
     void (Setting::*handler)(engine::Ref*, CheckBoxEventType);
-  } boxes[] = {{checkAuto, TEXT_AUTO, &Setting::autoTouch},
-               {checkPort, TEXT_PORTRAIT, &Setting::autoPortTouch},
-               {checkLand, TEXT_LANDSCAPE, &Setting::autoLandTouch}};
+  } boxes[] = {{checkAuto, textid::ORIENTATION_AUTO, &Setting::autoTouch},
+               {checkPort, textid::ORIENTATION_PORTRAIT, &Setting::autoPortTouch},
+               {checkLand, textid::ORIENTATION_LANDSCAPE, &Setting::autoLandTouch}};
   for (const auto& b : boxes) {
     if (b.box == nullptr) continue;
     b.box->addEventListener([this, h = b.handler](engine::Ref* s, CheckBoxEventType t) { (this->*h)(s, t); });
@@ -225,7 +226,7 @@ void Setting::musicSwitchTouch(engine::Ref* sender, TouchEventType type) {
   user->setMusicSwitch(!user->musicSwitch);
   showSwitch(sender, user->musicSwitch);
   if (user->musicSwitch) {
-    user->playBackgroundSound(kMusic);
+    user->playBackgroundSound(asset::BACKGROUND_MUSIC);
   } else {
     user->stopBackgroundSound();
   }
@@ -238,7 +239,7 @@ void Setting::autoCollectSwitchTouch(engine::Ref* sender, TouchEventType type) {
   user->setAutoCompeleteSwitch(!user->autoCompeleteSwitch);
   showSwitch(sender, user->autoCompeleteSwitch);
   // Whether the position can be won depends on the table's collection.
-  if (GameScene* scene = table()) scene->collectSwitchChanged();
+  if (GameScene* scene = table()) scene->solve.collectSwitchChanged();
 }
 
 void Setting::errorTipsSwitchTouch(engine::Ref* sender, TouchEventType type) {
@@ -257,7 +258,7 @@ void Setting::solverSwitchTouch(engine::Ref* sender, TouchEventType type) {
   showSwitch(sender, user->solverSwitch);
   // Off stops the search at once and hides the mark; on answers the
   // position on the table.
-  if (GameScene* scene = table()) scene->solverSwitchChanged();
+  if (GameScene* scene = table()) scene->solve.solverSwitchChanged();
 }
 
 void Setting::leftSwitchTouch(engine::Ref* sender, TouchEventType type) {

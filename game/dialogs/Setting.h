@@ -37,20 +37,7 @@ class Setting : public DialogFrame {
   static std::string orientationLayoutFile(ScreenOrientation o);
   static constexpr const char* kSwitchOn = "open_button.png";
   static constexpr const char* kSwitchOff = "off_button.png";
-  static constexpr const char* kMusic = "sound/background.mp3";
 
-  static constexpr int TEXT_TITLE = 9;
-  static constexpr int TEXT_HINTS = 10;
-  static constexpr int TEXT_MUSIC = 11;
-  static constexpr int TEXT_LEFT = 13;
-  static constexpr int TEXT_ORIENTATION = 14;
-  static constexpr int TEXT_AUTO = 15;
-  static constexpr int TEXT_LANDSCAPE = 16;
-  static constexpr int TEXT_PORTRAIT = 17;
-  static constexpr int TEXT_STATISTICS = 18;
-  static constexpr int TEXT_AUTO_COLLECT = 19;
-  static constexpr int TEXT_ERROR_TIPS = 138;
-  static constexpr int TEXT_SOLVER = 196;
   // Kept between an orientation box's word and the next box.
   static constexpr float CAPTION_GAP = 8.0f;
   // Kept between a box's word and the row's rounded end, and at least

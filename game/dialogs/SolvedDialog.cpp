@@ -20,13 +20,13 @@ bool SolvedDialog::init(ScreenOrientation o) {
   open();
   engine::ui::Widget* back = panel();
   if (auto* title = engine::ui::childByName<engine::ui::Text>(back, "title")) {
-    title->setString(languageText(TEXT_TITLE));
+    title->setString(languageText(textid::SOLVED_TITLE));
   }
   if (auto* text = engine::ui::childByName<engine::ui::Text>(back, "text")) {
-    text->setString(languageText(TEXT_NOT_COUNTED));
+    text->setString(languageText(textid::SOLVED_NOT_COUNTED));
   }
-  wireButton(back, "btn_new", "Label", TEXT_NEW_GAME, [this](engine::Ref* s, TouchEventType t) { newgameTouch(s, t); });
-  wireButton(back, "btn_replay", "Label", TEXT_REPLAY,
+  wireButton(back, "btn_new", "Label", textid::WIN_NEW_GAME, [this](engine::Ref* s, TouchEventType t) { newgameTouch(s, t); });
+  wireButton(back, "btn_replay", "Label", textid::REPLAY,
              [this](engine::Ref* s, TouchEventType t) { replayTouch(s, t); });
   return true;
 }

@@ -17,10 +17,6 @@ class SolvedDialog : public DialogFrame {
 
   static constexpr const char* kName = "SolvedDialog";
   static constexpr const char* kLayoutFile = "GameScene/Solved.csb";
-  static constexpr int TEXT_TITLE = 200;
-  static constexpr int TEXT_NOT_COUNTED = 201;
-  static constexpr int TEXT_NEW_GAME = 22;
-  static constexpr int TEXT_REPLAY = 52;
 
  protected:
   SolvedDialog() = default;

@@ -45,13 +45,13 @@ bool StartOpitionDialog::init(ScreenOrientation o, Operate_Mode mode) {
     int text;
     TouchCallback handler;
   } buttons[] = {
-      {"btn_start", TEXT_NEW_DEAL,
+      {"btn_start", textid::OPTION_NEW_DEAL,
        [this](engine::Ref* sender, engine::ui::TouchEventType type) { OneGameTouch(sender, type); }},
-      {"btn_replay", TEXT_REPLAY,
+      {"btn_replay", textid::REPLAY,
        [this](engine::Ref* sender, engine::ui::TouchEventType type) { replayTouch(sender, type); }},
-      {"btn_choose", TEXT_CHOOSE_DEAL,
+      {"btn_choose", textid::OPTION_CHOOSE_DEAL,
        [this](engine::Ref* sender, engine::ui::TouchEventType type) { chooseTouch(sender, type); }},
-      {"btn_solve", TEXT_SOLVE,
+      {"btn_solve", textid::OPTION_SOLVE,
        [this](engine::Ref* sender, engine::ui::TouchEventType type) { solveTouch(sender, type); }},
   };
   for (const auto& b : buttons) {
@@ -75,7 +75,7 @@ bool StartOpitionDialog::popUpAnchor(engine::Vec2& worldPoint) const {
 void StartOpitionDialog::updataSolveButton() {
   if (solveButton == nullptr) return;
   const GameScene* t = table();
-  const int state = t != nullptr && t->gameState == GameScene::STATE_PLAYING && !t->autoSolving ? 1 : 0;
+  const int state = t != nullptr && t->gameState == GameScene::STATE_PLAYING && !t->solve.autoSolving ? 1 : 0;
   // Greyed, it looks again now and then (a deal lands under the open
   // options); lit, it has nothing to wait for, and the frame loop may sleep.
   if (state == 0 && !isScheduled(kSolveCheckKey)) {
@@ -136,5 +136,5 @@ void StartOpitionDialog::solveTouch(engine::Ref*, engine::ui::TouchEventType typ
   GameScene* t = table();
   if (scene == nullptr || t == nullptr) return;
   if (engine::Node* dialog = scene->getChildByName("StartOpitionDialog")) dialog->removeFromParent();
-  t->solveFromHere();
+  t->solve.solveFromHere();
 }

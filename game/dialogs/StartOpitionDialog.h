@@ -28,10 +28,6 @@ class StartOpitionDialog : public DialogFrame {
   Operate_Mode getOperateMode() const { return operateMode; }
   static std::string layoutFile(ScreenOrientation o, Operate_Mode mode);
 
-  static constexpr int TEXT_NEW_DEAL = 131;
-  static constexpr int TEXT_REPLAY = 52;
-  static constexpr int TEXT_CHOOSE_DEAL = 235;
-  static constexpr int TEXT_SOLVE = 236;
   // Units kept free between a caption and each end of its pill.
   static constexpr float CAPTION_MARGIN = 16.0f;
   static constexpr const char* kSolveFrame = "btn_blue.png";

@@ -48,9 +48,9 @@ bool StatisticsDialog::init(ScreenOrientation o, bool openedFromSettings) {
   if (auto* close = engine::ui::seekByName<engine::ui::Button>(head, "btn_close")) {
     close->addTouchEventListener([this](engine::Ref* s, TouchEventType t) { closeTouch(s, t); });
   }
-  wireButton(page, "btn_reset", "Label", TEXT_RESET, [this](engine::Ref* s, TouchEventType t) { resetTouch(s, t); });
-  wireButton(page, "btn_ok", "Label", TEXT_OK, [this](engine::Ref* s, TouchEventType t) { closeTouch(s, t); });
-  if (auto* title = childByName<engine::ui::Text>(head, "title")) title->setString(languageText(TEXT_TITLE));
+  wireButton(page, "btn_reset", "Label", textid::RESET, [this](engine::Ref* s, TouchEventType t) { resetTouch(s, t); });
+  wireButton(page, "btn_ok", "Label", textid::STATS_OK, [this](engine::Ref* s, TouchEventType t) { closeTouch(s, t); });
+  if (auto* title = childByName<engine::ui::Text>(head, "title")) title->setString(languageText(textid::STATS_TITLE));
   engine::Node* listBack = page != nullptr ? page->getChildByName("list_back") : nullptr;
   if (auto* list = childByName<engine::ui::ListView>(listBack, "list")) {
     list->setScrollBarEnabled(false);
@@ -89,15 +89,15 @@ void StatisticsDialog::setData(engine::ui::ListView* list) {
     int textId;
     std::string value;
   } rows[] = {
-      {TEXT_GAMES, count(user->gameTimes)},
-      {TEXT_WINS, count(user->winTimes)},
-      {TEXT_STREAK, count(user->winStreak)},
-      {TEXT_BEST_STREAK, count(user->bestWinStreak)},
-      {TEXT_RATE, winRateText(user->gameTimes, user->winTimes)},
-      {TEXT_BEST_STEP, count(user->bestStep)},
-      {TEXT_BEST_TIME, GameScene::formatGameTime(user->bestTime)},
-      {TEXT_BEST_SCORE, count(user->bestScore)},
-      {TEXT_TOTAL_SCORE, count(user->totalScore)},
+      {textid::STATS_GAMES, count(user->gameTimes)},
+      {textid::STATS_WINS, count(user->winTimes)},
+      {textid::STATS_STREAK, count(user->winStreak)},
+      {textid::STATS_BEST_STREAK, count(user->bestWinStreak)},
+      {textid::STATS_RATE, winRateText(user->gameTimes, user->winTimes)},
+      {textid::STATS_BEST_STEP, count(user->bestStep)},
+      {textid::STATS_BEST_TIME, GameScene::formatGameTime(user->bestTime)},
+      {textid::STATS_BEST_SCORE, count(user->bestScore)},
+      {textid::STATS_TOTAL_SCORE, count(user->totalScore)},
   };
   for (const auto& row : rows) {
     Widget* item = model->clone();

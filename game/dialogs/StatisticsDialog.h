@@ -40,18 +40,6 @@ class StatisticsDialog : public DialogFrame {
   static std::string layoutFile(ScreenOrientation o);
   static std::string rowLayoutFile(ScreenOrientation o);
 
-  static constexpr int TEXT_TITLE = 70;
-  static constexpr int TEXT_GAMES = 71;
-  static constexpr int TEXT_WINS = 72;
-  static constexpr int TEXT_STREAK = 73;
-  static constexpr int TEXT_RATE = 74;
-  static constexpr int TEXT_BEST_STEP = 75;
-  static constexpr int TEXT_BEST_TIME = 76;
-  static constexpr int TEXT_BEST_SCORE = 77;
-  static constexpr int TEXT_TOTAL_SCORE = 78;
-  static constexpr int TEXT_RESET = 79;
-  static constexpr int TEXT_OK = 80;
-  static constexpr int TEXT_BEST_STREAK = 82;
   // Room under the two buttons, and the gap between them and the list (a
   // portrait page leaves more); a short window gives them up first
   // (DialogFrame::fitPageList).

@@ -25,6 +25,7 @@
 #include "game/dialogs/RemoveDialog.h"
 #include "game/host/HostBridge.h"
 #include "game/table/GameScene.h"
+#include "game/data/AssetNames.h"
 
 using engine::ui::ImageView;
 using engine::ui::ListView;
@@ -91,7 +92,7 @@ bool StyleDialog::init(ScreenOrientation o) {
   if (!loadLayout(layoutFile(orientation))) return true;  // an empty page
   Widget* back = panel();
   Widget* head = childByName<Widget>(back, "head");
-  if (auto* title = childByName<engine::ui::Text>(head, "title")) title->setString(languageText(TEXT_TITLE));
+  if (auto* title = childByName<engine::ui::Text>(head, "title")) title->setString(languageText(textid::THEMES));
   if (auto* close = childByName<engine::ui::Button>(head, "btn_close")) {
     close->addTouchEventListener([this](engine::Ref* sender, TouchEventType type) { closeTouch(sender, type); });
   }
@@ -244,7 +245,7 @@ void StyleDialog::addRowItem(ListView* list, Widget* model, const std::string& f
 void StyleDialog::initFrontStyle(Widget* page) {
   ListView* list = pageList(page);
   if (list == nullptr) return;
-  fillTitle(page, TEXT_FACES, false);
+  fillTitle(page, textid::STYLE_FACES, false);
   Widget* model = newItem();
   if (model == nullptr) return;
   const Card_Style current = UserData::getInstance()->cardStyle;
@@ -259,7 +260,7 @@ void StyleDialog::initFrontStyle(Widget* page) {
 void StyleDialog::initCardBackStyle(Widget* page) {
   ListView* list = pageList(page);
   if (list == nullptr) return;
-  fillTitle(page, TEXT_BACKS, true);
+  fillTitle(page, textid::STYLE_BACKS, true);
   Widget* model = newItem();
   if (model == nullptr) return;
   const Cardback_Style current = UserData::getInstance()->cardBackStyle;
@@ -277,7 +278,7 @@ void StyleDialog::initBackStyle(Widget* page) {
   ListView* list = pageList(page);
   if (list == nullptr) return;
   list->removeAllItems();
-  fillTitle(page, TEXT_BACKGROUNDS, true);
+  fillTitle(page, textid::STYLE_BACKGROUNDS, true);
   Widget* model = newItem();
   if (model == nullptr) return;
   UserData* user = UserData::getInstance();
@@ -366,7 +367,7 @@ void StyleDialog::cardbackStyleTouch(engine::Ref* sender, TouchEventType type) {
   const csvCardBack_s* row = swCsvMgr::GetInst()->GetCsvCardBack()->getCsvById(chosen);
   if (row == nullptr) return;
   if (const long long missing = winsMissing(row->unlockWins); missing > 0) {
-    addTips(formatCount(countedText(TEXT_LOCKED, missing), missing));
+    addTips(formatCount(countedText(textid::STYLE_LOCKED, missing), missing));
     return;
   }
   selectOnly(backPage, picture);
@@ -384,7 +385,7 @@ void StyleDialog::desktopStyleTouch(engine::Ref* sender, TouchEventType type) {
     const csvDesktop_s* row = swCsvMgr::GetInst()->GetCsvDesktop()->getCsvByID(tag);
     if (row == nullptr) return;
     if (const long long missing = winsMissing(row->unlockWins); missing > 0) {
-      addTips(formatCount(countedText(TEXT_LOCKED, missing), missing));
+      addTips(formatCount(countedText(textid::STYLE_LOCKED, missing), missing));
       return;
     }
     selectOnly(backgroundPage, picture);
@@ -410,7 +411,7 @@ void StyleDialog::addButtonTouch(engine::Ref*, TouchEventType type) {
   if (!released(type)) return;
   const int n = UserData::getInstance()->addCustomBack();
   if (n == 0) {
-    addTips(languageText(TEXT_PHOTOS_FULL));
+    addTips(languageText(textid::PHOTOS_FULL));
     return;
   }
   host::getImageByPhote(customBackPath(n));
@@ -455,7 +456,7 @@ void StyleDialog::addTips(std::string text) {
     lockTip = nullptr;
   }
   engine::Scene* scene = runningScene();
-  Widget* tip = engine::ui::LayoutLoader::createNodeWithFile(kLockTipLayout);
+  Widget* tip = engine::ui::LayoutLoader::createNodeWithFile(asset::LOCK_TIPS_LAYOUT);
   if (scene == nullptr || tip == nullptr) return;
   auto* label = childByName<engine::ui::Text>(tip, "text");
   if (label != nullptr) {
@@ -463,7 +464,7 @@ void StyleDialog::addTips(std::string text) {
     label->setTextHorizontalAlignment(engine::TextHAlign::Center);
   }
   const engine::Size win = winSize();
-  if (auto* back = childByName<Widget>(tip, "back")) GameScene::wrapTips(tip, win.width, back->getContentSize().height);
+  if (auto* back = childByName<Widget>(tip, "back")) FloatingTips::wrap(tip, win.width, back->getContentSize().height);
   scene->addChild(tip);
   tip->setPosition(win.width / 2, win.height / 2);
   engine::ui::cascadeOpacity(tip);

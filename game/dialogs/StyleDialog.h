@@ -63,14 +63,7 @@ class StyleDialog : public DialogFrame {
   static std::string layoutFile(ScreenOrientation o);
   static std::string pageLayoutFile(ScreenOrientation o);
   static constexpr const char* kItemLayout = "GameScene/theme_item.csb";
-  static constexpr const char* kLockTipLayout = "GameScene/lock_tips.csb";
 
-  static constexpr int TEXT_TITLE = 8;
-  static constexpr int TEXT_FACES = 40;
-  static constexpr int TEXT_BACKS = 41;
-  static constexpr int TEXT_BACKGROUNDS = 42;
-  static constexpr int TEXT_LOCKED = 43;
-  static constexpr int TEXT_PHOTOS_FULL = 110;
   static constexpr int CUSTOM_SLOTS = 10;
   // Photo items carry their slot plus this; the background table stays below it.
   static constexpr int CUSTOM_TAG_BASE = 100;

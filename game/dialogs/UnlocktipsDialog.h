@@ -15,9 +15,6 @@ class UnlocktipsDialog : public DialogFrame {
   void useTouch(engine::Ref* sender, engine::ui::TouchEventType type);
 
   static constexpr const char* kLayoutFile = "GameScene/unlock.csb";
-  static constexpr int TEXT_NEWS = 60;
-  static constexpr int TEXT_LATER = 61;
-  static constexpr int TEXT_OPEN = 62;
 
  protected:
   UnlocktipsDialog() = default;

@@ -95,9 +95,4 @@ int getNum() { return HostBridge::getInstance().callInt(kAppWallClass, "getNum",
 
 void IntentActivity() { HostBridge::getInstance().call(kAppWallClass, "IntentActivity", "()V"); }
 
-bool deviceLanguageIsChinese() {
-  const std::string& code = HostBridge::getInstance().getDeviceLanguage();
-  return code.rfind("zh", 0) == 0;
-}
-
 }  // namespace host

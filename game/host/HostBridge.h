@@ -85,6 +85,4 @@ bool importPhoto(const std::string& path);      // "(Ljava/lang/String;)I"
 int getNum();                                // app wall, "()I"
 void IntentActivity();                       // app wall, "()V"
 
-bool deviceLanguageIsChinese();
-
 }  // namespace host

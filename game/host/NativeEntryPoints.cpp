@@ -3,14 +3,11 @@
 #include "engine/actions/CallFunc.h"
 #include "engine/actions/DelayTime.h"
 #include "engine/actions/Sequence.h"
+#include "engine/app/Application.h"
 #include "engine/app/SceneManager.h"
 #include "engine/resources/FileUtils.h"
 #include "engine/scene/Scene.h"
 #include "engine/storage/SettingsStore.h"
-#include "game/dialogs/DialogFrame.h"
-#include "game/dialogs/ExitDialog.h"
-#include "game/dialogs/LoadingScene.h"
-#include "game/dialogs/StyleDialog.h"
 #include "game/host/HostBridge.h"
 #include "game/record/UserData.h"
 #include "game/table/GameScene.h"
@@ -22,16 +19,7 @@ engine::Scene* runningScene() { return engine::SceneManager::getInstance().getRu
 
 GameScene* tableIn(engine::Scene* scene) { return dynamic_cast<GameScene*>(scene->getChildByName("GameScene")); }
 
-// An orientation from outside, as the game's enumeration holds it: a value
-// it has no name for would not even be a valid enumerator.
-ScreenOrientation knownOrientation(int value, ScreenOrientation otherwise) {
-  switch (value) {
-    case SCREEN_LANDSCAPE: return SCREEN_LANDSCAPE;
-    case SCREEN_PORTRAIT: return SCREEN_PORTRAIT;
-    case SCREEN_AUTO: return SCREEN_AUTO;
-    default: return otherwise;
-  }
-}
+GameShell* shell() { return dynamic_cast<GameShell*>(engine::Application::getInstance()); }
 
 // The full-screen advertisement's follow-up runs from the action system, a
 // frame after the host's call.
@@ -40,19 +28,8 @@ constexpr float kAdvertFollowUpDelay = 0.01f;
 }  // namespace
 
 void Gameexit(int orientation) {
-  engine::Scene* scene = runningScene();
-  if (scene == nullptr) return;
-  if (engine::Node* open = scene->getChildByName("ExitDialog")) {
-    if (auto* dialog = dynamic_cast<DialogFrame*>(open)) {
-      dialog->animationClose();
-    } else {
-      open->removeFromParent();
-    }
-    return;
-  }
-  const engine::Size win = engine::SceneManager::getInstance().getWinSize();
-  const ScreenOrientation shape = win.width > win.height ? SCREEN_LANDSCAPE : SCREEN_PORTRAIT;
-  if (ExitDialog* dialog = ExitDialog::create(knownOrientation(orientation, shape))) scene->addChild(dialog);
+  if (runningScene() == nullptr) return;
+  if (GameShell* game = shell()) game->exitRequested(orientation);
 }
 
 void ImageByPhoteComplete(const std::string& path) {
@@ -73,8 +50,7 @@ void applyPickedPhoto(const std::string& path) {
   }
   user->setDesktopBackStyle(9);
   GameScene::showlog("isFileExist");
-  if (auto* table = dynamic_cast<GameScene*>(scene->getChildByName("GameScene"))) table->setBackTex(path);
-  if (auto* styles = dynamic_cast<StyleDialog*>(scene->getChildByName("StyleDialog"))) styles->initBackStyle();
+  if (GameScene* table = tableIn(scene)) table->showPickedPhoto(path);
 }
 
 void BannerShow(float bannerHeightPx) {
@@ -112,21 +88,8 @@ void FullAdvFun(int what) {
 }
 
 void GameShow() {
-  engine::Scene* scene = runningScene();
-  if (scene == nullptr) return;
-  // The splash has already handed over: a second table would stack two games.
-  if (tableIn(scene) != nullptr) {
-    GameScene::showlog("GameShow: the table is already shown");
-    return;
-  }
-  if (engine::Node* loading = scene->getChildByName("LoadingScene")) {
-    // Cut short, the splash still hands over everything the table draws with.
-    if (auto* splash = dynamic_cast<LoadingScene*>(loading)) splash->finishLoading();
-    loading->removeFromParent();
-  }
-  const int stored = engine::SettingsStore::getInstance().getIntegerForKey("screen_oritation_type", 3);
-  GameScene* table = GameScene::create(knownOrientation(stored, SCREEN_AUTO), UserData::getInstance()->operateMode);
-  if (table != nullptr) scene->addChild(table);
+  if (runningScene() == nullptr) return;
+  if (GameShell* game = shell()) game->showTable();
 }
 
 }  // namespace host

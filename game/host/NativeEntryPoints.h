@@ -19,4 +19,19 @@ void GameShow();
 // lists it. Also the handler of the "ImagePickerEvent" custom event.
 void applyPickedPhoto(const std::string& path);
 
+// What the entry points ask of the game beyond the table, whose scene and
+// dialogs the application owns: the running application implements it.
+class GameShell {
+ public:
+  // Opens the exit dialog for the orientation the host gives (the window's
+  // shape for one the game has no name for), or closes an open one with its
+  // animation.
+  virtual void exitRequested(int orientation) = 0;
+  // Cuts the splash short and brings the table; nothing once it is up.
+  virtual void showTable() = 0;
+
+ protected:
+  ~GameShell() = default;
+};
+
 }  // namespace host

@@ -1,22 +1,18 @@
 #include "game/record/UserData.h"
 
-#include <atomic>
-#include <utility>
+#include <array>
+#include <type_traits>
 
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/Log.h"
 #include "engine/resources/FileUtils.h"
-#include "engine/storage/SettingsBatch.h"
 #include "engine/storage/SettingsStore.h"
-#include "engine/tasks/TaskPool.h"
+#include "game/record/SaveQueue.h"
 
 namespace {
 
 UserData* instance = nullptr;
 UserData::Clock currentClock = [] { return std::time(nullptr); };
-
-// Record batches committed on the saved-game queue that have not landed yet.
-std::atomic<int> queuedBatches{0};
 
 engine::SettingsStore& store() { return engine::SettingsStore::getInstance(); }
 
@@ -67,8 +63,8 @@ namespace {
 
 // One line for a stored value the record had to replace.
 template <typename Enum>
-Enum checkedEnum(const char* key, Enum (*of)(int)) {
-  const int stored = store().getIntegerForKey(key, 3);
+Enum checkedEnum(const char* key, int fallback, Enum (*of)(int)) {
+  const int stored = store().getIntegerForKey(key, fallback);
   const Enum value = of(stored);
   if (static_cast<int>(value) != stored) {
     engine::logWarning("UserData: the stored \"%s\" is %d, out of range; reading %d", key, stored,
@@ -77,82 +73,93 @@ Enum checkedEnum(const char* key, Enum (*of)(int)) {
   return value;
 }
 
+using Type = UserData::KeyType;
+using U = UserData;
+
+// In the order init reads them.
+const std::array<UserData::Key, 24> kKeys{{
+    {"music_switch", Type::Bool, 1, &U::musicSwitch},
+    {"tips_switch", Type::Bool, 1, &U::tipsSwitch},
+    {"auto_compelete_switch", Type::Bool, 1, &U::autoCompeleteSwitch},
+    {"error_tips_switch", Type::Bool, 1, &U::errorTipsSwitch},
+    {"solver_switch", Type::Bool, 1, &U::solverSwitch},
+    {"prop_num", Type::Counter, 5, &U::propNum},
+    {"game_times", Type::Counter, 0, &U::gameTimes},
+    {"win_times", Type::Counter, 0, &U::winTimes},
+    {"forever_win_times", Type::Counter, 0, &U::foreverWinTimes},
+    {"win_streak", Type::Counter, 0, &U::winStreak},
+    {"best_step", Type::Counter, 0, &U::bestStep},
+    {"best_time", Type::Counter, 0, &U::bestTime},
+    {"best_score", Type::Counter, 0, &U::bestScore},
+    {"total_score", Type::Counter, 0, &U::totalScore},
+    {"last_win_streak", Type::Counter, 0, &U::bestWinStreak},
+    {"today_best_score", Type::Counter, 0, &U::todayBestScore},
+    {"last_login_time", Type::Time, 0, &U::lastLoginTime},
+    {"refresh_win_time", Type::Counter, 0, &U::refreshWinTimes},
+    {"custom_back_index", Type::Counter, 0, &U::customBack},
+    {"screen_oritation_type", Type::Orientation, SCREEN_AUTO, &U::orientationType},
+    {"operate_mode", Type::Hand, OPERATE_RIGHT, &U::operateMode},
+    {"card_style", Type::Style, 1, &U::cardStyle},
+    {"cardback_style", Type::Style, 1, &U::cardBackStyle},
+    {"deskback_style", Type::Style, 1, &U::desktopBackStyle},
+}};
+
 }  // namespace
 
-void UserData::beginBatch(engine::SettingsBatch* batch) {
-  batch_ = batch;
-  batched_ = false;
-}
+std::span<const UserData::Key> UserData::keys() { return kKeys; }
 
-bool UserData::endBatch() {
-  batch_ = nullptr;
-  return std::exchange(batched_, false);
-}
-
-void UserData::commitQueued(engine::SettingsBatch batch) {
-  queuedBatches.fetch_add(1);
-  engine::TaskPool::getInstance().enqueue([batch = std::move(batch)] {
-    engine::SettingsStore::getInstance().commit(batch);
-    queuedBatches.fetch_sub(1);
-  });
-}
-
-void UserData::writeInteger(const char* key, int value) {
-  if (batch_ != nullptr) {
-    batch_->setIntegerForKey(key, value);
-    batched_ = true;
-  } else if (queuedBatches.load() > 0) {
-    engine::SettingsBatch one;
-    one.setIntegerForKey(key, value);
-    commitQueued(std::move(one));
-  } else {
-    store().setIntegerForKey(key, value);
+void UserData::read(const Key& k) {
+  switch (k.type) {
+    case KeyType::Bool:
+      this->*std::get<bool U::*>(k.member) = store().getBoolForKey(k.key, k.fallback != 0);
+      break;
+    case KeyType::Counter:
+      this->*std::get<uint64_t U::*>(k.member) = readCounter(k.key, static_cast<uint64_t>(k.fallback));
+      break;
+    case KeyType::Time:
+      this->*std::get<uint64_t U::*>(k.member) = readTime(k.key);
+      break;
+    case KeyType::Orientation:
+      this->*std::get<ScreenOrientation U::*>(k.member) = checkedEnum(k.key, k.fallback, &UserData::orientationOf);
+      break;
+    case KeyType::Hand:
+      this->*std::get<Operate_Mode U::*>(k.member) = checkedEnum(k.key, k.fallback, &UserData::operateModeOf);
+      break;
+    case KeyType::Style:
+      this->*std::get<int U::*>(k.member) = store().getIntegerForKey(k.key, k.fallback);
+      break;
   }
 }
 
-void UserData::writeBool(const char* key, bool value) {
-  if (batch_ != nullptr) {
-    batch_->setBoolForKey(key, value);
-    batched_ = true;
-  } else if (queuedBatches.load() > 0) {
-    engine::SettingsBatch one;
-    one.setBoolForKey(key, value);
-    commitQueued(std::move(one));
-  } else {
-    store().setBoolForKey(key, value);
-  }
+void UserData::write(const Key& k) {
+  std::visit(
+      [this, &k](auto member) {
+        const auto value = this->*member;
+        if constexpr (std::is_same_v<decltype(value), const bool>) {
+          SaveQueue::writeBool(k.key, value);
+        } else if constexpr (std::is_same_v<decltype(value), const uint64_t>) {
+          SaveQueue::writeInteger(k.key, static_cast<int>(static_cast<uint32_t>(value)));
+        } else {
+          SaveQueue::writeInteger(k.key, static_cast<int>(value));
+        }
+      },
+      k.member);
 }
 
-void UserData::writeCounter(const char* key, uint64_t value) {
-  writeInteger(key, static_cast<int>(static_cast<uint32_t>(value)));
+template <typename T>
+void UserData::set(T UserData::*member, T value) {
+  this->*member = value;
+  for (const Key& k : kKeys) {
+    if (const auto* m = std::get_if<T UserData::*>(&k.member); m != nullptr && *m == member) {
+      write(k);
+      return;
+    }
+  }
 }
 
 bool UserData::init() {
   store().setBoolForKey("_banner_show", false);
-  musicSwitch = store().getBoolForKey("music_switch", true);
-  tipsSwitch = store().getBoolForKey("tips_switch", true);
-  autoCompeleteSwitch = store().getBoolForKey("auto_compelete_switch", true);
-  errorTipsSwitch = store().getBoolForKey("error_tips_switch", true);
-  solverSwitch = store().getBoolForKey("solver_switch", true);
-  propNum = readCounter("prop_num", 5);
-  gameTimes = readCounter("game_times", 0);
-  winTimes = readCounter("win_times", 0);
-  foreverWinTimes = readCounter("forever_win_times", 0);
-  winStreak = readCounter("win_streak", 0);
-  bestStep = readCounter("best_step", 0);
-  bestTime = readCounter("best_time", 0);
-  bestScore = readCounter("best_score", 0);
-  totalScore = readCounter("total_score", 0);
-  bestWinStreak = readCounter("last_win_streak", 0);
-  todayBestScore = readCounter("today_best_score", 0);
-  lastLoginTime = readTime("last_login_time");
-  refreshWinTimes = readCounter("refresh_win_time", 0);
-  customBack = readCounter("custom_back_index", 0);
-  orientationType = checkedEnum("screen_oritation_type", &UserData::orientationOf);
-  operateMode = checkedEnum("operate_mode", &UserData::operateModeOf);
-  cardStyle = store().getIntegerForKey("card_style", 1);
-  cardBackStyle = store().getIntegerForKey("cardback_style", 1);
-  desktopBackStyle = store().getIntegerForKey("deskback_style", 1);
+  for (const Key& k : kKeys) read(k);
 
   const auto now = static_cast<uint64_t>(currentClock());
   if (lastLoginTime != 0 && !sameDay(lastLoginTime, now)) setTodayBestScore(0);
@@ -181,71 +188,30 @@ uint64_t UserData::getTodayBestScore() {
   return todayBestScore;
 }
 
-void UserData::setMusicSwitch(bool on) {
-  musicSwitch = on;
-  writeBool("music_switch", on);
-}
-void UserData::setTipsSwitch(bool on) {
-  tipsSwitch = on;
-  writeBool("tips_switch", on);
-}
-void UserData::setAutoCompeleteSwitch(bool on) {
-  autoCompeleteSwitch = on;
-  writeBool("auto_compelete_switch", on);
-}
-void UserData::setErrortipsSwitch(bool on) {
-  errorTipsSwitch = on;
-  writeBool("error_tips_switch", on);
-}
-void UserData::setSolverSwitch(bool on) {
-  solverSwitch = on;
-  store().setBoolForKey("solver_switch", on);
-}
-void UserData::setPropNum(uint64_t n) {
-  propNum = n > MAX_PROP_NUM ? MAX_PROP_NUM : n;
-  writeCounter("prop_num", propNum);
-}
-
-#define USERDATA_COUNTER_SETTER(name, member, key) \
-  void UserData::name(uint64_t n) {                \
-    member = n;                                    \
-    writeCounter(key, member);                     \
-  }
-USERDATA_COUNTER_SETTER(setGameTimes, gameTimes, "game_times")
-USERDATA_COUNTER_SETTER(setWinTimes, winTimes, "win_times")
-USERDATA_COUNTER_SETTER(setWinStreak, winStreak, "win_streak")
-USERDATA_COUNTER_SETTER(setBestTime, bestTime, "best_time")
-USERDATA_COUNTER_SETTER(setBestStep, bestStep, "best_step")
-USERDATA_COUNTER_SETTER(setBestScore, bestScore, "best_score")
-USERDATA_COUNTER_SETTER(setTotalScore, totalScore, "total_score")
-USERDATA_COUNTER_SETTER(setBestWinStreak, bestWinStreak, "last_win_streak")
-USERDATA_COUNTER_SETTER(setForeverWinTimes, foreverWinTimes, "forever_win_times")
-USERDATA_COUNTER_SETTER(setRefreshWinTimes, refreshWinTimes, "refresh_win_time")
-USERDATA_COUNTER_SETTER(setTodayBestScore, todayBestScore, "today_best_score")
-USERDATA_COUNTER_SETTER(setLastLoginTime, lastLoginTime, "last_login_time")
-USERDATA_COUNTER_SETTER(setCustomBack, customBack, "custom_back_index")
-#undef USERDATA_COUNTER_SETTER
-
-void UserData::setOrientationType(ScreenOrientation o) {
-  orientationType = o;
-  writeInteger("screen_oritation_type", o);
-}
-void UserData::setOperateMode(Operate_Mode m) {
-  operateMode = m;
-  writeInteger("operate_mode", m);
-}
-void UserData::setCardStyle(Card_Style s) {
-  cardStyle = s;
-  writeInteger("card_style", s);
-}
-void UserData::setCardBackStyle(Cardback_Style s) {
-  cardBackStyle = s;
-  writeInteger("cardback_style", s);
-}
-void UserData::setDesktopBackStyle(DesktopBack_Style s) {
-  desktopBackStyle = s;
-  writeInteger("deskback_style", s);
-}
+void UserData::setMusicSwitch(bool on) { set(&U::musicSwitch, on); }
+void UserData::setTipsSwitch(bool on) { set(&U::tipsSwitch, on); }
+void UserData::setAutoCompeleteSwitch(bool on) { set(&U::autoCompeleteSwitch, on); }
+void UserData::setErrortipsSwitch(bool on) { set(&U::errorTipsSwitch, on); }
+void UserData::setSolverSwitch(bool on) { set(&U::solverSwitch, on); }
+void UserData::setPropNum(uint64_t n) { set(&U::propNum, n > MAX_PROP_NUM ? uint64_t{MAX_PROP_NUM} : n); }
+void UserData::setGameTimes(uint64_t n) { set(&U::gameTimes, n); }
+void UserData::setWinTimes(uint64_t n) { set(&U::winTimes, n); }
+void UserData::setWinStreak(uint64_t n) { set(&U::winStreak, n); }
+void UserData::setBestTime(uint64_t n) { set(&U::bestTime, n); }
+void UserData::setBestStep(uint64_t n) { set(&U::bestStep, n); }
+void UserData::setBestScore(uint64_t n) { set(&U::bestScore, n); }
+void UserData::setTotalScore(uint64_t n) { set(&U::totalScore, n); }
+void UserData::setBestWinStreak(uint64_t n) { set(&U::bestWinStreak, n); }
+void UserData::setForeverWinTimes(uint64_t n) { set(&U::foreverWinTimes, n); }
+void UserData::setRefreshWinTimes(uint64_t n) { set(&U::refreshWinTimes, n); }
+void UserData::setTodayBestScore(uint64_t n) { set(&U::todayBestScore, n); }
+void UserData::setLastLoginTime(uint64_t t) { set(&U::lastLoginTime, t); }
+void UserData::setCustomBack(uint64_t n) { set(&U::customBack, n); }
+void UserData::setOrientationType(ScreenOrientation o) { set(&U::orientationType, o); }
+void UserData::setOperateMode(Operate_Mode m) { set(&U::operateMode, m); }
+void UserData::setCardStyle(Card_Style s) { set(&U::cardStyle, s); }
+void UserData::setCardBackStyle(Cardback_Style s) { set(&U::cardBackStyle, s); }
+void UserData::setDesktopBackStyle(DesktopBack_Style s) { set(&U::desktopBackStyle, s); }
 
 int UserData::addCustomBack() {
   auto& files = engine::FileUtils::getInstance();

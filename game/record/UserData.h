@@ -2,11 +2,9 @@
 
 #include <cstdint>
 #include <ctime>
+#include <span>
 #include <string>
-
-namespace engine {
-class SettingsBatch;
-}
+#include <variant>
 
 // Screen orientation and handedness as the player chose them.
 enum ScreenOrientation { SCREEN_LANDSCAPE = 1, SCREEN_PORTRAIT = 2, SCREEN_AUTO = 3 };
@@ -16,12 +14,31 @@ using Cardback_Style = int;
 using DesktopBack_Style = int;
 
 // The player's settings and statistics, mirrored key by key into the settings
-// store: every setter writes its key at once, so the store is always current.
-// Members are public because their users read them directly.
+// store: every setter writes its key at once (through the SaveQueue, which
+// keeps the writes in order), so the store is always current. Members are
+// public because their users read them directly.
 class UserData {
  public:
   static UserData* getInstance();
   static void destroyInstance();
+
+  // How a key is kept in the store: the switches as booleans, everything
+  // else as a 32-bit int. A counter's 64 bits go in as their low 32 and a
+  // negative one reads as its default; a time reads back zero-extended; an
+  // orientation or hand outside its enumeration reads as the default.
+  enum class KeyType { Bool, Counter, Time, Orientation, Hand, Style };
+  // One key of the record and the member that mirrors it. The table of them
+  // is the record's only spelling of its keys: init reads through it, every
+  // setter writes through it, and docs/settings-store.md lists it.
+  struct Key {
+    const char* key;
+    KeyType type;
+    int fallback;
+    std::variant<bool UserData::*, uint64_t UserData::*, ScreenOrientation UserData::*, Operate_Mode UserData::*,
+                 int UserData::*>
+        member;
+  };
+  static std::span<const Key> keys();
 
   bool init();
 
@@ -67,17 +84,6 @@ class UserData {
   void playBackgroundSound(const std::string& path);
   void stopBackgroundSound();
 
-  // Until endBatch(), the setters add their writes to `batch` instead of
-  // committing each one (the members change at once, as always), so the
-  // caller can commit them in one transaction with what belongs to them.
-  // endBatch() says whether any write went into the batch.
-  void beginBatch(engine::SettingsBatch* batch);
-  bool endBatch();
-  // Commits a batch holding record writes on the saved-game queue. Until it
-  // has landed, the setters' own writes queue behind it instead of going
-  // straight to the store, so an older value never lands over a newer one.
-  static void commitQueued(engine::SettingsBatch batch);
-
   // Stored values outside their enumeration read as the default (3); init
   // names such a key in one log line.
   static ScreenOrientation orientationOf(int stored);
@@ -117,10 +123,9 @@ class UserData {
  private:
   UserData() = default;
   static bool sameDay(uint64_t a, uint64_t b);
-  void writeCounter(const char* key, uint64_t value);
-  void writeInteger(const char* key, int value);
-  void writeBool(const char* key, bool value);
-
-  engine::SettingsBatch* batch_ = nullptr;
-  bool batched_ = false;
+  // The member changed and its key written.
+  template <typename T>
+  void set(T UserData::*member, T value);
+  void read(const Key& key);
+  void write(const Key& key);
 };

@@ -1,5 +1,6 @@
 #include "game/table/NumberedDeal.h"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace numbereddeal {
@@ -34,6 +35,12 @@ std::array<cardrules::Card, 52> dealtOrder(int32_t n) {
     --left;
   }
   return dealt;
+}
+
+std::array<cardrules::Card, 52> deck(int32_t n) {
+  std::array<cardrules::Card, 52> cards = dealtOrder(n);
+  std::reverse(cards.begin(), cards.end());
+  return cards;
 }
 
 }  // namespace numbereddeal

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "game/table/CardRules.h"
+#include "game/card/CardRules.h"
 
 // The classic numbered deals: deal n (1 to 2^31 - 1) is the same layout in
 // every program that follows the numbering, so a deal can be named, shared
@@ -19,5 +19,8 @@ constexpr bool isDealNumber(int64_t n) { return n >= FIRST_DEAL && n <= LAST_DEA
 // column k mod 8, rows top to bottom. Empty cards for a number outside the
 // range.
 std::array<cardrules::Card, 52> dealtOrder(int32_t n);
+// The same cards as the deck a deal takes them from: from its back, so the
+// first card dealt is the last.
+std::array<cardrules::Card, 52> deck(int32_t n);
 
 }  // namespace numbereddeal

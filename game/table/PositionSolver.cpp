@@ -10,6 +10,7 @@
 #include <freecell-solver/fcs_cl.h>
 #include <freecell-solver/fcs_user.h>
 
+#include "game/table/CellNumbers.h"
 #include "game/table/PositionSearch.h"
 
 namespace solver {
@@ -75,10 +76,10 @@ bool same(const Card& a, const Card& b) { return a.face == b.face && a.suit == b
 const Card* topOf(const Position& p, Place kind, int n) {
   switch (kind) {
     case Place::Column:
-      if (n < 1 || n > 8 || p.columns[static_cast<size_t>(n - 1)].empty()) return nullptr;
+      if (!cells::inRange(n, p.columns.size()) || p.columns[static_cast<size_t>(n - 1)].empty()) return nullptr;
       return &p.columns[static_cast<size_t>(n - 1)].back();
     case Place::FreeCell:
-      if (n < 1 || n > 4 || p.freeCells[static_cast<size_t>(n - 1)].face == 0) return nullptr;
+      if (!cells::inRange(n, p.freeCells.size()) || p.freeCells[static_cast<size_t>(n - 1)].face == 0) return nullptr;
       return &p.freeCells[static_cast<size_t>(n - 1)];
     case Place::Foundation:
       return nullptr;  // a foundation's top is no card in the position; see foundationTop
@@ -88,7 +89,7 @@ const Card* topOf(const Position& p, Place kind, int n) {
 
 // The top card of down cell d, which takes suit 5 - d from the Ace up.
 Card foundationTop(const Position& p, int d) {
-  if (d < 1 || d > 4 || p.foundations[static_cast<size_t>(d - 1)] == 0) return Card{};
+  if (!cells::inRange(d, p.foundations.size()) || p.foundations[static_cast<size_t>(d - 1)] == 0) return Card{};
   return Card{p.foundations[static_cast<size_t>(d - 1)], cardrules::suitOfDownCell(d)};
 }
 
@@ -220,8 +221,9 @@ bool apply(Position& p, const Move& move) {
   if (move.count > 1) {
     // A run between columns, as the table moves it: one flight, within the
     // run limit its free cells and other empty columns allow.
-    if (move.fromKind != Place::Column || move.toKind != Place::Column || move.from < 1 || move.from > 8 ||
-        move.to < 1 || move.to > 8 || move.from == move.to) {
+    if (move.fromKind != Place::Column || move.toKind != Place::Column ||
+        !cells::inRange(move.from, p.columns.size()) || !cells::inRange(move.to, p.columns.size()) ||
+        move.from == move.to) {
       return false;
     }
     auto& source = p.columns[static_cast<size_t>(move.from - 1)];
@@ -253,16 +255,16 @@ bool apply(Position& p, const Move& move) {
   }
   switch (move.toKind) {
     case Place::Column: {
-      if (move.to < 1 || move.to > 8 || (move.fromKind == Place::Column && move.from == move.to)) return false;
+      if (!cells::inRange(move.to, p.columns.size()) || (move.fromKind == Place::Column && move.from == move.to)) return false;
       auto& target = p.columns[static_cast<size_t>(move.to - 1)];
       if (!target.empty() && !cardrules::stacksOn(card, target.back())) return false;
       break;
     }
     case Place::FreeCell:
-      if (move.to < 1 || move.to > 4 || p.freeCells[static_cast<size_t>(move.to - 1)].face != 0) return false;
+      if (!cells::inRange(move.to, p.freeCells.size()) || p.freeCells[static_cast<size_t>(move.to - 1)].face != 0) return false;
       break;
     case Place::Foundation:
-      if (move.to < 1 || move.to > 4 ||
+      if (!cells::inRange(move.to, p.foundations.size()) ||
           !cardrules::foundationTakes(move.to, p.foundations[static_cast<size_t>(move.to - 1)], card)) {
         return false;
       }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "game/table/CardRules.h"
+#include "game/card/CardRules.h"
 
 // Whether a FreeCell position can still be won, and how. Freecell Solver's
 // library answers most positions at once with its sequence moves, whose

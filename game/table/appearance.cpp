@@ -3,8 +3,19 @@
 #include "engine/actions/CallFunc.h"
 #include "engine/actions/DelayTime.h"
 #include "engine/actions/Sequence.h"
+#include "engine/app/SceneManager.h"
+#include "engine/scene/Scene.h"
 #include "game/card/Poker.h"
+#include "game/dialogs/StyleDialog.h"
 #include "game/table/GameScene.h"
+
+namespace {
+
+// The host reports a photo from its own call; the picture is loaded from the
+// frame loop a moment later.
+constexpr float kBackTexDelay = 0.01f;
+
+}  // namespace
 
 void GameScene::resetCardStyle(Card_Style s) {
   if (s == cardStyle) return;
@@ -19,14 +30,10 @@ void GameScene::resetCardbackStyle(Cardback_Style s) {
 }
 
 void GameScene::forEachTableCard(const std::function<void(Poker*)>& visit) {
-  for (const auto& cell : moveCells) {
-    for (Poker* card : cell) visit(card);
-  }
-  for (const auto& cell : downCells) {
-    for (Poker* card : cell) visit(card);
-  }
-  for (const auto& cell : helpCells) {
-    for (Poker* card : cell) visit(card);
+  for (const CellGroup* group : {&moveGroup, &downGroup, &helpGroup}) {
+    for (const auto& cell : group->cells) {
+      for (Poker* card : cell) visit(card);
+    }
   }
 }
 
@@ -38,13 +45,19 @@ void GameScene::resetDesktopTexture(std::string name) {
 
 void GameScene::setBackTex(std::string path) {
   backTexture = std::move(path);
-  // The host reports the photo from its own call; the picture is loaded from
-  // the frame loop a moment later.
-  runAction(engine::Sequence::create(engine::DelayTime::create(BACK_TEX_DELAY),
+  runAction(engine::Sequence::create(engine::DelayTime::create(kBackTexDelay),
                                      engine::CallFunc::create([this] { resetBack(); })));
 }
 
 void GameScene::resetBack() {
   if (backImage == nullptr) return;
   applyBackground(backTexture, true);
+}
+
+void GameScene::showPickedPhoto(const std::string& path) {
+  setBackTex(path);
+  engine::Scene* scene = engine::SceneManager::getInstance().getRunningScene();
+  if (auto* styles = scene != nullptr ? dynamic_cast<StyleDialog*>(scene->getChildByName("StyleDialog")) : nullptr) {
+    styles->initBackStyle();
+  }
 }

@@ -6,23 +6,29 @@
 #include "engine/actions/Sequence.h"
 #include "engine/app/SceneManager.h"
 #include "engine/scene/Scene.h"
+#include "game/card/CardRules.h"
 #include "game/card/Poker.h"
+#include "game/data/AssetNames.h"
+#include "game/data/TextIds.h"
 #include "game/dialogs/GameWin.h"
+#include "game/record/SaveQueue.h"
 #include "game/record/UserData.h"
-#include "game/table/CardRules.h"
 #include "game/table/GameScene.h"
 
 namespace {
 
 constexpr float kRewardTipTime = 2.2f;
 constexpr float kCeilingTipDelay = 3.0f;
-constexpr int kPropAwardedText = 115;
-constexpr int kPropCeilingText = 116;
-constexpr const char* kWinSound = "sound/Win.mp3";
 
 }  // namespace
 
-int GameScene::getDownIndex(int32_t suit) { return cardrules::downCellOf(suit); }
+int TableForms::getDownIndex(int32_t suit) { return cardrules::downCellOf(suit); }
+
+void GameScene::autoCollect() {
+  if (!UserData::getInstance()->autoCompeleteSwitch) return;
+  // Solve-from-here's moves were found with this same collection after each.
+  if (Poker* next = getCanDownPoke()) clickDownPoke(next, static_cast<unsigned long>(getDownIndex(next->suit)), false);
+}
 
 bool GameScene::canWin() {
   for (const auto& cell : moveCells) {
@@ -37,9 +43,9 @@ bool GameScene::canWin() {
 Poker* GameScene::getCanDownPoke() {
   auto fits = [this](Poker* card) {
     const int d = getDownIndex(card->suit);
-    if (d == 0 || static_cast<size_t>(d) > downCells.size()) return false;
-    const auto& down = downCells[static_cast<size_t>(d - 1)];
-    return cardrules::foundationTakes(d, down.empty() ? 0 : down.back()->face, {card->face, card->suit});
+    if (!downGroup.has(d)) return false;
+    const Poker* top = downGroup.top(d);
+    return cardrules::foundationTakes(d, top == nullptr ? 0 : top->face, {card->face, card->suit});
   };
   // Move cells before help cells, lower numbers first.
   for (const auto& cell : moveCells) {
@@ -54,23 +60,25 @@ Poker* GameScene::getCanDownPoke() {
 void GameScene::sucess() {
   // The finished save and every statistic of the win are one commit: a kill
   // can neither count the win twice nor keep the one without the other.
-  WriteScope scope(this);
+  SaveQueue::Scope scope;
   stopAddTime();
   gameState = STATE_FINISHED;
   UserData* user = UserData::getInstance();
-  user->playEffectSound(kWinSound, 1);
+  user->playEffectSound(asset::WIN_SOUND, 1);
   resetIdelTime();
+  // A finished game has nothing left for the solver to answer.
+  solve.positionChanged();
   save();
 
   // Solve-from-here played it: the statistics and the reward are the
   // player's own wins only, and the Solved dialog says so.
-  if (solverPlayed) {
-    autoSolving = false;
+  if (solve.solverPlayed) {
+    solve.autoSolving = false;
     operationList.clear();
     operationStr.clear();
     clearRedo();
     updataBtnBackStatu();
-    openSolvedDialog();
+    solve.openSolvedDialog();
     return;
   }
 
@@ -97,14 +105,14 @@ void GameScene::sucess() {
     if (user->propNum < UserData::MAX_PROP_NUM) {
       user->setPropNum(user->propNum + 1);
       updataPropNum();
-      addTips(kRewardTipTime, languageText(kPropAwardedText), "");
+      addTips(kRewardTipTime, languageText(textid::PROP_AWARDED), "");
       if (user->propNum == UserData::MAX_PROP_NUM) {
         runAction(engine::Sequence::create(
             engine::DelayTime::create(kCeilingTipDelay),
-            engine::CallFunc::create([this] { addTips(kRewardTipTime, languageText(kPropCeilingText), ""); })));
+            engine::CallFunc::create([this] { addTips(kRewardTipTime, languageText(textid::PROP_CEILING), ""); })));
       }
     } else {
-      addTips(kRewardTipTime, languageText(kPropCeilingText), "");
+      addTips(kRewardTipTime, languageText(textid::PROP_CEILING), "");
     }
   }
 

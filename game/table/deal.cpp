@@ -7,12 +7,18 @@
 #include "engine/actions/MoveTo.h"
 #include "engine/actions/Sequence.h"
 #include "engine/base/Log.h"
+#include "engine/app/SceneManager.h"
 #include "engine/base/RefPtr.h"
 #include "engine/events/EventDispatcher.h"
+#include "engine/scene/Scene.h"
 #include "engine/storage/SettingsStore.h"
 #include "engine/ui/TouchCatcher.h"
 #include "game/card/Poker.h"
+#include "game/data/AssetNames.h"
+#include "game/data/TextIds.h"
+#include "game/dialogs/DealDialog.h"
 #include "game/host/HostBridge.h"
+#include "game/record/SaveQueue.h"
 #include "game/record/UserData.h"
 #include "game/table/GameScene.h"
 #include "game/table/NumberedDeal.h"
@@ -20,6 +26,9 @@
 namespace {
 
 engine::SettingsStore& store() { return engine::SettingsStore::getInstance(); }
+
+constexpr float kDealStepInterval = 0.03f;
+constexpr float kDealFlightTime = 0.15f;
 
 // Milliseconds of the time of day, cut to the 32 bits srand takes.
 unsigned timeOfDaySeed() {
@@ -35,19 +44,19 @@ bool GameScene::init(ScreenOrientation orientation, Operate_Mode mode) {
   setName("GameScene");
 
   UserData* user = UserData::getInstance();
-  user->playBackgroundSound("sound/background.mp3");
+  user->playBackgroundSound(asset::BACKGROUND_MUSIC);
   cardStyle = user->cardStyle;
   cardbackStyle = user->cardBackStyle;
   host::showBanner();
   std::srand(timeOfDaySeed());
   add_key_event();
   // Any touch stops solve-from-here, whatever it lands on.
-  engine::EventDispatcher::getInstance().addTouchObserver(this, [this] { stopSolveFromHere(); });
+  engine::EventDispatcher::getInstance().addTouchObserver(this, [this] { solve.stopSolveFromHere(); });
   listenImagePicker();
 
   setUpLayout(orientation, mode);
-  watchStore();
-  updataSaveMark();
+  saveMark.watchStore();
+  saveMark.updataSaveMark();
 
   // A deal named on the command line replaces whatever would have come.
   const int32_t asked = host::getStartDeal();
@@ -66,7 +75,7 @@ bool GameScene::init(ScreenOrientation orientation, Operate_Mode mode) {
     if (gameState != STATE_PLAYING) start();
     updataTipList();
     updataBtnBackStatu();
-    positionChanged();
+    solve.positionChanged();
     if (numbereddeal::isDealNumber(asked)) startDeal(asked);
   }
   updataDealTitle();
@@ -80,19 +89,22 @@ bool GameScene::startDeal(int32_t n) {
   return true;
 }
 
-std::vector<GameScene::Card_Info> GameScene::numberedDeck(int32_t n) {
-  const auto dealt = numbereddeal::dealtOrder(n);
-  // The deal takes the deck from its back: the first card dealt is the last.
-  std::vector<Card_Info> deck;
-  deck.reserve(dealt.size());
-  for (auto it = dealt.rbegin(); it != dealt.rend(); ++it) deck.push_back({it->face, it->suit});
-  return deck;
+std::vector<TableForms::Card_Info> TableForms::numberedDeck(int32_t n) {
+  const auto deck = numbereddeal::deck(n);
+  return std::vector<Card_Info>(deck.begin(), deck.end());
+}
+
+void GameScene::openDealDialog() {
+  engine::Scene* scene = engine::SceneManager::getInstance().getRunningScene();
+  if (scene == nullptr || scene->getChildByName(DealDialog::kName) != nullptr) return;
+  UserData::getInstance()->playEffectSound(asset::BUTTON_SOUND, 1);
+  if (DealDialog* dialog = DealDialog::create(screenOrientation)) scene->addChild(dialog);
 }
 
 void GameScene::updataDealTitle() {
-  std::string title = languageText(TITLE_TEXT);
+  std::string title = languageText(textid::TITLE);
   if (dealNumber != 0) {
-    title = languageText(DEAL_TITLE_TEXT);
+    title = languageText(textid::TITLE_DEAL);
     const size_t at = title.find("%d");
     if (at != std::string::npos) title.replace(at, 2, std::to_string(dealNumber));
   }
@@ -140,8 +152,8 @@ void GameScene::layPile(float base) {
   dealCount = 0;
   dealRow = 1;
   dealColumn = 1;
-  schedule([this](float dt) { rollInCard(dt); }, DEAL_STEP_INTERVAL, kRollInKey);
-  UserData::getInstance()->playEffectSound("sound/Start.mp3", 1);
+  schedule([this](float dt) { rollInCard(dt); }, kDealStepInterval, kRollInKey);
+  UserData::getInstance()->playEffectSound(asset::START_SOUND, 1);
 
   // A click anywhere but on the menu bar ends the deal: the bar's buttons
   // keep working while it runs. The deal ends on the next step, once the
@@ -172,10 +184,11 @@ void GameScene::skipDeal() {
 void GameScene::over() {
   if (canWin()) return;  // a finished game is not recorded again
   // The given-up state and the loss land together or not at all.
-  WriteScope scope(this);
+  SaveQueue::Scope scope;
   stopAddTime();
   gameState = STATE_FINISHED;
   resetIdelTime();
+  solve.positionChanged();
   save();
 
   UserData* user = UserData::getInstance();
@@ -192,21 +205,16 @@ void GameScene::clear() {
   for (Poker* card : pokerList) card->removeFromParent();
   pokerList.clear();
 
-  for (auto* group : {&moveCells, &downCells, &helpCells}) {
-    for (auto& cell : *group) {
+  for (CellGroup* group : {&moveGroup, &downGroup, &helpGroup}) {
+    for (auto& cell : group->cells) {
       for (auto it = cell.rbegin(); it != cell.rend(); ++it) (*it)->removeFromParent();
     }
-    group->clear();
+    group->cells.clear();
   }
-
-  for (int n = 1; n <= MOVE_CELL_COUNT; ++n) {
-    if (engine::Node* node = cellNode(moveNode, n)) node->removeAllChildren();
-  }
-  for (int n = 1; n <= DOWN_CELL_COUNT; ++n) {
-    if (engine::Node* node = cellNode(downNode, n)) node->removeAllChildren();
-  }
-  for (int n = 1; n <= HELP_CELL_COUNT; ++n) {
-    if (engine::Node* node = cellNode(helpNode, n)) node->removeAllChildren();
+  for (CellGroup* group : {&moveGroup, &downGroup, &helpGroup}) {
+    for (int n = 1; n <= group->count; ++n) {
+      if (engine::Node* node = group->cellNode(n)) node->removeAllChildren();
+    }
   }
 
   tipsList.clear();
@@ -214,7 +222,7 @@ void GameScene::clear() {
   clearRedo();
   redoFlight = false;
   unschedule(kRollInKey);
-  forgetSolve();
+  solve.forgetSolve();
 }
 
 void GameScene::prepare(bool sameDeal) {
@@ -283,26 +291,11 @@ void GameScene::saveNewDeck() {
   // saves, the store holds no game under way. The deck's number goes with
   // it, so a shuffled deck never keeps an old one.
   engine::SettingsBatch batch;
-  batch.setIntegerForKey(kSavedStateKey, STATE_DEALING)
-      .setStringForKey(kSavedCloneListKey, cloneListStr)
-      .setStringForKey(kSavedCardListKey, cardListStr)
-      .setIntegerForKey(kSavedDealNumberKey, dealNumber);
-  queueWrite(std::move(batch));
-}
-
-void GameScene::initnlist() {
-  moveCells.assign(MOVE_CELL_COUNT, {});
-  moveStrList.assign(MOVE_CELL_COUNT, "");
-}
-
-void GameScene::initclist() {
-  downCells.assign(DOWN_CELL_COUNT, {});
-  downStrList.assign(DOWN_CELL_COUNT, "");
-}
-
-void GameScene::inithlist() {
-  helpCells.assign(HELP_CELL_COUNT, {});
-  helpStrList.assign(HELP_CELL_COUNT, "");
+  batch.setIntegerForKey(savedgame::kStateKey, STATE_DEALING)
+      .setStringForKey(savedgame::kCloneListKey, cloneListStr)
+      .setStringForKey(savedgame::kCardListKey, cardListStr)
+      .setIntegerForKey(savedgame::kDealNumberKey, dealNumber);
+  SaveQueue::queue(std::move(batch));
 }
 
 GameScene::Card_Info GameScene::popCard() {
@@ -348,7 +341,7 @@ void GameScene::rollInCard(float /*dt*/) {
     return;
   }
   const auto& column = moveCells[static_cast<size_t>(dealColumn - 1)];
-  engine::Node* cell = cellNode(moveNode, dealColumn);
+  engine::Node* cell = moveGroup.cellNode(dealColumn);
   engine::Node* attach = column.empty() ? cell : column.back();
   const float cardsBelow = static_cast<float>(column.size());
 
@@ -364,7 +357,7 @@ void GameScene::rollInCard(float /*dt*/) {
     landing = convertToNodeSpace(world);
   }
   card->runAction(engine::Sequence::create(
-      engine::EaseSineOut::create(engine::MoveTo::create(DEAL_FLIGHT_TIME, landing)),
+      engine::EaseSineOut::create(engine::MoveTo::create(kDealFlightTime, landing)),
       engine::CallFunc::create([this, card, attach] { rollInCallFun(card, attach); })));
 }
 
@@ -407,5 +400,6 @@ void GameScene::finishDeal() {
   }
   updataTipList();
   updataMoveStr();
+  solve.positionChanged();
   save();
 }

@@ -16,9 +16,11 @@
 #include "engine/ui/Helper.h"
 #include "engine/ui/ImageView.h"
 #include "engine/ui/Widget.h"
+#include "game/card/CardRules.h"
 #include "game/card/Poker.h"
+#include "game/data/AssetNames.h"
+#include "game/data/TextIds.h"
 #include "game/record/UserData.h"
-#include "game/table/CardRules.h"
 #include "game/table/GameScene.h"
 
 using engine::ui::centreOf;
@@ -29,8 +31,12 @@ namespace {
 // long the framed run is.
 const engine::Rect kTipsFrameInsets(20, 20, 69, 98);
 
-constexpr int kTextNoMoves = 112;
-constexpr int kTextNoMovesGift = 113;
+constexpr float kButtonMoveTime = 0.5f;
+constexpr float kButtonDelay = 0.15f;
+constexpr float kAutoMoveTime = 0.3f;
+constexpr float kAutoDelay = 0.2f;
+constexpr float kFadeTime = 0.1f;
+constexpr float kBlinkTime = 0.3f;
 
 // The clone keeps each picture's touch flag; a copy that caught touches would
 // swallow a tap meant for the card underneath while the hint glides.
@@ -77,7 +83,7 @@ void GameScene::updataTipList() {
     for (Poker* card : helpCells[h]) {
       if (const int d = getClickDownCell(card)) tipsList.push_back({card, 0, 1, 0, d, HELP_TO_DOWN});
       const int t = getClickMoveCell(card);
-      if (t < 1 || t > MOVE_CELL_COUNT) continue;
+      if (!moveGroup.has(t)) continue;
       const Tips_info tip{card, t, 1, 0, 0, HELP_TO_MOVE};
       if (!moveCells[static_cast<size_t>(t - 1)].empty()) {
         fromHelp.push_back(tip);
@@ -102,8 +108,8 @@ void GameScene::updataTipList() {
       const Poker* under = cell[cell.size() - 2];
       const int d = cardrules::downCellOf(under->suit);
       if (d == 0) continue;
-      const auto& down = downCells[static_cast<size_t>(d - 1)];
-      if (cardrules::foundationTakes(d, down.empty() ? 0 : down.back()->face, {under->face, under->suit})) {
+      const Poker* top = downGroup.top(d);
+      if (cardrules::foundationTakes(d, top == nullptr ? 0 : top->face, {under->face, under->suit})) {
         tipsList.push_back({cell.back(), 0, 1, freeHelp, 0, MOVE_TO_HELP});
         break;
       }
@@ -138,16 +144,16 @@ engine::Vec2 GameScene::tipTarget(const Tips_info& tip) {
         // Where the next card of that column would lie.
         node = top->getParent();
         local = top->getPosition() - engine::Vec2(0, getCellSpace(tip.toMoveCell));
-      } else if ((node = cellNode(moveNode, tip.toMoveCell)) != nullptr) {
+      } else if ((node = moveGroup.cellNode(tip.toMoveCell)) != nullptr) {
         local = centreOf(node);
       }
       break;
     case MOVE_TO_DOWN:
     case HELP_TO_DOWN:
-      if ((node = cellNode(downNode, tip.toDownCell)) != nullptr) local = centreOf(node);
+      if ((node = downGroup.cellNode(tip.toDownCell)) != nullptr) local = centreOf(node);
       break;
     case MOVE_TO_HELP:
-      if ((node = cellNode(helpNode, tip.toHelpCell)) != nullptr) local = centreOf(node);
+      if ((node = helpGroup.cellNode(tip.toHelpCell)) != nullptr) local = centreOf(node);
       break;
     default:
       break;
@@ -171,7 +177,7 @@ void GameScene::showTipAnimation(const Tips_info& tip, float moveTime, float del
         std::trunc(static_cast<float>(tip.count - 1) * getCellSpace(static_cast<int>(card->moveCell))));
   }
   const engine::Size cardSize = card->getContentSize();
-  auto* frame = engine::ui::ImageView::create(kTipsFrameFile, engine::ui::Widget::TextureResType::LOCAL);
+  auto* frame = engine::ui::ImageView::create(asset::FRAME_PICTURE, engine::ui::Widget::TextureResType::LOCAL);
   if (frame != nullptr) {
     frame->setScale9Enabled(true);
     frame->setCapInsets(kTipsFrameInsets);
@@ -185,23 +191,23 @@ void GameScene::showTipAnimation(const Tips_info& tip, float moveTime, float del
 
   ghost->runAction(
       engine::Sequence::create(engine::EaseSineOut::create(engine::MoveTo::create(moveTime, tipTarget(tip))),
-                               engine::DelayTime::create(delay), engine::FadeOut::create(TIPS_FADE_TIME),
+                               engine::DelayTime::create(delay), engine::FadeOut::create(kFadeTime),
                                engine::CallFuncN::create([this](engine::Node* node) { tipsCallFun(node); })));
 }
 
 bool GameScene::blinkFreeHelpCell() {
   for (size_t h = 0; h < helpCells.size(); ++h) {
     if (!helpCells[h].empty()) continue;
-    engine::Node* cell = cellNode(helpNode, static_cast<int>(h) + 1);
+    engine::Node* cell = helpGroup.cellNode(static_cast<int>(h) + 1);
     if (cell == nullptr) return false;
-    auto* frame = engine::ui::ImageView::create(kTipsFrameFile, engine::ui::Widget::TextureResType::LOCAL);
+    auto* frame = engine::ui::ImageView::create(asset::FRAME_PICTURE, engine::ui::Widget::TextureResType::LOCAL);
     if (frame == nullptr) return false;
     cell->addChild(frame, TIPS_GHOST_Z);
     frame->setPosition(centreOf(cell));
     frame->setOpacity(0);
     frame->runAction(engine::Sequence::create(
         engine::Repeat::create(
-            engine::Sequence::create(engine::FadeIn::create(TIPS_BLINK_TIME), engine::FadeOut::create(TIPS_BLINK_TIME)),
+            engine::Sequence::create(engine::FadeIn::create(kBlinkTime), engine::FadeOut::create(kBlinkTime)),
             2),
         engine::CallFuncN::create([this](engine::Node* node) { tipsCallFun(node); })));
     tipsShowing = true;
@@ -218,17 +224,17 @@ void GameScene::tipsCallFun(engine::Node* node) {
 void GameScene::tipsTouch(engine::Ref* /*sender*/, engine::ui::TouchEventType type) {
   if (type != engine::ui::TouchEventType::ENDED) return;
   UserData* user = UserData::getInstance();
-  user->playEffectSound("sound/Button.mp3", 1);
+  user->playEffectSound(asset::BUTTON_SOUND, 1);
   if (gameState != STATE_PLAYING || tipsShowing || busy) return;
   resetIdelTime();
 
   if (tipsList.empty()) {
     if (blinkFreeHelpCell()) return;
     if (propsUsed > 1 || user->propNum > 0) {
-      addTips(1.0f, languageText(kTextNoMoves), "");
+      addTips(1.0f, languageText(textid::NO_MOVES), "");
     } else {
       // A player stuck without props is given two.
-      addTips(2.0f, languageText(kTextNoMovesGift), kMoveTipsLayout);
+      addTips(2.0f, languageText(textid::NO_MOVES_GIFT), asset::MOVE_TIPS_LAYOUT);
       user->setPropNum(2);
       updataPropNum();
     }
@@ -237,7 +243,7 @@ void GameScene::tipsTouch(engine::Ref* /*sender*/, engine::ui::TouchEventType ty
 
   if (tipsIndex < 0 || static_cast<size_t>(tipsIndex) >= tipsList.size()) tipsIndex = 0;
   const int i = tipsIndex;
-  showTipAnimation(tipsList[static_cast<size_t>(i)], TIPS_BUTTON_MOVE_TIME, TIPS_BUTTON_DELAY);
+  showTipAnimation(tipsList[static_cast<size_t>(i)], kButtonMoveTime, kButtonDelay);
   tipsShowing = true;
   tipsIndex = i + 1;
 }
@@ -245,11 +251,11 @@ void GameScene::tipsTouch(engine::Ref* /*sender*/, engine::ui::TouchEventType ty
 void GameScene::startAutoTips(float /*dt*/) {
   // A dialog covers the table: a hint gliding under it would show nothing
   // the player can act on.
-  if (gameState != STATE_PLAYING || busy || dialogOpen()) return;
+  if (gameState != STATE_PLAYING || busy || TableKeyboard::dialogOpen()) return;
   if (tipsList.empty()) {
     blinkFreeHelpCell();
   } else {
-    showTipAnimation(tipsList.front(), TIPS_AUTO_MOVE_TIME, TIPS_AUTO_DELAY);
+    showTipAnimation(tipsList.front(), kAutoMoveTime, kAutoDelay);
     tipsShowing = true;
   }
   idleTime = 0.0f;
@@ -258,9 +264,34 @@ void GameScene::startAutoTips(float /*dt*/) {
   if (++autoTipsShown >= AUTO_TIPS_BEFORE_REST) unschedule(kAutoTipsKey);
 }
 
+bool GameScene::solverTip(Tips_info& tip) {
+  const solver::Move* move = solve.firstMove();
+  if (move == nullptr) return false;
+  Poker* card = nullptr;
+  if (move->fromKind == solver::Place::Column) {
+    card = moveGroup.fromTop(move->from, move->count);
+  } else if (move->fromKind == solver::Place::FreeCell) {
+    card = helpGroup.top(move->from);
+  }
+  if (card == nullptr || card->face != move->card.face || card->suit != move->card.suit) return false;
+  const bool fromColumn = move->fromKind == solver::Place::Column;
+  switch (move->toKind) {
+    case solver::Place::Column:
+      tip = Tips_info{card, move->to, move->count, 0, 0, fromColumn ? MOVE_TO_MOVE : HELP_TO_MOVE};
+      return true;
+    case solver::Place::FreeCell:
+      if (!fromColumn) return false;  // no hint moves a card between free cells
+      tip = Tips_info{card, 0, 1, move->to, 0, MOVE_TO_HELP};
+      return true;
+    case solver::Place::Foundation:
+      tip = Tips_info{card, 0, 1, 0, move->to, fromColumn ? MOVE_TO_DOWN : HELP_TO_DOWN};
+      return true;
+  }
+  return false;
+}
+
 void GameScene::wireTipButton() {
-  engine::Node* menu = menuRoot != nullptr ? menuRoot->getChildByName("menu") : nullptr;
-  auto* button = engine::ui::childByName<engine::ui::Button>(menu, "tip");
+  auto* button = engine::ui::childByName<engine::ui::Button>(menuNode(), "tip");
   if (button == nullptr) return;
   button->addTouchEventListener(
       [this](engine::Ref* sender, engine::ui::TouchEventType type) { tipsTouch(sender, type); });

@@ -1,31 +1,24 @@
 #include <string>
 
-#include "engine/actions/CallFunc.h"
-#include "engine/actions/DelayTime.h"
-#include "engine/actions/EaseBounceOut.h"
 #include "engine/actions/EaseSineOut.h"
 #include "engine/actions/MoveTo.h"
-#include "engine/actions/Sequence.h"
 #include "engine/app/SceneManager.h"
 #include "engine/events/EventDispatcher.h"
-#include "engine/ui/Helper.h"
-#include "engine/ui/LayoutLoader.h"
-#include "engine/ui/Text.h"
-#include "engine/ui/Widget.h"
 #include "game/host/HostBridge.h"
 #include "game/host/NativeEntryPoints.h"
 #include "game/table/GameScene.h"
 
 namespace {
+
 constexpr float kMenuMoveTime = 0.3f;
 constexpr float kMenuRestY = 20.0f;
-constexpr const char* kButtonSound = "sound/Button.mp3";
+
 }  // namespace
 
 void GameScene::showlog(std::string text) { host::cclog(text); }
 
 void GameScene::bannerShow(bool shown, float height) {
-  engine::Node* menu = menuRoot != nullptr ? menuRoot->getChildByName("menu") : nullptr;
+  engine::Node* menu = menuNode();
   const float w = winSize().width;
   if (shown) {
     // Screen pixels to design units. The window's height in design units is
@@ -38,72 +31,6 @@ void GameScene::bannerShow(bool shown, float height) {
   menu->stopAllActions();
   const float y = shown ? bannerHeight : kMenuRestY;
   menu->runAction(engine::EaseSineOut::create(engine::MoveTo::create(kMenuMoveTime, engine::Vec2(w / 2, y))));
-}
-
-void GameScene::setAppNum(int n) {
-  appNum = n;
-  runAction(engine::Sequence::create(engine::DelayTime::create(0.01f),
-                                     engine::CallFunc::create([this] { changeAppText(); })));
-}
-
-void GameScene::changeAppText() {
-  if (appwallText != nullptr) appwallText->setString(std::to_string(appNum));
-}
-
-void GameScene::addAppwall() {
-  appwallButton = engine::ui::LayoutLoader::createNodeWithFile(kAppwallLayout);
-  appwallText = nullptr;
-  if (appwallButton == nullptr) return;  // the loader has named the file and the fault
-  auto* back = engine::ui::childByName<engine::ui::Widget>(appwallButton, "back");
-  if (back != nullptr) {
-    back->setTouchEnabled(true);
-    back->addTouchEventListener(
-        [this](engine::Ref* sender, engine::ui::TouchEventType type) { appwallTouch(sender, type); });
-    appwallText = engine::ui::childByName<engine::ui::Text>(back->getChildByName("red"), "num");
-  }
-  appNum = 0;
-  appNum = host::getNum();
-  changeAppText();
-
-  engine::Node* menu = menuRoot != nullptr ? menuRoot->getChildByName("menu") : nullptr;
-  if (menu == nullptr) {
-    // Nothing holds the button: forget it before the pool frees it.
-    appwallButton = nullptr;
-    appwallText = nullptr;
-    return;
-  }
-  menu->addChild(appwallButton);
-  appwallButton->setVisible(host::HostBridge::getInstance().isAppWallShown());
-  placeAppwall(true);
-}
-
-void GameScene::placeAppwall(bool drop) {
-  engine::Node* menu = appwallButton != nullptr ? appwallButton->getParent() : nullptr;
-  if (menu == nullptr) return;
-  engine::Node* back = appwallButton->getChildByName("back");
-  const engine::Size button = back != nullptr ? back->getContentSize() : engine::Size();
-  const engine::Size win = winSize();
-  // Twenty units in from the window's edge, whatever part of the window the
-  // bar spans: the corner is the window's, the height is the bar's.
-  const bool rightCorner = screenOrientation == SCREEN_PORTRAIT || operateMode == OPERATE_LEFT;
-  const float worldX = rightCorner ? win.width - APPWALL_MARGIN - button.width / 2 : APPWALL_MARGIN + button.width / 2;
-  const float x = menu->convertToNodeSpace(engine::Vec2(worldX, 0)).x;
-  const float y = menu->getContentSize().height + APPWALL_GAP + button.height / 2;
-  appwallButton->stopAllActions();
-  if (!drop) {
-    appwallButton->setPosition(x, y);
-    return;
-  }
-  // Drops in from above the window and bounces onto the bar.
-  appwallButton->setPosition(x, win.height + button.height / 2);
-  appwallButton->runAction(
-      engine::EaseBounceOut::create(engine::MoveTo::create(APPWALL_DROP_TIME, engine::Vec2(x, y))));
-}
-
-void GameScene::appwallTouch(engine::Ref*, engine::ui::TouchEventType type) {
-  if (type != engine::ui::TouchEventType::ENDED) return;
-  UserData::getInstance()->playEffectSound(kButtonSound, 1);
-  host::IntentActivity();
 }
 
 void GameScene::listenImagePicker() {

@@ -8,7 +8,6 @@
 #include "engine/base/Log.h"
 #include "engine/base/RefPtr.h"
 #include "engine/resources/FileUtils.h"
-#include "engine/resources/TextureCache.h"
 #include "engine/storage/SettingsStore.h"
 #include "engine/ui/Helper.h"
 #include "engine/ui/ImageView.h"
@@ -22,6 +21,11 @@
 using engine::ui::childByName;
 
 namespace {
+
+constexpr float kFaceDownSpace = 15.0f;
+constexpr float kCellSpaceMoveTime = 0.2f;
+// A column is squeezed once it would reach below this world y.
+constexpr float kColumnBottomY = 150.0f;
 
 struct RowPlacement {
   float scale;
@@ -77,21 +81,21 @@ engine::Vec2 worldPositionOf(engine::Node* node) {
 
 }  // namespace
 
-engine::Size GameScene::winSize() { return engine::SceneManager::getInstance().getWinSize(); }
+engine::Size TableMeasures::winSize() { return engine::SceneManager::getInstance().getWinSize(); }
 
-std::string GameScene::tableLayoutFile(ScreenOrientation o, Operate_Mode m) {
+std::string TableMeasures::tableLayoutFile(ScreenOrientation o, Operate_Mode m) {
   const bool left = m == OPERATE_LEFT;
   if (o == SCREEN_LANDSCAPE) return left ? "GameScene/GameScene_H.csb" : "GameScene/GameScene_H_R.csb";
   return left ? "GameScene/GameScene_V.csb" : "GameScene/GameScene_V_R.csb";
 }
 
-std::string GameScene::menuLayoutFile(ScreenOrientation o, Operate_Mode m) {
+std::string TableMeasures::menuLayoutFile(ScreenOrientation o, Operate_Mode m) {
   const bool left = m == OPERATE_LEFT;
   if (o == SCREEN_LANDSCAPE) return left ? "GameScene/Menu_H.csb" : "GameScene/Menu_H_R.csb";
   return left ? "GameScene/Menu_V.csb" : "GameScene/Menu_V_R.csb";
 }
 
-std::string GameScene::headLayoutFile(ScreenOrientation o) {
+std::string TableMeasures::headLayoutFile(ScreenOrientation o) {
   return o == SCREEN_LANDSCAPE ? "GameScene/Head_H.csb" : "GameScene/Head_V.csb";
 }
 
@@ -109,7 +113,7 @@ void GameScene::setUpLayout(ScreenOrientation orientation, Operate_Mode mode) {
   if (orientation == SCREEN_AUTO) orientation = win.width > win.height ? SCREEN_LANDSCAPE : SCREEN_PORTRAIT;
   screenOrientation = orientation;
   operateMode = mode;
-  faceDownSpace = FACE_DOWN_SPACE;
+  faceDownSpace = kFaceDownSpace;
   faceUpSpace = FACE_UP_SPACE;
 
   engine::ui::Widget* table = engine::ui::LayoutLoader::createNodeWithFile(tableLayoutFile(screenOrientation, mode));
@@ -118,8 +122,10 @@ void GameScene::setUpLayout(ScreenOrientation orientation, Operate_Mode mode) {
   initMenu();
   initStatuBar();
   operateModeChanged();
-  placeSaveMark();
+  saveMark.placeSaveMark();
 }
+
+engine::Node* GameScene::menuNode() const { return menuRoot != nullptr ? menuRoot->getChildByName("menu") : nullptr; }
 
 void GameScene::loadBarLayouts() {
   menuRoot = engine::ui::LayoutLoader::createNodeWithFile(menuLayoutFile(screenOrientation, operateMode));
@@ -134,13 +140,12 @@ void GameScene::removeBarLayouts() {
   menuRoot = nullptr;
   headRoot = nullptr;
   // The app wall lived in the menu layout, the labels in the head layout.
-  appwallButton = nullptr;
-  appwallText = nullptr;
+  appwall.forget();
   scoreText = nullptr;
   timeText = nullptr;
   stepText = nullptr;
   dealText = nullptr;
-  solverMark = nullptr;
+  solve.solverMark = nullptr;
 }
 
 void GameScene::initBack(engine::ui::Widget* layout) {
@@ -178,54 +183,8 @@ void GameScene::fitBackground() {
   applyBackground(wanted, false);
 }
 
-namespace {
-
-// Whether the picture file `name` can be shown; `why` says why not. A
-// picture in the cache is shown from there, whatever became of its file.
-bool backgroundLoads(const std::string& name, std::string& why) {
-  if (name.empty()) {
-    why = "no picture is named";
-    return false;
-  }
-  engine::TextureCache& cache = engine::TextureCache::getInstance();
-  if (cache.getTextureForKey(name) != nullptr) return true;
-  if (!engine::FileUtils::getInstance().isFileExist(name)) {
-    why = "the file is missing";
-    return false;
-  }
-  return cache.addImage(name, &why) != nullptr;
-}
-
-}  // namespace
-
-std::string GameScene::showableBackground(const std::string& wanted, bool retry) {
-  if (!retry && !refusedBackground_.empty() && wanted == refusedBackground_) return refusedBackgroundStandIn_;
-  std::string why;
-  if (backgroundLoads(wanted, why)) {
-    if (wanted == refusedBackground_) refusedBackground_.clear();
-    return wanted;
-  }
-  const std::string first = swCsvMgr::GetInst()->GetCsvDesktop()->getTexById(1);
-  std::string firstWhy;
-  const bool firstLoads = first != wanted && backgroundLoads(first, firstWhy);
-  if (firstLoads) {
-    engine::logWarning("GameScene: the table background %s cannot be shown (%s); showing %s instead", wanted.c_str(),
-                       why.c_str(), first.c_str());
-  } else if (first == wanted) {
-    engine::logWarning("GameScene: the table background %s cannot be shown (%s); the table has no picture",
-                       wanted.c_str(), why.c_str());
-  } else {
-    engine::logWarning("GameScene: the table background %s cannot be shown (%s), nor can %s (%s); the table has no "
-                       "picture",
-                       wanted.c_str(), why.c_str(), first.c_str(), firstWhy.c_str());
-  }
-  refusedBackground_ = wanted;
-  refusedBackgroundStandIn_ = firstLoads ? first : "";
-  return refusedBackgroundStandIn_;
-}
-
 void GameScene::applyBackground(const std::string& wanted, bool retry) {
-  const std::string shown = showableBackground(wanted, retry);
+  const std::string shown = backgroundChoice.showable(wanted, retry);
   if (!shown.empty()) {
     backTexture = shown;
     backImage->ignoreContentAdaptWithSize(true);
@@ -247,7 +206,7 @@ void GameScene::applyBackground(const std::string& wanted, bool retry) {
   backImage->setPosition(box.width / 2, box.height / 2);
 }
 
-float GameScene::backgroundScale(ScreenOrientation o, engine::Size win, engine::Size picture) {
+float TableMeasures::backgroundScale(ScreenOrientation o, engine::Size win, engine::Size picture) {
   if (picture.width <= 0 || picture.height <= 0) return 1.0f;
   const float byWidth = win.width / picture.width;
   const float byHeight = win.height / picture.height;
@@ -255,13 +214,13 @@ float GameScene::backgroundScale(ScreenOrientation o, engine::Size win, engine::
 }
 
 float GameScene::menuBarTop() {
-  engine::Node* menu = menuRoot != nullptr ? menuRoot->getChildByName("menu") : nullptr;
+  engine::Node* menu = menuNode();
   if (menu == nullptr) return 0.0f;
   // The bar picture may stand out of the menu's own box; take the tallest
   // child. The app wall stands above the bar in a corner and is not part of it.
   float top = menu->getContentSize().height;
   for (engine::Node* child : menu->getChildren()) {
-    if (child->isVisible() && child != appwallButton) top = std::max(top, child->getBoundingBox().getMaxY());
+    if (child->isVisible() && child != appwall.appwallButton) top = std::max(top, child->getBoundingBox().getMaxY());
   }
   const float restY =
       engine::SettingsStore::getInstance().getBoolForKey("_banner_show", false) ? bannerHeight : MENU_REST_Y;
@@ -303,7 +262,7 @@ void GameScene::operateModeChanged() {
   }
   // The keyboard's frame follows its cell to the new place, through the
   // columns' re-spacing.
-  updataFocusFrame();
+  keyboard.updataFocusFrame();
 }
 
 void GameScene::finishRollIn() {
@@ -325,7 +284,7 @@ void GameScene::finishRollIn() {
       engine::Node* parent = nullptr;
       engine::Vec2 at;
       if (card->row <= 1) {
-        parent = cellNode(moveNode, static_cast<int>(card->moveCell));
+        parent = moveGroup.cellNode(static_cast<int64_t>(card->moveCell));
         at = engine::ui::centreOf(parent);
       } else if (card->row - 2 < column.size()) {
         parent = column[static_cast<size_t>(card->row - 2)];
@@ -347,7 +306,7 @@ void GameScene::finishRollIn() {
 }
 
 void GameScene::updataCellSpace(int n) {
-  if (n < 1 || static_cast<size_t>(n) > moveCells.size()) return;
+  if (!moveGroup.has(n)) return;
   auto& column = moveCells[static_cast<size_t>(n - 1)];
   if (column.empty()) return;
 
@@ -363,7 +322,7 @@ void GameScene::updataCellSpace(int n) {
   Poker* last = column.back();
 
   const float y = worldPositionOf(q).y;
-  const int avail = std::abs(static_cast<int>(std::trunc(y - COLUMN_BOTTOM_Y)));
+  const int avail = std::abs(static_cast<int>(std::trunc(y - kColumnBottomY)));
   const int64_t k = static_cast<int64_t>(last->row) - static_cast<int64_t>(q->row);
 
   float gap = faceUpSpace;
@@ -376,19 +335,19 @@ void GameScene::updataCellSpace(int n) {
     if (menuRoot != nullptr && clear > 0) gap = std::min(gap, clear / (scale * static_cast<float>(k)));
     for (size_t i = column.size() - 1; i > first; --i) {
       column[i]->runAction(
-          engine::EaseSineOut::create(engine::MoveTo::create(CELL_SPACE_MOVE_TIME, engine::Vec2(0, -gap))));
+          engine::EaseSineOut::create(engine::MoveTo::create(kCellSpaceMoveTime, engine::Vec2(0, -gap))));
     }
   }
   if (static_cast<size_t>(n) <= cellSpaceList.size()) cellSpaceList[static_cast<size_t>(n - 1)] = gap;
 }
 
 engine::Vec2 GameScene::getBtnStartPos() {
-  engine::Node* menu = menuRoot != nullptr ? menuRoot->getChildByName("menu") : nullptr;
+  engine::Node* menu = menuNode();
   return menu != nullptr ? worldPositionOf(menu->getChildByName("start")) : engine::Vec2();
 }
 
 engine::Vec2 GameScene::getBtnPropPos() {
-  engine::Node* menu = menuRoot != nullptr ? menuRoot->getChildByName("menu") : nullptr;
+  engine::Node* menu = menuNode();
   return menu != nullptr ? worldPositionOf(menu->getChildByName("prop")) : engine::Vec2();
 }
 
@@ -406,7 +365,7 @@ void GameScene::placeHead() {
 }
 
 void GameScene::placeMenu(bool raiseForBanner) {
-  engine::Node* menu = menuRoot != nullptr ? menuRoot->getChildByName("menu") : nullptr;
+  engine::Node* menu = menuNode();
   if (menu == nullptr) return;
   const float w = winSize().width;
   if (raiseForBanner) {
@@ -432,28 +391,23 @@ void GameScene::screenSizeChanged(ScreenOrientation o) {
     // A desktop window changes size without turning: the same layouts, placed
     // for the new window.
     placeHead();
-    if (engine::Node* menu = menuRoot != nullptr ? menuRoot->getChildByName("menu") : nullptr) {
+    if (engine::Node* menu = menuNode()) {
       menu->stopAllActions();
       placeMenu(false);
     }
-    placeAppwall(false);
+    appwall.placeAppwall(false);
     fitBackground();
     operateModeChanged();
-    placeSaveMark();
-    placeTips();
+    saveMark.placeSaveMark();
+    messages.place();
     return;
   }
 
-  for (engine::Node* node : tipsNodes) {
-    node->stopAllActions();
-    node->removeFromParent();
-  }
-  tipsNodes.clear();
-  tipsPlaces.clear();
+  messages.clear();
 
   screenOrientation = o;
   removeBarLayouts();
-  faceDownSpace = FACE_DOWN_SPACE;
+  faceDownSpace = kFaceDownSpace;
   faceUpSpace = FACE_UP_SPACE;
 
   loadBarLayouts();
@@ -463,10 +417,10 @@ void GameScene::screenSizeChanged(ScreenOrientation o) {
     placeMenu(false);
     wireMenu();
   }
-  addAppwall();
+  appwall.addAppwall();
   fitBackground();
   operateModeChanged();
-  placeSaveMark();
+  saveMark.placeSaveMark();
 }
 
 void GameScene::operateModeChanged(Operate_Mode m) {
@@ -482,7 +436,7 @@ void GameScene::operateModeChanged(Operate_Mode m) {
     placeMenu(engine::SettingsStore::getInstance().getBoolForKey("_banner_show", false));
     wireMenu();
   }
-  addAppwall();
+  appwall.addAppwall();
   operateModeChanged();
-  placeSaveMark();
+  saveMark.placeSaveMark();
 }

@@ -8,6 +8,8 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Helper.h"
 #include "engine/ui/Text.h"
+#include "game/data/AssetNames.h"
+#include "game/data/TextIds.h"
 #include "game/dialogs/DialogFrame.h"
 #include "game/dialogs/ExitDialog.h"
 #include "game/dialogs/Setting.h"
@@ -25,12 +27,11 @@ struct MenuButton {
 };
 
 constexpr MenuButton kMenuButtons[] = {
-    {"back", 4}, {"redo", GameScene::REDO_TEXT}, {"tip", 5}, {"prop", 6}, {"start", 7}, {"theme", 8}, {"seting", 9},
+    {"back", textid::UNDO},      {"redo", textid::REDO},   {"tip", textid::HINT},         {"prop", textid::ARRANGE},
+    {"start", textid::NEW_GAME}, {"theme", textid::THEMES}, {"seting", textid::SETTINGS},
 };
 
-constexpr const char* kButtonSound = "sound/Button.mp3";
-constexpr const char* kMenuCloseSound = "sound/Tip_close.mp3";
-constexpr const char* kMenuOpenSound = "sound/Tip_open.mp3";
+constexpr float kMenuMoveTime = 0.3f;
 
 // The back key's closing order; the drop-in dialogs leave with their animation.
 struct BackKeyRow {
@@ -66,10 +67,10 @@ void GameScene::initMenu() {
     showlog("_banner_show");
     placeMenu(false);
   }
-  addAppwall();
+  appwall.addAppwall();
 }
 
-void GameScene::fitCaption(engine::ui::Text* label, float buttonWidth) {
+void TableMeasures::fitCaption(engine::ui::Text* label, float buttonWidth) {
   // A caption shrinks to keep clear of its tile's rounded edge, whatever the
   // language makes of it.
   const float room = buttonWidth - 2 * CAPTION_MARGIN;
@@ -78,7 +79,7 @@ void GameScene::fitCaption(engine::ui::Text* label, float buttonWidth) {
 }
 
 void GameScene::wireMenu() {
-  engine::Node* menu = menuRoot != nullptr ? menuRoot->getChildByName("menu") : nullptr;
+  engine::Node* menu = menuNode();
   if (menu == nullptr) {
     if (menuRoot != nullptr) {
       engine::logWarning("GameScene: %s has no node \"menu\"",
@@ -125,7 +126,7 @@ void GameScene::wireMenu() {
 void GameScene::backTouch(engine::Ref* sender, engine::ui::TouchEventType type) {
   resetIdelTime();
   if (!released(type)) return;
-  engine::Node* menu = menuRoot != nullptr ? menuRoot->getChildByName("menu") : nullptr;
+  engine::Node* menu = menuNode();
   if (menu == nullptr) return;
   // A greyed button takes no touches, so its tap reaches the table behind
   // it; the tap was still the button's, and a greyed button does nothing.
@@ -135,21 +136,21 @@ void GameScene::backTouch(engine::Ref* sender, engine::ui::TouchEventType type) 
   const float w = winSize().width;
   engine::Vec2 target;
   if (menuShown) {
-    UserData::getInstance()->playEffectSound(kMenuCloseSound, 1);
+    UserData::getInstance()->playEffectSound(asset::MENU_CLOSE_SOUND, 1);
     menuShown = false;
     target = engine::Vec2(w / 2, -MENU_HIDE_DEPTH - menu->getContentSize().height / 2);
   } else {
-    UserData::getInstance()->playEffectSound(kMenuOpenSound, 1);
+    UserData::getInstance()->playEffectSound(asset::MENU_OPEN_SOUND, 1);
     menuShown = true;
     const bool banner = engine::SettingsStore::getInstance().getBoolForKey("_banner_show", false);
     target = engine::Vec2(w / 2, banner ? bannerHeight : MENU_SHOWN_Y);
   }
-  menu->runAction(engine::EaseSineOut::create(engine::MoveTo::create(MENU_MOVE_TIME, target)));
+  menu->runAction(engine::EaseSineOut::create(engine::MoveTo::create(kMenuMoveTime, target)));
 }
 
 void GameScene::startTouch(engine::Ref*, engine::ui::TouchEventType type) {
   if (!released(type)) return;
-  UserData::getInstance()->playEffectSound(kButtonSound, 1);
+  UserData::getInstance()->playEffectSound(asset::BUTTON_SOUND, 1);
   engine::Scene* scene = engine::SceneManager::getInstance().getRunningScene();
   if (scene == nullptr) return;
   if (engine::Node* open = scene->getChildByName("StartOpitionDialog")) {
@@ -162,7 +163,7 @@ void GameScene::startTouch(engine::Ref*, engine::ui::TouchEventType type) {
 void GameScene::propTouch(engine::Ref*, engine::ui::TouchEventType type) {
   resetIdelTime();
   if (!released(type)) return;
-  UserData::getInstance()->playEffectSound(kButtonSound, 1);
+  UserData::getInstance()->playEffectSound(asset::BUTTON_SOUND, 1);
   engine::Scene* scene = engine::SceneManager::getInstance().getRunningScene();
   if (scene == nullptr || scene->getChildByName("PropDialog") != nullptr) return;
   if (PropDialog* dialog = PropDialog::create(screenOrientation, operateMode)) scene->addChild(dialog);
@@ -171,7 +172,7 @@ void GameScene::propTouch(engine::Ref*, engine::ui::TouchEventType type) {
 void GameScene::themeTouch(engine::Ref*, engine::ui::TouchEventType type) {
   resetIdelTime();
   if (!released(type)) return;
-  UserData::getInstance()->playEffectSound(kButtonSound, 1);
+  UserData::getInstance()->playEffectSound(asset::BUTTON_SOUND, 1);
   engine::Scene* scene = engine::SceneManager::getInstance().getRunningScene();
   if (scene == nullptr) return;
   if (engine::Node* open = scene->getChildByName("StyleDialog")) {
@@ -185,7 +186,7 @@ void GameScene::themeTouch(engine::Ref*, engine::ui::TouchEventType type) {
 void GameScene::settingTouch(engine::Ref*, engine::ui::TouchEventType type) {
   resetIdelTime();
   if (!released(type)) return;
-  UserData::getInstance()->playEffectSound(kButtonSound, 1);
+  UserData::getInstance()->playEffectSound(asset::BUTTON_SOUND, 1);
   engine::Scene* scene = engine::SceneManager::getInstance().getRunningScene();
   if (scene == nullptr) return;
   if (Setting* dialog = Setting::create(screenOrientation)) scene->addChild(dialog);
@@ -193,9 +194,9 @@ void GameScene::settingTouch(engine::Ref*, engine::ui::TouchEventType type) {
 
 void GameScene::add_key_event() {
   auto& dispatcher = engine::EventDispatcher::getInstance();
-  dispatcher.addKeyEventListener(this, [this](const engine::KeyInput& key) { return onKeyEvent(key); });
+  dispatcher.addKeyEventListener(this, [this](const engine::KeyInput& key) { return keyboard.onKeyEvent(key); });
   // The keyboard focus steps aside as soon as the mouse is used.
-  dispatcher.addTouchObserver(this, [this] { hideFocusFrame(); });
+  dispatcher.addTouchObserver(this, [this] { keyboard.hideFocusFrame(); });
 }
 
 void GameScene::onKeyReleased(engine::KeyCode key) {

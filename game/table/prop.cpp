@@ -13,19 +13,21 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Helper.h"
 #include "engine/ui/Text.h"
+#include "game/card/CardRules.h"
 #include "game/card/Poker.h"
+#include "game/data/AssetNames.h"
+#include "game/record/SaveQueue.h"
 #include "game/record/UserData.h"
-#include "game/table/CardRules.h"
 #include "game/table/CellNumbers.h"
 #include "game/table/GameScene.h"
 
-using cells::inRange;
 using engine::ui::centreOf;
 
 namespace {
 
 constexpr float kBadgeWidth = 25.0f;
-constexpr const char* kArrangeSound = "sound/Arrangement.mp3";
+// A game's props: the count a restored game could run up is bounded.
+constexpr int kMaxPropsPerGame = 9998;
 
 // Hangs a landed card under its new parent at the place the table gives it
 // there. The flight aimed at that place; setting it rather than keeping the
@@ -43,9 +45,9 @@ void settle(engine::Node* node, engine::Node* parent, const engine::Vec2& at) {
 // or at the cell node's centre for the bottom row.
 void hangColumnFrom(GameScene& table, int n, size_t row) {
   auto& column = table.moveCells[static_cast<size_t>(n - 1)];
-  if (row < 1 || row > column.size()) return;
+  if (!cells::inRange(row, column.size())) return;
   Poker* card = column[row - 1];
-  engine::Node* parent = row == 1 ? GameScene::cellNode(table.moveNode, n) : column[row - 2];
+  engine::Node* parent = row == 1 ? table.moveGroup.cellNode(n) : column[row - 2];
   if (parent == nullptr) return;
   engine::RefPtr<Poker> keep(card);
   card->removeFromParentAndCleanup(false);
@@ -63,8 +65,7 @@ void hangColumnFrom(GameScene& table, int n, size_t row) {
 }  // namespace
 
 void GameScene::updataPropNum() {
-  engine::Node* menu = menuRoot != nullptr ? menuRoot->getChildByName("menu") : nullptr;
-  auto* button = engine::ui::childByName<engine::ui::Button>(menu, "prop");
+  auto* button = engine::ui::childByName<engine::ui::Button>(menuNode(), "prop");
   if (button == nullptr) return;
   if (engine::Node* badge = button->getChildByName("red")) {
     badge->setVisible(true);
@@ -97,10 +98,10 @@ int GameScene::getPropDownCell() const {
 
 void GameScene::useProp() {
   UserData* user = UserData::getInstance();
-  if (user->propNum == 0 || gameState != STATE_PLAYING || propsUsed > MAX_PROPS_PER_GAME || busy) return;
+  if (user->propNum == 0 || gameState != STATE_PLAYING || propsUsed > kMaxPropsPerGame || busy) return;
   // The prop spent, a first move's count of games and the lifted card's save
   // reach the store together.
-  WriteScope scope(this);
+  SaveQueue::Scope scope;
   startAddTime();
   user->setPropNum(user->propNum - 1);
   updataPropNum();
@@ -132,7 +133,7 @@ void GameScene::useProp() {
 }
 
 void GameScene::liftPropCard(int m, int r, int d, const Redo_Info* redo) {
-  engine::Node* target = cellNode(downNode, d);
+  engine::Node* target = downGroup.cellNode(d);
   if (target == nullptr) return;
   auto& column = moveCells[static_cast<size_t>(m - 1)];
   Poker* card = column[static_cast<size_t>(r - 1)];
@@ -179,6 +180,7 @@ void GameScene::liftPropCard(int m, int r, int d, const Redo_Info* redo) {
 
   updataMoveStrAtCell(m);
   updataDownStrAtCell(d);
+  solve.positionChanged();
   save();
   updataTipList();
 }
@@ -195,30 +197,24 @@ void GameScene::usePropCallFun(engine::Node* node, engine::Node* downCell, int n
   redoFlight = false;
   if (!redo) {
     if (combo > 1) addComboEffect(combo - 1);
-    if (UserData::getInstance()->autoCompeleteSwitch) {
-      if (Poker* next = getCanDownPoke()) {
-        clickDownPoke(next, static_cast<unsigned long>(getDownIndex(next->suit)), false);
-      }
-    }
+    autoCollect();
   }
   if (canWin()) sucess();
-  if (!redo) UserData::getInstance()->playEffectSound(kArrangeSound, 1);
+  if (!redo) UserData::getInstance()->playEffectSound(asset::ARRANGE_SOUND, 1);
 }
 
 void GameScene::userPropReturnCallFun(engine::Node* node, engine::Node* target, int n, int row, int down) {
   busy = false;
   // The prop given back and the board without its record reach the store
   // together, or a kill could return the prop twice.
-  WriteScope scope(this);
+  SaveQueue::Scope scope;
   UserData* user = UserData::getInstance();
   user->setPropNum(user->propNum + 1);
   updataPropNum();
   propsUsed -= 1;
 
   auto* card = dynamic_cast<Poker*>(node);
-  if (card == nullptr || target == nullptr || !inRange(n, moveCells.size()) || !inRange(down, downCells.size())) {
-    return;
-  }
+  if (card == nullptr || target == nullptr || !moveGroup.has(n) || !downGroup.has(down)) return;
   engine::RefPtr<Poker> keep(card);
   settle(card, target, row > 1 ? engine::Vec2(0, -getCellSpace(n)) : centreOf(target));
   card->moveCell = static_cast<uint64_t>(n);
@@ -242,6 +238,7 @@ void GameScene::userPropReturnCallFun(engine::Node* node, engine::Node* target, 
 
   updataMoveStrAtCell(n);
   updataDownStrAtCell(down);
+  solve.positionChanged();
   updataTipList();
   save();
   // The column is a card longer again: it may need squeezing to stay above

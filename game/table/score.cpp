@@ -19,7 +19,7 @@
 #include "engine/ui/LayoutLoader.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/TextAtlas.h"
-#include "game/data/swCsvMgr.h"
+#include "game/data/TextIds.h"
 #include "game/dialogs/DialogFrame.h"
 #include "game/record/UserData.h"
 #include "game/table/GameScene.h"
@@ -36,11 +36,9 @@ constexpr float kComboPulseTime = 0.1f;
 constexpr float kComboPulseScale = 1.3f;
 constexpr const char* kComboSmallFrame = "combo_5_points.png";
 constexpr const char* kComboBigFrame = "combo_10_points.png";
-
-// Language texts of the three label captions.
-constexpr int kTextScore = 1;
-constexpr int kTextTime = 2;
-constexpr int kTextSteps = 3;
+constexpr const char* kComboLayout = "GameScene/combo.csb";
+constexpr float kClockInterval = 1.0f;
+constexpr float kAutoTipsInterval = 2.0f;
 
 // The labels' slots along the bar, and which of them gives way first.
 constexpr size_t kScoreSlot = 0;
@@ -60,9 +58,7 @@ float lineHeight(const engine::ui::Text* label) {
 
 }  // namespace
 
-std::string GameScene::languageText(int id) { return swCsvMgr::GetInst()->GetCsvLanguage()->getByID(id); }
-
-std::string GameScene::formatGameTime(uint64_t seconds) {
+std::string TableForms::formatGameTime(uint64_t seconds) {
   const uint64_t minutes = seconds / 60;
   const uint64_t rest = seconds % 60;
   const std::string m = std::to_string(minutes);
@@ -87,14 +83,14 @@ void GameScene::findStatusLabels() {
   timeText = engine::ui::childByName<engine::ui::Text>(head, "time");
   stepText = engine::ui::childByName<engine::ui::Text>(head, "step");
   dealText = engine::ui::childByName<engine::ui::Text>(head, kDealLabelName);
-  placeSolverMark();
+  solve.placeSolverMark();
   updataDealLabel();
 }
 
 void GameScene::setStatusLabels() {
-  if (scoreText != nullptr) scoreText->setString(languageText(kTextScore) + " " + std::to_string(gameScore));
-  if (timeText != nullptr) timeText->setString(languageText(kTextTime) + formatGameTime(gameTime));
-  if (stepText != nullptr) stepText->setString(languageText(kTextSteps) + " " + std::to_string(gameSteps));
+  if (scoreText != nullptr) scoreText->setString(languageText(textid::SCORE) + " " + std::to_string(gameScore));
+  if (timeText != nullptr) timeText->setString(languageText(textid::TIME) + formatGameTime(gameTime));
+  if (stepText != nullptr) stepText->setString(languageText(textid::MOVES) + " " + std::to_string(gameSteps));
   fitStatusBar();
 }
 
@@ -102,7 +98,7 @@ void GameScene::updataDealLabel() {
   if (dealText == nullptr) return;
   std::string text;
   if (dealNumber != 0) {
-    text = languageText(DEAL_LABEL_TEXT);
+    text = languageText(textid::DEAL_LABEL);
     const size_t at = text.find("%d");
     if (at != std::string::npos) text.replace(at, 2, std::to_string(dealNumber));
   }
@@ -121,28 +117,28 @@ void GameScene::fitStatusBar() {
   };
   std::vector<Entry> entries;
   if (scoreText != nullptr) {
-    entries.push_back({scoreText, kScoreSlot, {languageText(kTextScore) + " " + std::to_string(STATUS_ROOM_SCORE)}, 0});
+    entries.push_back({scoreText, kScoreSlot, {languageText(textid::SCORE) + " " + std::to_string(STATUS_ROOM_SCORE)}, 0});
   }
   if (timeText != nullptr) {
-    entries.push_back({timeText, kTimeSlot, {languageText(kTextTime) + formatGameTime(STATUS_ROOM_TIME)}, 0});
+    entries.push_back({timeText, kTimeSlot, {languageText(textid::TIME) + formatGameTime(STATUS_ROOM_TIME)}, 0});
   }
   if (stepText != nullptr) {
-    entries.push_back({stepText, kStepSlot, {languageText(kTextSteps) + " " + std::to_string(STATUS_ROOM_STEPS)}, 0});
+    entries.push_back({stepText, kStepSlot, {languageText(textid::MOVES) + " " + std::to_string(STATUS_ROOM_STEPS)}, 0});
   }
   // The number stays until the next deal; the mark keeps its room while
   // the solver works, so nothing shifts each time a search starts.
   const bool dealShown = dealText != nullptr && dealNumber != 0;
   if (dealShown) entries.push_back({dealText, kDealSlot, {}, kDealDropRank});
-  const bool markKept = solverMark != nullptr &&
-                        (UserData::getInstance()->solverSwitch || autoSolving || solveState != SOLVE_OFF);
+  engine::ui::Text* mark = solve.solverMark;
+  const bool markKept = solve.markKept();
   if (markKept) {
-    entries.push_back({solverMark, kDealSlot,
-                       {languageText(SOLVER_TEXT_WINNABLE), languageText(SOLVER_TEXT_LOST),
-                        languageText(SOLVER_TEXT_UNKNOWN)},
+    entries.push_back({mark, kDealSlot,
+                       {languageText(textid::SOLVER_WINNABLE), languageText(textid::SOLVER_LOST),
+                        languageText(textid::SOLVER_UNKNOWN)},
                        kMarkDropRank});
   }
   if (dealText != nullptr && !dealShown) dealText->setVisible(false);
-  if (solverMark != nullptr && !markKept) solverMark->setVisible(false);
+  if (mark != nullptr && !markKept) mark->setVisible(false);
 
   const engine::Size size = head->getContentSize();
   statusrow::Bar bar;
@@ -203,7 +199,7 @@ void GameScene::fullPageChanged() {
     clockPaused = true;
   } else if (!covered && clockPaused) {
     clockPaused = false;
-    schedule([this](float dt) { updateSomething(dt); }, CLOCK_INTERVAL, kClockKey);
+    schedule([this](float dt) { updateSomething(dt); }, kClockInterval, kClockKey);
   }
 }
 
@@ -213,7 +209,7 @@ void GameScene::resetIdelTime() {
   unschedule(kAutoTipsKey);
 }
 
-int GameScene::comboPoints(int comboCount) {
+int TableForms::comboPoints(int comboCount) {
   if (comboCount <= 1) return 10;
   return comboCount <= 5 ? 15 : 20;
 }
@@ -222,14 +218,14 @@ void GameScene::addScore(int points) {
   // Unsigned arithmetic: a negative delta takes off exactly what it names.
   gameScore += static_cast<uint64_t>(static_cast<int64_t>(points));
   if (scoreText == nullptr) return;
-  scoreText->setString(languageText(kTextScore) + " " + std::to_string(gameScore));
+  scoreText->setString(languageText(textid::SCORE) + " " + std::to_string(gameScore));
   fitStatusBar();
 }
 
 void GameScene::addStep(int /*n*/, bool /*flag*/) {
   ++gameSteps;
   if (stepText == nullptr) return;
-  stepText->setString(languageText(kTextSteps) + " " + std::to_string(gameSteps));
+  stepText->setString(languageText(textid::MOVES) + " " + std::to_string(gameSteps));
   fitStatusBar();
 }
 
@@ -237,12 +233,12 @@ void GameScene::startAddTime() {
   if (clockRunning) return;
   clockRunning = true;
   clockPaused = fullPageOpen();
-  if (!clockPaused) schedule([this](float dt) { updateSomething(dt); }, CLOCK_INTERVAL, kClockKey);
+  if (!clockPaused) schedule([this](float dt) { updateSomething(dt); }, kClockInterval, kClockKey);
   // A restored game under way comes back started: it was counted already.
   if (gameStarted) return;
   gameStarted = true;
   // A game the solver plays from its deal is not the player's game.
-  if (autoSolving) return;
+  if (solve.autoSolving) return;
   UserData* user = UserData::getInstance();
   user->setGameTimes(user->gameTimes + 1);
 }
@@ -251,7 +247,7 @@ void GameScene::updateSomething(float dt) {
   // The sum in single precision, the fraction dropped at every tick.
   gameTime = static_cast<uint64_t>(static_cast<float>(gameTime) + dt);
   if (timeText != nullptr) {
-    timeText->setString(languageText(kTextTime) + formatGameTime(gameTime));
+    timeText->setString(languageText(textid::TIME) + formatGameTime(gameTime));
     // The bar keeps room for the time: only a text wider than that room
     // moves the labels (each is centred in its own room).
     if (timeSlotWidth < 0 || textWidth(timeText, timeText->getString()) > timeSlotWidth) fitStatusBar();
@@ -265,7 +261,7 @@ void GameScene::updateSomething(float dt) {
   const float idle = idleTime + dt;
   if (idle >= IDLE_TIPS_TIME) {
     idleTime = 0.0f;
-    schedule([this](float step) { startAutoTips(step); }, AUTO_TIPS_INTERVAL, kAutoTipsKey);
+    schedule([this](float step) { startAutoTips(step); }, kAutoTipsInterval, kAutoTipsKey);
     startAutoTips(0.0f);
   } else {
     idleTime = idle;

@@ -12,31 +12,15 @@
 #include "engine/ui/Helper.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Widget.h"
+#include "game/card/CardRules.h"
 #include "game/card/Poker.h"
+#include "game/data/AssetNames.h"
+#include "game/record/SaveQueue.h"
 #include "game/record/UserData.h"
-#include "game/table/CardRules.h"
 #include "game/table/CellNumbers.h"
 #include "game/table/GameScene.h"
 
-using cells::inRange;
-
 namespace {
-
-constexpr const char* kButtonSound = "sound/Button.mp3";
-
-// The card at a 1-based row of a cell, or null.
-Poker* cardAt(const std::vector<std::vector<Poker*>>& group, int cell, int row) {
-  if (!inRange(cell, group.size())) return nullptr;
-  const auto& cards = group[static_cast<size_t>(cell - 1)];
-  if (!inRange(row, cards.size())) return nullptr;
-  return cards[static_cast<size_t>(row - 1)];
-}
-
-Poker* topOf(const std::vector<std::vector<Poker*>>& group, int cell) {
-  if (!inRange(cell, group.size())) return nullptr;
-  const auto& cards = group[static_cast<size_t>(cell - 1)];
-  return cards.empty() ? nullptr : cards.back();
-}
 
 // A menu button enabled and bright, or disabled with the grey picture and
 // caption.
@@ -54,27 +38,25 @@ void showButtonState(engine::Node* menu, const char* name, bool enabled, const c
 }  // namespace
 
 void GameScene::updataBtnBackStatu() {
-  engine::Node* menu = menuRoot != nullptr ? menuRoot->getChildByName("menu") : nullptr;
-  showButtonState(menu, "back", !operationList.empty() && gameState == STATE_PLAYING, "undo_button.png",
+  showButtonState(menuNode(), "back", !operationList.empty() && gameState == STATE_PLAYING, "undo_button.png",
                   "undo_button_grey.png");
   // Everything that changes what undo can do changes what redo can.
   updataBtnRedoStatu();
 }
 
 void GameScene::updataBtnRedoStatu() {
-  engine::Node* menu = menuRoot != nullptr ? menuRoot->getChildByName("menu") : nullptr;
-  showButtonState(menu, "redo", !redoList.empty() && gameState == STATE_PLAYING, "redo_button.png",
+  showButtonState(menuNode(), "redo", !redoList.empty() && gameState == STATE_PLAYING, "redo_button.png",
                   "redo_button_grey.png");
 }
 
-std::string GameScene::operationText(const Operation_Info& op) {
+std::string TableForms::operationText(const Operation_Info& op) {
   char text[128];
   std::snprintf(text, sizeof text, "%d,%d,%d,%d,%d,%d,%d,%d,%d,%d", op.type, op.fromMoveCell, op.fromMoveRow,
                 op.toMoveCell, op.toMoveRow, op.fromDownCell, op.toDownCell, op.fromHelpCell, op.toHelpCell, op.score);
   return text;
 }
 
-std::string GameScene::redoText(const Redo_Info& entry) {
+std::string TableForms::redoText(const Redo_Info& entry) {
   return operationText(entry.op) + "," + std::to_string(entry.combo);
 }
 
@@ -150,58 +132,49 @@ void GameScene::returnTouch(engine::Ref* /*sender*/, engine::ui::TouchEventType 
   if (gameState != STATE_PLAYING) return;
   resetIdelTime();
   if (type != engine::ui::TouchEventType::ENDED) return;
-  UserData::getInstance()->playEffectSound(kButtonSound, 1);
+  UserData::getInstance()->playEffectSound(asset::BUTTON_SOUND, 1);
   if (busy) return;
 
   // What the undo takes back, for a redo to give again.
   const int comboBefore = combo;
   const Operation_Info op = popOperation();
+  // The card and the cell it goes back to, when the record names them.
   Poker* card = nullptr;
-  using Flight = void (GameScene::*)(Poker*, unsigned long, bool);
-  Flight flight = nullptr;
+  CellGroup* back = nullptr;
   int target = 0;
-  auto fly = [&flight, &target](Flight f, int cell) {
-    flight = f;
+  auto returnsTo = [&back, &target](CellGroup& group, int cell) {
+    back = &group;
     target = cell;
   };
+  const bool helpFree = helpGroup.has(op.fromHelpCell) && helpGroup.top(op.fromHelpCell) == nullptr;
   switch (op.type) {
     case HELP_TO_MOVE:
-      card = cardAt(moveCells, op.toMoveCell, op.toMoveRow);
-      if (card != nullptr && card == topOf(moveCells, op.toMoveCell) && inRange(op.fromHelpCell, helpCells.size()) &&
-          helpCells[static_cast<size_t>(op.fromHelpCell - 1)].empty()) {
-        fly(&GameScene::clickHelpPoke, op.fromHelpCell);
-      }
+      card = moveGroup.at(op.toMoveCell, op.toMoveRow);
+      if (card != nullptr && card == moveGroup.top(op.toMoveCell) && helpFree) returnsTo(helpGroup, op.fromHelpCell);
       break;
     case DOWN_TO_MOVE:
-      card = cardAt(moveCells, op.toMoveCell, op.toMoveRow);
-      if (card != nullptr && card == topOf(moveCells, op.toMoveCell) && inRange(op.fromDownCell, downCells.size())) {
-        fly(&GameScene::clickDownPoke, op.fromDownCell);
+      card = moveGroup.at(op.toMoveCell, op.toMoveRow);
+      if (card != nullptr && card == moveGroup.top(op.toMoveCell) && downGroup.has(op.fromDownCell)) {
+        returnsTo(downGroup, op.fromDownCell);
       }
       break;
     case MOVE_TO_MOVE:
-      card = cardAt(moveCells, op.toMoveCell, op.toMoveRow);
-      if (card != nullptr && inRange(op.fromMoveCell, moveCells.size()) && op.fromMoveCell != op.toMoveCell) {
-        fly(&GameScene::clickMovePoke, op.fromMoveCell);
+      card = moveGroup.at(op.toMoveCell, op.toMoveRow);
+      if (card != nullptr && moveGroup.has(op.fromMoveCell) && op.fromMoveCell != op.toMoveCell) {
+        returnsTo(moveGroup, op.fromMoveCell);
       }
       break;
     case MOVE_TO_DOWN:
-      card = topOf(downCells, op.toDownCell);
-      if (card != nullptr && inRange(op.fromMoveCell, moveCells.size())) {
-        fly(&GameScene::clickMovePoke, op.fromMoveCell);
-      }
+      card = downGroup.top(op.toDownCell);
+      if (card != nullptr && moveGroup.has(op.fromMoveCell)) returnsTo(moveGroup, op.fromMoveCell);
       break;
     case HELP_TO_DOWN:
-      card = topOf(downCells, op.toDownCell);
-      if (card != nullptr && inRange(op.fromHelpCell, helpCells.size()) &&
-          helpCells[static_cast<size_t>(op.fromHelpCell - 1)].empty()) {
-        fly(&GameScene::clickHelpPoke, op.fromHelpCell);
-      }
+      card = downGroup.top(op.toDownCell);
+      if (card != nullptr && helpFree) returnsTo(helpGroup, op.fromHelpCell);
       break;
     case MOVE_TO_HELP:
-      card = topOf(helpCells, op.toHelpCell);
-      if (card != nullptr && inRange(op.fromMoveCell, moveCells.size())) {
-        fly(&GameScene::clickMovePoke, op.fromMoveCell);
-      }
+      card = helpGroup.top(op.toHelpCell);
+      if (card != nullptr && moveGroup.has(op.fromMoveCell)) returnsTo(moveGroup, op.fromMoveCell);
       break;
     case PROP_TO_DOWN:
       if (!returnPropCard(op)) break;
@@ -213,14 +186,14 @@ void GameScene::returnTouch(engine::Ref* /*sender*/, engine::ui::TouchEventType 
       // record, the step and the combo.
       return;
   }
-  if (flight == nullptr) {
+  if (back == nullptr) {
     engine::logWarning("GameScene: the undo record %s names no card that can go back, it is dropped",
                        operationText(op).c_str());
     return;
   }
   // Only a move that is really taken back gives its points back.
   if (op.score != 0) addScore(-op.score);
-  (this->*flight)(card, static_cast<unsigned long>(target), true);
+  flyTo(*back, card, static_cast<unsigned long>(target), true);
   // The flight sets `busy` when it starts; only a move really taken back
   // can be made again.
   if (busy) pushRedo(op, comboBefore);
@@ -230,7 +203,7 @@ void GameScene::redoTouch(engine::Ref* /*sender*/, engine::ui::TouchEventType ty
   if (gameState != STATE_PLAYING) return;
   resetIdelTime();
   if (type != engine::ui::TouchEventType::ENDED) return;
-  UserData::getInstance()->playEffectSound(kButtonSound, 1);
+  UserData::getInstance()->playEffectSound(asset::BUTTON_SOUND, 1);
   if (busy || redoList.empty()) return;
   const Redo_Info entry = popRedo();
   if (!startRedo(entry)) {
@@ -245,46 +218,44 @@ bool GameScene::startRedo(const Redo_Info& entry) {
   // it was just before the move; the rules are asked all the same, so a
   // damaged saved entry cannot make a move the table would refuse.
   auto landsAt = [this](int cell, int row) {
-    return inRange(cell, moveCells.size()) && moveCells[static_cast<size_t>(cell - 1)].size() + 1 ==
-                                                   static_cast<size_t>(row);
+    return moveGroup.has(cell) && moveCells[static_cast<size_t>(cell - 1)].size() + 1 == static_cast<size_t>(row);
   };
-  using Flight = void (GameScene::*)(Poker*, unsigned long, bool);
-  Flight flight = nullptr;
+  CellGroup* to = nullptr;
   int target = 0;
   Poker* card = nullptr;
   switch (op.type) {
     case HELP_TO_MOVE:
-      card = topOf(helpCells, op.fromHelpCell);
+      card = helpGroup.top(op.fromHelpCell);
       if (canMoveToCell(card, op.toMoveCell, false) && landsAt(op.toMoveCell, op.toMoveRow)) {
-        flight = &GameScene::clickMovePoke;
+        to = &moveGroup;
         target = op.toMoveCell;
       }
       break;
     case MOVE_TO_MOVE:
-      card = cardAt(moveCells, op.fromMoveCell, op.fromMoveRow);
+      card = moveGroup.at(op.fromMoveCell, op.fromMoveRow);
       if (selfCanMove(card) && canMoveToCell(card, op.toMoveCell, false) && landsAt(op.toMoveCell, op.toMoveRow)) {
-        flight = &GameScene::clickMovePoke;
+        to = &moveGroup;
         target = op.toMoveCell;
       }
       break;
     case MOVE_TO_DOWN:
-      card = cardAt(moveCells, op.fromMoveCell, op.fromMoveRow);
+      card = moveGroup.at(op.fromMoveCell, op.fromMoveRow);
       if (canDownToCell(card, op.toDownCell)) {
-        flight = &GameScene::clickDownPoke;
+        to = &downGroup;
         target = op.toDownCell;
       }
       break;
     case HELP_TO_DOWN:
-      card = topOf(helpCells, op.fromHelpCell);
+      card = helpGroup.top(op.fromHelpCell);
       if (canDownToCell(card, op.toDownCell)) {
-        flight = &GameScene::clickDownPoke;
+        to = &downGroup;
         target = op.toDownCell;
       }
       break;
     case MOVE_TO_HELP:
-      card = cardAt(moveCells, op.fromMoveCell, op.fromMoveRow);
+      card = moveGroup.at(op.fromMoveCell, op.fromMoveRow);
       if (canHeldToCell(card, op.toHelpCell)) {
-        flight = &GameScene::clickHelpPoke;
+        to = &helpGroup;
         target = op.toHelpCell;
       }
       break;
@@ -294,12 +265,12 @@ bool GameScene::startRedo(const Redo_Info& entry) {
       // No rule lets a card leave a down cell, and other kinds name no move.
       return false;
   }
-  if (flight == nullptr) return false;
+  if (to == nullptr) return false;
   // The flight in undo mode records, scores and collects nothing; the redo
   // puts back the record and the points now, and the combo when it lands.
   redoFlight = true;
   redoCombo = entry.combo;
-  (this->*flight)(card, static_cast<unsigned long>(target), true);
+  flyTo(*to, card, static_cast<unsigned long>(target), true);
   if (!busy) {
     redoFlight = false;
     return false;
@@ -312,18 +283,18 @@ bool GameScene::startRedo(const Redo_Info& entry) {
 bool GameScene::redoProp(const Redo_Info& entry) {
   const Operation_Info& op = entry.op;
   UserData* user = UserData::getInstance();
-  Poker* card = cardAt(moveCells, op.fromMoveCell, op.fromMoveRow);
-  if (card == nullptr || user->propNum == 0 || !inRange(op.toDownCell, downCells.size()) ||
-      cellNode(downNode, op.toDownCell) == nullptr) {
+  Poker* card = moveGroup.at(op.fromMoveCell, op.fromMoveRow);
+  if (card == nullptr || user->propNum == 0 || !downGroup.has(op.toDownCell) ||
+      downGroup.cellNode(op.toDownCell) == nullptr) {
     return false;
   }
-  const auto& down = downCells[static_cast<size_t>(op.toDownCell - 1)];
-  if (!cardrules::foundationTakes(op.toDownCell, down.empty() ? 0 : down.back()->face, {card->face, card->suit})) {
+  const Poker* top = downGroup.top(op.toDownCell);
+  if (!cardrules::foundationTakes(op.toDownCell, top == nullptr ? 0 : top->face, {card->face, card->suit})) {
     return false;
   }
   // The prop spent again and the lifted card's save reach the store
   // together, as the prop's own use does.
-  WriteScope scope(this);
+  SaveQueue::Scope scope;
   user->setPropNum(user->propNum - 1);
   updataPropNum();
   propsUsed += 1;
@@ -332,15 +303,15 @@ bool GameScene::redoProp(const Redo_Info& entry) {
 }
 
 bool GameScene::returnPropCard(const Operation_Info& op) {
-  Poker* card = topOf(downCells, op.toDownCell);
-  if (card == nullptr || card->getParent() == nullptr || !inRange(op.fromMoveCell, moveCells.size())) return false;
+  Poker* card = downGroup.top(op.toDownCell);
+  if (card == nullptr || card->getParent() == nullptr || !moveGroup.has(op.fromMoveCell)) return false;
   const int n = op.fromMoveCell;
   const int row = op.fromMoveRow;
   const auto& column = moveCells[static_cast<size_t>(n - 1)];
   // The card goes back between the cards that were below and above it: any
   // row from the bottom to one past the top names a place.
-  if (row < 1 || static_cast<size_t>(row) > column.size() + 1) return false;
-  engine::Node* target = row > 1 ? column[static_cast<size_t>(row - 2)] : cellNode(moveNode, n);
+  if (!cells::inRange(row, column.size() + 1)) return false;
+  engine::Node* target = row > 1 ? column[static_cast<size_t>(row - 2)] : moveGroup.cellNode(n);
   if (target == nullptr) return false;
 
   busy = true;

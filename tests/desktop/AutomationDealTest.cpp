@@ -77,22 +77,22 @@ class AutomationDealTest : public AutomationGameTest {
   // each search then takes no virtual time, so what a test sees does not
   // depend on how fast the library is on this machine today.
   void frame() {
-    if (table()->solverWorker) {
-      ASSERT_TRUE(table()->solverWorker->waitUntilIdle(60));
+    if (table()->solve.solverWorker) {
+      ASSERT_TRUE(table()->solve.solverWorker->waitUntilIdle(60));
     }
     app_.step(harness::TestApp::kFrame);
   }
 
   // Frames until the answer for the position is in.
   nlohmann::json answered() {
-    for (int i = 0; i < 600 && table()->solveState == GameScene::SOLVE_PENDING; ++i) frame();
+    for (int i = 0; i < 600 && table()->solve.solveState == SolveController::SOLVE_PENDING; ++i) frame();
     return send({{"cmd", "state"}});
   }
 
   // Frames until solve-from-here stops, `seconds` of virtual time at most.
   void playOut(double seconds) {
     int frames = static_cast<int>(seconds * 60);
-    while (table()->autoSolving && frames-- > 0) frame();
+    while (table()->solve.autoSolving && frames-- > 0) frame();
   }
 
   // The floating messages now up, by their words.
@@ -173,7 +173,7 @@ TEST_F(AutomationDealTest, a_shuffled_deal_has_no_number) {
   send({{"cmd", "advance"}, {"seconds", 2.5}});
   EXPECT_TRUE(send({{"cmd", "state"}})["deal"].is_null());
   engine::TaskPool::getInstance().drain();
-  EXPECT_EQ(engine::SettingsStore::getInstance().getIntegerForKey(GameScene::kSavedDealNumberKey, -1), 0);
+  EXPECT_EQ(engine::SettingsStore::getInstance().getIntegerForKey(savedgame::kDealNumberKey, -1), 0);
 }
 
 TEST_F(AutomationDealTest, a_numbered_deal_survives_restart_and_replay) {
@@ -212,9 +212,9 @@ TEST_F(AutomationDealTest, a_saved_number_that_does_not_name_the_deck_is_dropped
   for (const int number : {1941, 0}) {
     SCOPED_TRACE(number);
     if (number == 0) {
-      store.removeKey(GameScene::kSavedDealNumberKey);  // a save from before deal numbers
+      store.removeKey(savedgame::kDealNumberKey);  // a save from before deal numbers
     } else {
-      store.setIntegerForKey(GameScene::kSavedDealNumberKey, number);
+      store.setIntegerForKey(savedgame::kDealNumberKey, number);
     }
     engine::Scene* scene = engine::SceneManager::getInstance().getRunningScene();
     table()->removeFromParent();
@@ -231,14 +231,14 @@ TEST_F(AutomationDealTest, the_solver_answers_winnable_and_lost_deals) {
   deal(1);
   nlohmann::json state = answered();
   EXPECT_EQ(state["solvable"], true);
-  auto mark = send({{"cmd", "find"}, {"name", GameScene::kSolverMarkName}});
+  auto mark = send({{"cmd", "find"}, {"name", SolveController::kSolverMarkName}});
   EXPECT_EQ(mark["visible"], true);
   EXPECT_EQ(mark["text"], "Winnable");
 
   deal(11982);
   state = answered();
   EXPECT_EQ(state["solvable"], false);
-  mark = send({{"cmd", "find"}, {"name", GameScene::kSolverMarkName}});
+  mark = send({{"cmd", "find"}, {"name", SolveController::kSolverMarkName}});
   EXPECT_EQ(mark["text"], "Cannot be won");
 }
 
@@ -252,22 +252,22 @@ TEST_F(AutomationDealTest, losing_a_winnable_game_is_told_once) {
   };
   solver::Result answer;
   answer.verdict = solver::Verdict::NotWinnable;
-  table()->applySolveResult(answer);  // winnable, then lost: said
+  table()->solve.applySolveResult(answer);  // winnable, then lost: said
   EXPECT_EQ(count(), 1);
-  table()->applySolveResult(answer);  // lost again after the next move: not again
+  table()->solve.applySolveResult(answer);  // lost again after the next move: not again
   EXPECT_EQ(count(), 1);
   answer.verdict = solver::Verdict::Unknown;
-  table()->applySolveResult(answer);
+  table()->solve.applySolveResult(answer);
   answer.verdict = solver::Verdict::NotWinnable;
-  table()->applySolveResult(answer);  // unknown in between is no winnable position
+  table()->solve.applySolveResult(answer);  // unknown in between is no winnable position
   EXPECT_EQ(count(), 1);
-  EXPECT_EQ(send({{"cmd", "find"}, {"name", GameScene::kSolverMarkName}})["text"], "Cannot be won");
+  EXPECT_EQ(send({{"cmd", "find"}, {"name", SolveController::kSolverMarkName}})["text"], "Cannot be won");
 }
 
 TEST_F(AutomationDealTest, a_move_made_while_the_search_runs_cancels_it) {
   SolverWorker::Hold hold;  // the search runs until the move is made
   deal(617);
-  ASSERT_TRUE(table()->solveRunning);
+  ASSERT_TRUE(table()->solve.solveRunning);
   ASSERT_TRUE(hold.waitForSearch());
   // Every earlier search has been counted by now: the worker took this one.
   const uint64_t cancelled = SolverWorker::searchesCancelled();
@@ -283,13 +283,13 @@ TEST_F(AutomationDealTest, a_move_made_while_the_search_runs_cancels_it) {
   EXPECT_EQ(SolverWorker::searchesCancelled(), cancelled + 1);
   EXPECT_EQ(SolverWorker::searchesStarted(), started + 1);  // the new position was searched
   // The answer is the new position's.
-  EXPECT_TRUE(table()->solvedPosition == table()->currentPosition());
+  EXPECT_TRUE(table()->solve.solvedPosition == table()->solve.currentPosition());
   EXPECT_NE(state["solvable"], nullptr);
 }
 
 TEST_F(AutomationDealTest, no_solver_work_while_switched_off) {
   UserData::getInstance()->setSolverSwitch(false);
-  table()->solverSwitchChanged();
+  table()->solve.solverSwitchChanged();
   const uint64_t started = SolverWorker::searchesStarted();
   deal(1);
   const nlohmann::json before = send({{"cmd", "state"}});
@@ -299,8 +299,8 @@ TEST_F(AutomationDealTest, no_solver_work_while_switched_off) {
   const nlohmann::json state = send({{"cmd", "state"}});
   EXPECT_TRUE(state["solvable"].is_null());
   EXPECT_EQ(SolverWorker::searchesStarted(), started);
-  EXPECT_EQ(table()->solverWorker, nullptr);  // not even a thread
-  EXPECT_EQ(send({{"cmd", "find"}, {"name", GameScene::kSolverMarkName}})["visible"], false);
+  EXPECT_EQ(table()->solve.solverWorker, nullptr);  // not even a thread
+  EXPECT_EQ(send({{"cmd", "find"}, {"name", SolveController::kSolverMarkName}})["visible"], false);
   EXPECT_FALSE(engine::SettingsStore::getInstance().getBoolForKey("solver_switch", true));
 }
 
@@ -339,12 +339,12 @@ TEST_F(AutomationDealTest, solve_from_here_wins_through_flights_and_leaves_the_s
 TEST_F(AutomationDealTest, ctrl_shift_s_starts_solving_and_a_touch_stops_it) {
   deal(1);
   app_.key(engine::KeyCode::S, engine::KEYMOD_CTRL | engine::KEYMOD_SHIFT);
-  ASSERT_TRUE(table()->autoSolving);
+  ASSERT_TRUE(table()->solve.autoSolving);
   playOut(3);
   const int steps = send({{"cmd", "state"}})["steps"];
   EXPECT_GT(steps, 0);
   send({{"cmd", "tap"}, {"x", 5}, {"y", 300}});
-  EXPECT_FALSE(table()->autoSolving);
+  EXPECT_FALSE(table()->solve.autoSolving);
   // A card already in the air still lands; nothing flies after it.
   send({{"cmd", "advance"}, {"seconds", 1}});
   const int stopped = send({{"cmd", "state"}})["steps"];
@@ -354,9 +354,9 @@ TEST_F(AutomationDealTest, ctrl_shift_s_starts_solving_and_a_touch_stops_it) {
 
   // Any key stops it too.
   app_.key(engine::KeyCode::S, engine::KEYMOD_CTRL | engine::KEYMOD_SHIFT);
-  ASSERT_TRUE(table()->autoSolving);
+  ASSERT_TRUE(table()->solve.autoSolving);
   app_.key(engine::KeyCode::Left);
-  EXPECT_FALSE(table()->autoSolving);
+  EXPECT_FALSE(table()->solve.autoSolving);
 }
 
 TEST_F(AutomationDealTest, ctrl_g_deals_the_number_typed) {
@@ -378,7 +378,7 @@ TEST_F(AutomationDealTest, ctrl_g_deals_the_number_typed) {
       engine::ui::seekNodeByName(engine::SceneManager::getInstance().getRunningScene(), DealDialog::kFieldName));
   ASSERT_NE(field, nullptr);
   EXPECT_EQ(field->getString(), "11982");
-  EXPECT_EQ(table()->focusShown, false);  // the digits never reached the table
+  EXPECT_EQ(table()->keyboard.focusShown, false);  // the digits never reached the table
   app_.key(engine::KeyCode::Enter);
   send({{"cmd", "advance"}, {"seconds", 2.5}});
   nlohmann::json state = send({{"cmd", "state"}});
@@ -435,7 +435,7 @@ TEST_F(AutomationDealTest, the_verdict_counts_the_tables_collection) {
   const nlohmann::json state = answered();
   EXPECT_EQ(collected(state), 4u);  // the two Aces, 2C and 3C, by the table itself
   EXPECT_EQ(state["solvable"], false);
-  EXPECT_EQ(send({{"cmd", "find"}, {"name", GameScene::kSolverMarkName}})["text"], "Cannot be won");
+  EXPECT_EQ(send({{"cmd", "find"}, {"name", SolveController::kSolverMarkName}})["text"], "Cannot be won");
   // The message says what the collection after the move took.
   EXPECT_TRUE(saying("After that move the table collected A\u2663 A\u2660 2\u2663 3\u2663 by itself and the game "
                      "can no longer be won"))
@@ -445,8 +445,8 @@ TEST_F(AutomationDealTest, the_verdict_counts_the_tables_collection) {
   // asks again under the standard rules, where this position is winnable.
   table()->tipsNodes.clear();
   UserData::getInstance()->setAutoCompeleteSwitch(false);
-  table()->collectSwitchChanged();
-  EXPECT_EQ(table()->solveState, GameScene::SOLVE_PENDING);
+  table()->solve.collectSwitchChanged();
+  EXPECT_EQ(table()->solve.solveState, SolveController::SOLVE_PENDING);
   EXPECT_NE(answered()["solvable"], nullptr);
   UserData::getInstance()->setAutoCompeleteSwitch(true);
 }
@@ -472,13 +472,13 @@ TEST_F(AutomationDealTest, the_verdict_follows_the_collection_switch) {
   // The settings page's switch: the same cards, judged as the table will
   // now play them, collecting after every move.
   user->setAutoCompeleteSwitch(true);
-  table()->collectSwitchChanged();
+  table()->solve.collectSwitchChanged();
   EXPECT_EQ(answered()["solvable"], false);
-  EXPECT_EQ(send({{"cmd", "find"}, {"name", GameScene::kSolverMarkName}})["text"], "Cannot be won");
+  EXPECT_EQ(send({{"cmd", "find"}, {"name", SolveController::kSolverMarkName}})["text"], "Cannot be won");
   EXPECT_TRUE(messages().empty()) << "no move lost it";  // a switch is no move
 
   user->setAutoCompeleteSwitch(false);
-  table()->collectSwitchChanged();
+  table()->solve.collectSwitchChanged();
   EXPECT_EQ(answered()["solvable"], true);
   user->setAutoCompeleteSwitch(true);
 }
@@ -486,8 +486,8 @@ TEST_F(AutomationDealTest, the_verdict_follows_the_collection_switch) {
 TEST_F(AutomationDealTest, the_first_hint_is_the_solvers_move_and_keeps_the_game_winnable) {
   deal(617);
   ASSERT_EQ(answered()["solvable"], true);
-  ASSERT_FALSE(table()->solvedMoves.empty());
-  const solver::Move next = table()->solvedMoves.front();
+  ASSERT_FALSE(table()->solve.solvedMoves.empty());
+  const solver::Move next = table()->solve.solvedMoves.front();
   const std::vector<GameScene::Tips_info> withSolver = table()->tipsList;
   ASSERT_FALSE(withSolver.empty());
   const GameScene::Tips_info& first = withSolver.front();
@@ -498,11 +498,11 @@ TEST_F(AutomationDealTest, the_first_hint_is_the_solvers_move_and_keeps_the_game
   // The table's own hints follow, that move not again among them: the list
   // with the check off.
   UserData::getInstance()->setSolverSwitch(false);
-  table()->solverSwitchChanged();
+  table()->solve.solverSwitchChanged();
   table()->updataTipList();
   const std::vector<GameScene::Tips_info> own = table()->tipsList;
   UserData::getInstance()->setSolverSwitch(true);
-  table()->solverSwitchChanged();
+  table()->solve.solverSwitchChanged();
   answered();
   const auto same = [](const GameScene::Tips_info& a, const GameScene::Tips_info& b) {
     return a.card == b.card && a.type == b.type && a.toMoveCell == b.toMoveCell && a.toHelpCell == b.toHelpCell &&
@@ -522,7 +522,7 @@ TEST_F(AutomationDealTest, the_first_hint_is_the_solvers_move_and_keeps_the_game
   send({{"cmd", "advance"}, {"seconds", 1}});
 
   // Played, the hinted move keeps the game winnable.
-  ASSERT_TRUE(table()->playSolverMove(next));
+  ASSERT_TRUE(table()->solve.playSolverMove(next));
   send({{"cmd", "advance"}, {"seconds", 2}});
   EXPECT_EQ(answered()["solvable"], true);
 }
@@ -533,7 +533,7 @@ TEST_F(AutomationDealTest, solve_from_here_says_why_it_does_not_play) {
   deal(11982);
   ASSERT_EQ(answered()["solvable"], false);
   press();
-  EXPECT_FALSE(table()->autoSolving);
+  EXPECT_FALSE(table()->solve.autoSolving);
   EXPECT_TRUE(saying("This game cannot be won from here: there is nothing to play"))
       << testing::PrintToString(messages());
 
@@ -542,9 +542,9 @@ TEST_F(AutomationDealTest, solve_from_here_says_why_it_does_not_play) {
   answered();
   solver::Result none;
   none.verdict = solver::Verdict::Unknown;
-  table()->applySolveResult(none);
+  table()->solve.applySolveResult(none);
   press();
-  EXPECT_FALSE(table()->autoSolving);
+  EXPECT_FALSE(table()->solve.autoSolving);
   EXPECT_TRUE(saying("No way to win was found within the solver's limits")) << testing::PrintToString(messages());
 
   // Before the verdict: said, and the play begins once it comes.
@@ -552,7 +552,7 @@ TEST_F(AutomationDealTest, solve_from_here_says_why_it_does_not_play) {
   deal(617);
   ASSERT_TRUE(hold.waitForSearch());
   press();
-  EXPECT_TRUE(table()->autoSolving);
+  EXPECT_TRUE(table()->solve.autoSolving);
   EXPECT_TRUE(saying("Looking for a way to win\u2026")) << testing::PrintToString(messages());
   EXPECT_EQ(table()->gameSteps, 0u);
   hold.release();

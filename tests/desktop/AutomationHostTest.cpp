@@ -20,6 +20,8 @@
 #include "engine/storage/SettingsStore.h"
 #include "engine/ui/ImageView.h"
 #include "engine/ui/Widget.h"
+#include "game/GameSingletons.h"
+#include "game/data/TextIds.h"
 #include "game/app/GameApp.h"
 #include "game/data/swCsvMgr.h"
 #include "game/dialogs/DialogFrame.h"
@@ -108,16 +110,10 @@ harness::TestApp::Options landscape(bool launch = true) {
   return o;
 }
 
-void freshSingletons() {
-  UserData::destroyInstance();
-  swCsvMgr::destroyInstance();
-  host::HostBridge::destroyInstance();
-}
-
 class AutomationHostTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    freshSingletons();
+    harness::resetGameSingletons();
     phone_.install();
     app_ = std::make_unique<harness::TestApp>([] { return std::make_unique<GameApp>(); }, landscape());
     session_ = std::make_unique<HostSession>(*app_);
@@ -125,7 +121,7 @@ class AutomationHostTest : public ::testing::Test {
   void TearDown() override {
     session_.reset();
     app_.reset();
-    freshSingletons();
+    harness::resetGameSingletons();
   }
 
   // Through the splash and the deal.
@@ -239,11 +235,11 @@ TEST_F(AutomationHostTest, WithoutAQuitTheExitDialogSaysHowToLeaveAndCannotEndTh
   dealt();
   session_->host("Gameexit", {3});
   session_->advance(0.6);
-  EXPECT_EQ(session_->find("text", "ExitDialog")["text"], DialogFrame::languageText(ExitDialog::TEXT_NO_QUIT));
+  EXPECT_EQ(session_->find("text", "ExitDialog")["text"], languageText(textid::EXIT_NO_QUIT));
   const json quit = session_->find("btn_cancel", "ExitDialog");
   EXPECT_EQ(quit["visible"], false);
   const json stay = session_->find("btn_use", "ExitDialog");
-  EXPECT_EQ(stay["text"], DialogFrame::languageText(ExitDialog::TEXT_KEEP_PLAYING));
+  EXPECT_EQ(stay["text"], languageText(textid::KEEP_PLAYING));
   const json panel = session_->find("back", "ExitDialog");
   EXPECT_NEAR(stay["box"][0].get<double>() + stay["box"][2].get<double>() / 2,
               panel["box"][0].get<double>() + panel["box"][2].get<double>() / 2, 1.0);
@@ -278,7 +274,7 @@ TEST_F(AutomationHostTest, FullAdvFunClosesTheOptionsAndWinDialogsAndDealsOnlyFo
   dealt();
   auto openDialogs = [&] {
     session_->tapBox(session_->find("start", "menu")["box"]);
-    // The win dialog is not part of the game yet; a stand-in under its name.
+    // The entry point finds the win dialog by its name: a stand-in under it serves.
     engine::ui::Widget* win = engine::ui::Widget::create();
     win->setName("GameWin");
     scene()->addChild(win);
@@ -433,7 +429,7 @@ TEST_F(AutomationHostTest, AppWallDropsOntoTheBarWithTheHostsCountAndOpensTheHos
 class AutomationNoHostTest : public AutomationHostTest {
  protected:
   void SetUp() override {
-    freshSingletons();
+    harness::resetGameSingletons();
     app_ = std::make_unique<harness::TestApp>([] { return std::make_unique<GameApp>(); }, landscape());
     session_ = std::make_unique<HostSession>(*app_);
   }
@@ -452,7 +448,7 @@ TEST_F(AutomationNoHostTest, MissingGetNumShowsZero) {
 class DesktopAppWallTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    freshSingletons();
+    harness::resetGameSingletons();
     dataDir_ = harness::makeTempDir("fc-desktop-host");
     desktop::DesktopOptions options;
     options.dataDir = dataDir_;
@@ -467,7 +463,7 @@ class DesktopAppWallTest : public ::testing::Test {
     session_.reset();
     app_.reset();
     host_.reset();
-    freshSingletons();
+    harness::resetGameSingletons();
     std::error_code ec;
     std::filesystem::remove_all(dataDir_, ec);
   }

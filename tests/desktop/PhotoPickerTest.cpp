@@ -20,6 +20,7 @@
 #include "desktop/PhotoPicker.h"
 #include "engine/resources/FileUtils.h"
 #include "engine/resources/Image.h"
+#include "game/data/TextIds.h"
 #include "game/host/NativeEntryPoints.h"
 #include "game/dialogs/StyleDialogSupport.h"
 #include "support/TempDir.h"
@@ -146,13 +147,13 @@ TEST_F(PhotoPickerTest, ChosenPictureIsScaledWrittenAsJpegAndBecomesTheTable) {
   ::setenv("FAKE_CHOICE", source.c_str(), 1);
   ::setenv("FAKE_STATUS", "0", 1);
   pressAdd();
-  EXPECT_EQ(lastTip(), DialogFrame::languageText(151));
+  EXPECT_EQ(lastTip(), languageText(151));
   const std::string target = slotPath(1);
   ASSERT_TRUE(until([&] { return UserData::getInstance()->desktopBackStyle == 9; }));
   app().frames(2);
 
   EXPECT_NE(chooserArgs().find("--file-selection"), std::string::npos);
-  EXPECT_NE(chooserArgs().find(DialogFrame::languageText(150)), std::string::npos);
+  EXPECT_NE(chooserArgs().find(languageText(150)), std::string::npos);
   const std::vector<uint8_t> written = readFile(target);
   ASSERT_GE(written.size(), 3u);
   EXPECT_EQ(written[0], 0xFF);  // JPEG
@@ -166,7 +167,7 @@ TEST_F(PhotoPickerTest, ChosenPictureIsScaledWrittenAsJpegAndBecomesTheTable) {
   EXPECT_EQ(table_->backImage->getTextureFile(), target);
   EXPECT_NE(StyleTest::picture(dialog<StyleDialog>("StyleDialog"), kBackgrounds, 101), nullptr);
   EXPECT_FALSE(picker_->hasRequest());
-  EXPECT_EQ(lastTip(), DialogFrame::languageText(desktop::kPhotoAddedText));
+  EXPECT_EQ(lastTip(), languageText(textid::PHOTO_ADDED));
 }
 
 TEST_F(PhotoPickerTest, CancelledChooserWritesNothingAndChangesNothing) {
@@ -226,7 +227,7 @@ TEST_F(PhotoPickerTest, APictureDroppedOntoTheTableBecomesANewPhotoBackground) {
   app().frames(2);
   EXPECT_EQ(UserData::getInstance()->customBack, 2u);
   EXPECT_EQ(table_->backImage->getTextureFile(), slotPath(2));
-  EXPECT_EQ(lastTip(), DialogFrame::languageText(desktop::kPhotoAddedText));
+  EXPECT_EQ(lastTip(), languageText(textid::PHOTO_ADDED));
 
   // The photo is the table's after a restart too.
   picker_->shutdown();
@@ -248,7 +249,7 @@ TEST_F(PhotoPickerTest, DropsWhenEverySlotIsTakenOrAnImportIsUnderWay) {
   drop(first);
   ASSERT_TRUE(picker_->isImporting());
   drop(picture("second.png", 16, 16));
-  EXPECT_EQ(lastTip(), DialogFrame::languageText(desktop::kPhotoBusyText));
+  EXPECT_EQ(lastTip(), languageText(textid::PHOTO_BUSY));
   gate.unlock();
   ASSERT_TRUE(until([&] { return UserData::getInstance()->desktopBackStyle == 9; }));
   EXPECT_EQ(imports.load(), 1);
@@ -256,7 +257,7 @@ TEST_F(PhotoPickerTest, DropsWhenEverySlotIsTakenOrAnImportIsUnderWay) {
 
   for (int n = 2; n <= 10; ++n) putPhoto(n);
   drop(picture("eleventh.png", 16, 16));
-  EXPECT_EQ(lastTip(), DialogFrame::languageText(StyleDialog::TEXT_PHOTOS_FULL));
+  EXPECT_EQ(lastTip(), languageText(textid::PHOTOS_FULL));
   EXPECT_FALSE(picker_->isImporting());
   EXPECT_EQ(imports.load(), 1);
   EXPECT_EQ(leftovers().size(), 10u);
@@ -266,7 +267,7 @@ TEST_F(PhotoPickerTest, WithoutAChooserADroppedPictureIsTheWay_AndBadOnesAreRefu
   // No chooser program on PATH.
   EXPECT_EQ(picker_->findChooser(), desktop::PhotoPicker::Chooser::None);
   pressAdd();
-  EXPECT_EQ(lastTip(), DialogFrame::languageText(152));
+  EXPECT_EQ(lastTip(), languageText(152));
 
   struct Bad {
     const char* name;
@@ -299,7 +300,7 @@ TEST_F(PhotoPickerTest, WithoutAChooserADroppedPictureIsTheWay_AndBadOnesAreRefu
     drop(path);
     ASSERT_TRUE(until([&] { return !picker_->isImporting(); }));
     app().frames(1);
-    EXPECT_EQ(lastTip(), DialogFrame::languageText(153));
+    EXPECT_EQ(lastTip(), languageText(153));
     EXPECT_TRUE(app().log().contains("refused")) << app().log().all();
     EXPECT_TRUE(app().log().contains(c.why)) << app().log().all();
     EXPECT_TRUE(leftovers().empty());
@@ -327,7 +328,7 @@ TEST_F(PhotoPickerTest, APictureTheEntryPointReportsGoesThroughTheImport) {
   host::ImageByPhoteComplete(huge);
   ASSERT_TRUE(until([&] { return !picker_->isImporting(); }));
   app().frames(2);
-  EXPECT_EQ(lastTip(), DialogFrame::languageText(153));
+  EXPECT_EQ(lastTip(), languageText(153));
   EXPECT_EQ(UserData::getInstance()->desktopBackStyle, 1);
   EXPECT_TRUE(leftovers().empty());
 

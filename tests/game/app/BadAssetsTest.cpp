@@ -13,6 +13,7 @@
 #include <system_error>
 #include <vector>
 
+#include "game/GameSingletons.h"
 #include "game/app/GameApp.h"
 #include "game/data/swCsvMgr.h"
 #include "game/host/HostBridge.h"
@@ -198,9 +199,7 @@ std::vector<BootCase> bootCases() {
 // Every boot runs on fresh game singletons: the CSV tables and the player
 // record are read once per process otherwise.
 void resetGameSingletons() {
-  UserData::destroyInstance();
-  swCsvMgr::destroyInstance();
-  host::HostBridge::destroyInstance();
+  harness::resetGameSingletons();
 }
 
 TestApp::Options landscape(const fs::path& assets) {

@@ -5,6 +5,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/resources/FileUtils.h"
+#include "game/app/GameApp.h"
 #include "game/data/CsvHelpers.h"
 #include "game/data/swCsvMgr.h"
 #include "game/host/HostBridge.h"
@@ -80,6 +81,9 @@ class CsvTables : public ::testing::Test {
              ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(root_ / "csv");
     engine::FileUtils::getInstance().setSearchPaths({root_.string()});
+    // The language table asks the host for the device's language and
+    // country through the application, as it does when the game runs.
+    GameApp::followHostLocale();
   }
   void TearDown() override {
     swCsvMgr::destroyInstance();

@@ -6,6 +6,7 @@
 #include "DialogTestSupport.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/TextField.h"
+#include "game/data/TextIds.h"
 #include "game/dialogs/DealDialog.h"
 #include "game/table/NumberedDeal.h"
 
@@ -34,7 +35,7 @@ class DealDialogTest : public dialogtest::DialogTest {
     }
   }
   engine::ui::Text* line() { return dynamic_cast<engine::ui::Text*>(under(DealDialog::kName, DealDialog::kRangeName)); }
-  static std::string text(int id) { return DialogFrame::languageText(id); }
+  static std::string text(int id) { return languageText(id); }
   size_t wrongs() { return app().sounds().effectCount("sound/Wrong.mp3"); }
 };
 
@@ -43,11 +44,11 @@ TEST_F(DealDialogTest, WhatNamesNoDealIsAnsweredUnderTheField) {
     const char* typed;
     int message;
   } cases[] = {
-      {"", DealDialog::TEXT_EMPTY},
-      {"0", DealDialog::TEXT_ZERO},
-      {"0000", DealDialog::TEXT_ZERO},
-      {"2147483648", DealDialog::TEXT_TOO_LARGE},
-      {"9999999999", DealDialog::TEXT_TOO_LARGE},
+      {"", textid::DEAL_EMPTY},
+      {"0", textid::DEAL_ZERO},
+      {"0000", textid::DEAL_ZERO},
+      {"2147483648", textid::DEAL_TOO_LARGE},
+      {"9999999999", textid::DEAL_TOO_LARGE},
   };
   const int32_t before = table_->dealNumber;
   for (const auto& c : cases) {
@@ -55,7 +56,7 @@ TEST_F(DealDialogTest, WhatNamesNoDealIsAnsweredUnderTheField) {
     DealDialog* d = open();
     ASSERT_NE(d, nullptr);
     ASSERT_NE(line(), nullptr);
-    EXPECT_EQ(line()->getString(), text(DealDialog::TEXT_RANGE));
+    EXPECT_EQ(line()->getString(), text(textid::DEAL_RANGE));
     type(c.typed);
     const size_t wrong = wrongs();
     app().key(KeyCode::Enter);
@@ -87,27 +88,27 @@ TEST_F(DealDialogTest, ALetterOrAnEleventhDigitIsRefusedAsItIsTypedAndTheRangeCo
   const size_t wrong = wrongs();
   type("x");
   EXPECT_EQ(field->getString(), "12");
-  EXPECT_EQ(line()->getString(), text(DealDialog::TEXT_NOT_DIGITS));
+  EXPECT_EQ(line()->getString(), text(textid::DEAL_NOT_DIGITS));
   EXPECT_EQ(wrongs(), wrong + 1);
   // N, R, Z, H, G and S are letters too, not the table's shortcuts.
   app().key(KeyCode::N);
-  EXPECT_EQ(line()->getString(), text(DealDialog::TEXT_NOT_DIGITS));
+  EXPECT_EQ(line()->getString(), text(textid::DEAL_NOT_DIGITS));
   EXPECT_EQ(dialog<DealDialog>(DealDialog::kName), d);
   // The next digit puts the range back.
   type("3");
-  EXPECT_EQ(line()->getString(), text(DealDialog::TEXT_RANGE));
+  EXPECT_EQ(line()->getString(), text(textid::DEAL_RANGE));
   EXPECT_EQ(line()->getColor(), kInk);
 
   type("4567890");
   EXPECT_EQ(field->getString(), "1234567890");
   type("1");
   EXPECT_EQ(field->getString(), "1234567890");
-  EXPECT_EQ(line()->getString(), text(DealDialog::TEXT_TOO_LARGE));
+  EXPECT_EQ(line()->getString(), text(textid::DEAL_TOO_LARGE));
   // Backspace changes the text: the range again. A deal number then deals.
   KeyInput erase{KeyCode::Back, true};
   erase.erase = true;
   app().key(erase);
-  EXPECT_EQ(line()->getString(), text(DealDialog::TEXT_RANGE));
+  EXPECT_EQ(line()->getString(), text(textid::DEAL_RANGE));
   app().key(KeyCode::Enter);
   app().advance(2.5f);
   EXPECT_EQ(dialog<DealDialog>(DealDialog::kName), nullptr);
@@ -119,11 +120,11 @@ TEST(DealDialogRefusal, EveryTextNamesADealOrTheReasonItNamesNone) {
     const char* text;
     int refusal;
   } cases[] = {
-      {"", DealDialog::TEXT_EMPTY},         {"0", DealDialog::TEXT_ZERO},
-      {"000", DealDialog::TEXT_ZERO},       {"1", 0},
+      {"", textid::DEAL_EMPTY},         {"0", textid::DEAL_ZERO},
+      {"000", textid::DEAL_ZERO},       {"1", 0},
       {"0617", 0},                          {"2147483647", 0},
-      {"2147483648", DealDialog::TEXT_TOO_LARGE}, {"99999999999", DealDialog::TEXT_TOO_LARGE},
-      {"12a", DealDialog::TEXT_NOT_DIGITS}, {"-5", DealDialog::TEXT_NOT_DIGITS},
+      {"2147483648", textid::DEAL_TOO_LARGE}, {"99999999999", textid::DEAL_TOO_LARGE},
+      {"12a", textid::DEAL_NOT_DIGITS}, {"-5", textid::DEAL_NOT_DIGITS},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(DealDialog::refusalOf(c.text), c.refusal) << c.text;

@@ -5,6 +5,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/ImageView.h"
 #include "engine/ui/Text.h"
+#include "game/data/TextIds.h"
 #include "game/dialogs/DialogTestSupport.h"
 #include "game/dialogs/ExitDialog.h"
 #include "game/dialogs/Setting.h"
@@ -83,7 +84,7 @@ TEST_F(DialogFrameTest, DropInFallsFromAboveTheTopEdgeOverAFadingMask) {
   app().advance(0.25f);
   EXPECT_EQ(root->getPosition(), Vec2(win().width / 2, win().height / 2));
   EXPECT_EQ(d->getName(), "ExitDialog");
-  EXPECT_EQ(engine::ui::seekByName<engine::ui::Text>(root, "text")->getString(), DialogFrame::languageText(90));
+  EXPECT_EQ(engine::ui::seekByName<engine::ui::Text>(root, "text")->getString(), languageText(90));
 }
 
 TEST_F(DialogFrameTest, PopUpGrowsOutOfTheStartButton) {

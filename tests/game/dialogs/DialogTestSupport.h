@@ -11,6 +11,7 @@
 #include "engine/ui/ImageView.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/Widget.h"
+#include "game/GameSingletons.h"
 #include "game/app/GameApp.h"
 #include "game/card/Poker.h"
 #include "game/data/swCsvMgr.h"
@@ -30,9 +31,7 @@ class DialogTest : public ::testing::Test {
   explicit DialogTest(int width = 1280, int height = 720) : width_(width), height_(height) {}
 
   void SetUp() override {
-    UserData::destroyInstance();
-    swCsvMgr::destroyInstance();
-    host::HostBridge::destroyInstance();
+    harness::resetGameSingletons();
     harness::TestApp::Options options;
     options.width = width_;
     options.height = height_;
@@ -48,9 +47,7 @@ class DialogTest : public ::testing::Test {
 
   void TearDown() override {
     app_.reset();
-    UserData::destroyInstance();
-    swCsvMgr::destroyInstance();
-    host::HostBridge::destroyInstance();
+    harness::resetGameSingletons();
   }
 
   harness::TestApp& app() { return *app_; }

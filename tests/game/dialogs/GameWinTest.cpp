@@ -6,6 +6,7 @@
 
 #include "engine/storage/SettingsStore.h"
 #include "engine/ui/Text.h"
+#include "game/data/TextIds.h"
 #include "game/dialogs/DialogTestSupport.h"
 #include "game/dialogs/GameWin.h"
 #include "game/dialogs/StyleDialog.h"
@@ -52,11 +53,11 @@ TEST_F(GameWinTest, WonGameShowsItsFiguresAndTheRecords) {
   EXPECT_EQ(text("GameWin", "time"), GameScene::formatGameTime(table_->gameTime));
   EXPECT_EQ(text("GameWin", "todaybest"), std::to_string(table_->gameScore));
   EXPECT_EQ(text("GameWin", "record"), "100000");
-  EXPECT_EQ(text("GameWin", "move_label"), DialogFrame::languageText(3));
-  EXPECT_EQ(text("GameWin", "time_label"), DialogFrame::languageText(2));
-  EXPECT_EQ(text("GameWin", "todaybest_label"), DialogFrame::languageText(20));
-  EXPECT_EQ(text("GameWin", "record_label"), DialogFrame::languageText(21));
-  EXPECT_EQ(text("GameWin", "Label"), DialogFrame::languageText(22));
+  EXPECT_EQ(text("GameWin", "move_label"), languageText(3));
+  EXPECT_EQ(text("GameWin", "time_label"), languageText(2));
+  EXPECT_EQ(text("GameWin", "todaybest_label"), languageText(20));
+  EXPECT_EQ(text("GameWin", "record_label"), languageText(21));
+  EXPECT_EQ(text("GameWin", "Label"), languageText(22));
 
   // In landscape the panel rests 100 above the bottom edge; the halo turns
   // 50 degrees a second.
@@ -185,7 +186,7 @@ TEST_F(GameWinTest, NewGameDealsEvenWhileTheNoticeOpens) {
   ASSERT_TRUE(tapIn("GameWin", "btn_new"));
   EXPECT_EQ(dialog("GameWin"), nullptr);
   ASSERT_NE(dialog("UnlocktipsDialog"), nullptr);
-  EXPECT_EQ(text("UnlocktipsDialog", "text"), DialogFrame::languageText(60));
+  EXPECT_EQ(text("UnlocktipsDialog", "text"), languageText(60));
   EXPECT_EQ(table_->gameState, GameScene::STATE_DEALING);
 }
 

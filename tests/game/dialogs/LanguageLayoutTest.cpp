@@ -18,6 +18,9 @@
 #include "engine/ui/Layout.h"
 #include "engine/ui/ListView.h"
 #include "engine/ui/Text.h"
+#include "game/GameSingletons.h"
+#include "game/data/TextIds.h"
+#include "game/data/AssetNames.h"
 #include "game/app/GameApp.h"
 #include "game/data/swCsvMgr.h"
 #include "game/dialogs/DealDialog.h"
@@ -151,9 +154,7 @@ std::string caseName(const ::testing::TestParamInfo<Case>& info) {
 class LanguageLayoutTest : public ::testing::TestWithParam<Case> {
  protected:
   void SetUp() override {
-    UserData::destroyInstance();
-    swCsvMgr::destroyInstance();
-    host::HostBridge::destroyInstance();
+    harness::resetGameSingletons();
     const Speaker speaker = speakerOf(GetParam().column);
     host::HostBridge::getInstance().setDeviceLanguage(speaker.language);
     host::HostBridge::getInstance().registerMethod(
@@ -172,9 +173,7 @@ class LanguageLayoutTest : public ::testing::TestWithParam<Case> {
   }
   void TearDown() override {
     app_.reset();
-    UserData::destroyInstance();
-    swCsvMgr::destroyInstance();
-    host::HostBridge::destroyInstance();
+    harness::resetGameSingletons();
   }
 
   engine::Scene* scene() { return app_->manager().getRunningScene(); }
@@ -298,8 +297,8 @@ TEST_P(LanguageLayoutTest, EveryDialogsTextsFitTheirPanelsAndButtons) {
   checkDialog("ResetDialog", [o] { return ResetDialog::create(o); });
   checkDialog("RemoveDialog", [o] { return RemoveDialog::create(o, 1); });
   std::vector<std::function<void(DialogFrame*)>> refusals;
-  for (int text : {DealDialog::TEXT_EMPTY, DealDialog::TEXT_ZERO, DealDialog::TEXT_TOO_LARGE,
-                   DealDialog::TEXT_NOT_DIGITS}) {
+  for (int text : {textid::DEAL_EMPTY, textid::DEAL_ZERO, textid::DEAL_TOO_LARGE,
+                   textid::DEAL_NOT_DIGITS}) {
     refusals.push_back([text](DialogFrame* d) { static_cast<DealDialog*>(d)->showMessage(text); });
   }
   checkDialog("DealDialog", [o] { return DealDialog::create(o); }, refusals);
@@ -308,14 +307,14 @@ TEST_P(LanguageLayoutTest, EveryDialogsTextsFitTheirPanelsAndButtons) {
 TEST_P(LanguageLayoutTest, FloatingMessagesWrapInsideTheWindow) {
   swCsvLanguage* language = swCsvMgr::GetInst()->GetCsvLanguage();
   // Every text the table floats over itself, the lock tip in both of its counts.
-  std::vector<std::string> messages = {language->getPluralByID(StyleDialog::TEXT_LOCKED, 1),
-                                       language->getPluralByID(StyleDialog::TEXT_LOCKED, 50)};
+  std::vector<std::string> messages = {language->getPluralByID(textid::STYLE_LOCKED, 1),
+                                       language->getPluralByID(textid::STYLE_LOCKED, 50)};
   for (int id : {110, 112, 113, 115, 116, 135, 136, 137, 151, 152, 153, 195, 250, 251}) {
     messages.push_back(language->getByID(id));
   }
   for (const std::string& message : messages) {
     ASSERT_FALSE(message.empty());
-    for (const char* layout : {"", GameScene::kMoveTipsLayout}) {
+    for (const char* layout : {"", asset::MOVE_TIPS_LAYOUT}) {
       table_->addTips(1.0f, message, layout);
       app_->advance(0.8f);  // risen and shown
       ASSERT_FALSE(table_->tipsNodes.empty());

@@ -7,6 +7,7 @@
 #include "engine/ui/Helper.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/Text.h"
+#include "game/data/TextIds.h"
 #include "game/dialogs/DialogTestSupport.h"
 #include "game/dialogs/PropDialog.h"
 #include "game/table/TableTestSupport.h"
@@ -70,9 +71,9 @@ TEST_F(PropDialogTest, GrowsOutOfThePropButtonInEitherHand) {
     app().advance(kGrown);
     EXPECT_FLOAT_EQ(root->getScale(), 1.0f);
     EXPECT_EQ(d->getMask()->getOpacity(), DialogFrame::POP_UP_MASK_OPACITY);
-    EXPECT_EQ(textOf("text"), DialogFrame::languageText(PropDialog::TEXT_ASK));
-    EXPECT_EQ(captionOf("btn_cancel"), DialogFrame::languageText(PropDialog::TEXT_CANCEL));
-    EXPECT_EQ(captionOf("btn_use"), DialogFrame::languageText(PropDialog::TEXT_USE));
+    EXPECT_EQ(textOf("text"), languageText(textid::PROP_ASK));
+    EXPECT_EQ(captionOf("btn_cancel"), languageText(textid::PROP_CANCEL));
+    EXPECT_EQ(captionOf("btn_use"), languageText(textid::PROP_USE));
     ASSERT_NE(useButton(), nullptr);
     EXPECT_TRUE(useButton()->isBright());
     EXPECT_TRUE(useButton()->isTouchEnabled());
@@ -129,15 +130,15 @@ TEST_F(PropDialogTest, UseIsDimmedAndDeafWithoutPropsOrOutsidePlay) {
     bool finished;
     int text;
   } cases[] = {
-      {"no prop left", 0, false, PropDialog::TEXT_NONE_LEFT},
-      {"a finished game", 3, true, PropDialog::TEXT_ASK},
+      {"no prop left", 0, false, textid::PROP_NONE_LEFT},
+      {"a finished game", 3, true, textid::PROP_ASK},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     UserData::getInstance()->setPropNum(c.props);
     if (c.finished) table_->over();
     ASSERT_NE(openByButton(), nullptr);
-    EXPECT_EQ(textOf("text"), DialogFrame::languageText(c.text));
+    EXPECT_EQ(textOf("text"), languageText(c.text));
     ASSERT_NE(useButton(), nullptr);
     EXPECT_FALSE(useButton()->isBright());
     EXPECT_FALSE(useButton()->isTouchEnabled());

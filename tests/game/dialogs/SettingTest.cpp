@@ -8,10 +8,12 @@
 #include "engine/ui/ImageView.h"
 #include "engine/ui/ListView.h"
 #include "engine/ui/Text.h"
+#include "game/data/TextIds.h"
 #include "game/dialogs/DialogTestSupport.h"
 #include "game/dialogs/Setting.h"
 #include "game/dialogs/StatisticsDialog.h"
 #include "game/table/FixedDeal.h"
+#include "game/data/AssetNames.h"
 
 namespace {
 
@@ -71,7 +73,7 @@ TEST_F(SettingTest, PageListsSixSwitchesAndTheOrientationRowWithTheirTexts) {
   for (int i = 0; i < 7; ++i) {
     auto* title = engine::ui::childByName<engine::ui::Text>(list()->getItem(i), "title");
     ASSERT_NE(title, nullptr);
-    EXPECT_EQ(title->getString(), DialogFrame::languageText(titles[i])) << i;
+    EXPECT_EQ(title->getString(), languageText(titles[i])) << i;
   }
   // Defaults on, wrong-move tips off, right hand shown as off.
   const char* expected[] = {Setting::kSwitchOn,  Setting::kSwitchOn,  Setting::kSwitchOn,
@@ -79,7 +81,7 @@ TEST_F(SettingTest, PageListsSixSwitchesAndTheOrientationRowWithTheirTexts) {
   for (int i = 0; i < 6; ++i) EXPECT_EQ(shown(op(i)), expected[i]) << i;
   auto* caption = dynamic_cast<engine::ui::Text*>(under("Setting", "Label_8"));
   ASSERT_NE(caption, nullptr);
-  EXPECT_EQ(caption->getString(), DialogFrame::languageText(18));
+  EXPECT_EQ(caption->getString(), languageText(18));
   // The statistics button stands under the list: 110 above the window's
   // bottom where the rows leave room, less where they need it (720 units).
   engine::Node* button = under("Setting", "btn_count");
@@ -130,7 +132,7 @@ TEST_F(SettingTest, MusicOffIsSilenceAndOnRestartsTheMusic) {
   ASSERT_NE(openPage(), nullptr);
   ASSERT_TRUE(tapSwitch(1));
   EXPECT_TRUE(app().sounds().isBackgroundMusicPlaying());
-  EXPECT_EQ(app().sounds().musicPath(), Setting::kMusic);
+  EXPECT_EQ(app().sounds().musicPath(), asset::BACKGROUND_MUSIC);
   EXPECT_TRUE(app().sounds().isMusicLooping());
 }
 
@@ -226,7 +228,7 @@ TEST_F(SettingTest, OrientationRowSelectsTheStoredChoiceOnly) {
     EXPECT_EQ(page->getCheckLand()->isSelected(), c.landOn);
     auto* caption = engine::ui::childByName<engine::ui::Text>(page->getCheckPort(), "Label");
     ASSERT_NE(caption, nullptr);
-    EXPECT_EQ(caption->getString(), DialogFrame::languageText(17));
+    EXPECT_EQ(caption->getString(), languageText(17));
     app().backKey();
     ASSERT_EQ(dialog("Setting"), nullptr);
   }

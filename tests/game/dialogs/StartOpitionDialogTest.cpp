@@ -104,10 +104,10 @@ TEST_F(StartOpitionDialogTest, SolveFromHereStartsTheSolverByMouseAndByKeyboard)
   ASSERT_NE(open(), nullptr);
   ASSERT_TRUE(tapIn("StartOpitionDialog", "btn_solve"));
   EXPECT_EQ(dialog("StartOpitionDialog"), nullptr);
-  EXPECT_TRUE(table_->autoSolving);
+  EXPECT_TRUE(table_->solve.autoSolving);
   // A touch stops it, as it stops Ctrl+Shift+S.
   app().tap(backgroundPoint());
-  ASSERT_FALSE(table_->autoSolving);
+  ASSERT_FALSE(table_->solve.autoSolving);
 
   // Tab to it and Enter: the Enter's release, reaching the table once the
   // options have gone, is not a key that stops the play.
@@ -116,12 +116,12 @@ TEST_F(StartOpitionDialogTest, SolveFromHereStartsTheSolverByMouseAndByKeyboard)
   while (d->getFocused() != button("btn_solve")) app().key(engine::KeyCode::Tab);
   app().key(engine::KeyCode::Enter);
   EXPECT_EQ(dialog("StartOpitionDialog"), nullptr);
-  EXPECT_TRUE(table_->autoSolving);
+  EXPECT_TRUE(table_->solve.autoSolving);
   app().frames(3);
-  EXPECT_TRUE(table_->autoSolving);
+  EXPECT_TRUE(table_->solve.autoSolving);
   // The next key does stop it, and its release does nothing more.
   app().key(engine::KeyCode::Back);
-  EXPECT_FALSE(table_->autoSolving);
+  EXPECT_FALSE(table_->solve.autoSolving);
   app().advance(0.3f);
   EXPECT_EQ(dialog("ExitDialog"), nullptr);
 }

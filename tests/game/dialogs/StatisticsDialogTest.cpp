@@ -6,6 +6,7 @@
 #include "engine/storage/SettingsStore.h"
 #include "engine/ui/ListView.h"
 #include "engine/ui/Text.h"
+#include "game/data/TextIds.h"
 #include "game/dialogs/DialogTestSupport.h"
 #include "game/dialogs/ResetDialog.h"
 #include "game/dialogs/StatisticsDialog.h"
@@ -72,7 +73,7 @@ TEST_F(StatisticsDialogTest, NineFiguresInTheirFormats) {
     ASSERT_NE(page, nullptr);
     const auto shown = rows();
     ASSERT_EQ(shown.size(), 9u);
-    for (size_t i = 0; i < 9; ++i) EXPECT_EQ(shown[i].first, DialogFrame::languageText(titles[i])) << i;
+    for (size_t i = 0; i < 9; ++i) EXPECT_EQ(shown[i].first, languageText(titles[i])) << i;
     EXPECT_EQ(values(), c.expected);
     app().backKey();
     ASSERT_EQ(dialog("StatisticsDialog"), nullptr);
@@ -89,7 +90,7 @@ TEST_F(StatisticsDialogTest, PageLayoutAndButtons) {
     EXPECT_NEAR(button->convertToWorldSpace(engine::Vec2(0, 0)).y, 120.0f, 0.01f) << name;
     auto* caption = engine::ui::childByName<engine::ui::Text>(button, "Label");
     ASSERT_NE(caption, nullptr);
-    EXPECT_EQ(caption->getString(), DialogFrame::languageText(text));
+    EXPECT_EQ(caption->getString(), languageText(text));
   }
   // OK closes the page at once and clicks.
   app().sounds().clearRecord();
@@ -123,7 +124,7 @@ TEST_F(StatisticsDialogTest, ResetAsksOnceThenZeroesAllButTheLifetimeWins) {
   app().advance(0.35f);
   auto* text = dynamic_cast<engine::ui::Text*>(under("ResetDialog", "text"));
   ASSERT_NE(text, nullptr);
-  EXPECT_EQ(text->getString(), DialogFrame::languageText(81));
+  EXPECT_EQ(text->getString(), languageText(81));
   ASSERT_TRUE(tapIn("ResetDialog", "btn_close"));
   EXPECT_EQ(values(), (std::vector<std::string>{"0", "0", "0", "0", "0.00%", "0", " 00:00", "0", "0"}));
   auto& store = engine::SettingsStore::getInstance();

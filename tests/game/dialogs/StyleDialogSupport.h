@@ -11,6 +11,7 @@
 #include "engine/ui/ImageView.h"
 #include "engine/ui/ListView.h"
 #include "engine/ui/Text.h"
+#include "game/GameSingletons.h"
 #include "game/dialogs/DialogTestSupport.h"
 #include "game/dialogs/StyleDialog.h"
 #include "support/TempDir.h"
@@ -121,9 +122,7 @@ class StyleTest : public dialogtest::DialogTest {
     }
     table_ = nullptr;
     app_.reset();
-    UserData::destroyInstance();
-    swCsvMgr::destroyInstance();
-    host::HostBridge::destroyInstance();
+    harness::resetGameSingletons();
     harness::TestApp::Options options;
     options.width = width_;
     options.height = height_;

@@ -7,6 +7,7 @@
 #include "engine/storage/SettingsStore.h"
 #include "engine/tasks/TaskPool.h"
 #include "engine/ui/Button.h"
+#include "game/data/TextIds.h"
 #include "game/dialogs/RemoveDialog.h"
 #include "game/dialogs/StyleDialogSupport.h"
 #include "game/host/NativeEntryPoints.h"
@@ -73,12 +74,12 @@ TEST_F(StyleDialogTest, ThemeButtonOpensThePagesAndClosesThemAgain) {
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(clicks(), 1u);
   EXPECT_EQ(outerList(d)->getItemCount(), 3u);
-  EXPECT_EQ(engine::ui::seekByName<engine::ui::Text>(d, "title")->getString(), DialogFrame::languageText(8));
+  EXPECT_EQ(engine::ui::seekByName<engine::ui::Text>(d, "title")->getString(), languageText(8));
   const int titles[] = {40, 41, 42};
   const bool arrows[] = {false, true, true};
   for (int p = kFaces; p <= kBackgrounds; ++p) {
     engine::ui::Widget* pg = page(d, static_cast<styletest::Page>(p));
-    EXPECT_EQ(engine::ui::childByName<engine::ui::Text>(pg, "Label")->getString(), DialogFrame::languageText(titles[p]));
+    EXPECT_EQ(engine::ui::childByName<engine::ui::Text>(pg, "Label")->getString(), languageText(titles[p]));
     EXPECT_EQ(pg->getChildByName("left")->isVisible(), arrows[p]);
   }
   // The outer list runs from 10 below the head to 10 above the bottom.
@@ -152,7 +153,7 @@ TEST_F(StyleDialogTest, LockedItemTellsTheWinsStillNeededAndKeepsTheSelection) {
   }
 
   ASSERT_TRUE(choose(d, kBacks, 6));
-  EXPECT_EQ(lockTipText(), StyleDialog::formatCount(DialogFrame::countedText(43, 6), 6));
+  EXPECT_EQ(lockTipText(), StyleDialog::formatCount(countedText(43, 6), 6));
   EXPECT_EQ(lockTipText(), "Win 6 more games to unlock");
   EXPECT_EQ(d->getLockTip()->getParent(), scene());  // above the dialog, not in it
   EXPECT_TRUE(marker(picture(d, kBacks, 1), "select"));
@@ -263,7 +264,7 @@ TEST_F(StyleDialogTest, AddAsksTheHostForTheFirstFreeSlotUntilAllTenAreTaken) {
   putPhoto(7, 8, 8);
   ASSERT_TRUE(app().tap(add->getChildByName("add")));
   EXPECT_EQ(hostPhotoCalls.size(), 1u);
-  EXPECT_EQ(lockTipText(), DialogFrame::languageText(110));
+  EXPECT_EQ(lockTipText(), languageText(110));
   EXPECT_EQ(store().getIntegerForKey("custom_back_index", -1), -1);
 }
 
@@ -321,7 +322,7 @@ TEST_F(StyleDialogTest, RemovingThePhotoInUseTurnsTheTableToBackgroundOne) {
   ASSERT_NE(confirm, nullptr);
   EXPECT_EQ(confirm->getSlot(), 5);
   app().advance(0.35f);
-  EXPECT_EQ(engine::ui::seekByName<engine::ui::Text>(confirm, "text")->getString(), DialogFrame::languageText(100));
+  EXPECT_EQ(engine::ui::seekByName<engine::ui::Text>(confirm, "text")->getString(), languageText(100));
   // The mask takes every touch: the photo next to it cannot be chosen now.
   const engine::Vec2 other = harness::TestApp::centreOf(picture(d, kBackgrounds, 102));
   engine::Node* target = engine::EventDispatcher::getInstance().findTouchTarget(other);

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <fstream>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "engine/resources/FileUtils.h"
 #include "engine/storage/SettingsStore.h"
@@ -240,6 +242,33 @@ TEST_F(UserDataTest, OnlyTheTenSlotFilesNameASlot) {
                                    std::string("/elsewhere/custom_back_1.jpg"), std::string("custom_back_1.jpg")}) {
     EXPECT_EQ(UserData::customBackSlotOf(other), 0) << other;
   }
+}
+
+// The documents list the record's keys as its table holds them: the same
+// keys in the same order, each with its stored type and default.
+TEST(UserDataKeys, TheSettingsStoreDocumentListsTheRecordsTable) {
+  std::ifstream doc(std::string(FREECELL_SOURCE_DIR) + "/docs/settings-store.md");
+  ASSERT_TRUE(doc) << "docs/settings-store.md";
+  std::vector<std::string> rows;
+  bool inTable = false;
+  for (std::string line; std::getline(doc, line);) {
+    if (line.rfind("| key | type | default | meaning |", 0) == 0 && rows.empty()) {
+      inTable = true;
+      continue;
+    }
+    if (!inTable || line.rfind("|---", 0) == 0) continue;
+    if (line.rfind("| `", 0) != 0) break;
+    // "| `key` | type | default |", the meaning left out.
+    const size_t third = line.find(" | ", line.find(" | ", line.find(" | ") + 3) + 3);
+    rows.push_back(line.substr(0, third) + " |");
+  }
+  std::vector<std::string> expected;
+  for (const UserData::Key& k : UserData::keys()) {
+    const bool isBool = k.type == UserData::KeyType::Bool;
+    const std::string fallback = isBool ? (k.fallback != 0 ? "true" : "false") : std::to_string(k.fallback);
+    expected.push_back(std::string("| `") + k.key + "` | " + (isBool ? "bool" : "integer") + " | " + fallback + " |");
+  }
+  EXPECT_EQ(rows, expected);
 }
 
 }  // namespace

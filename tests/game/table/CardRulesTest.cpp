@@ -3,7 +3,7 @@
 #include <climits>
 #include <string_view>
 
-#include "game/table/CardRules.h"
+#include "game/card/CardRules.h"
 
 namespace {
 

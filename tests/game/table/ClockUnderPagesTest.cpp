@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "game/data/TextIds.h"
 #include "game/dialogs/DialogTestSupport.h"
 
 // The clock counts play: a full page over the table (settings, themes,
@@ -32,7 +33,7 @@ TEST_F(ClockUnderPagesTest, EachFullPageStopsTheClockUntilItCloses) {
     ASSERT_NE(dialog(p.page), nullptr);
     app().advance(191.0f);
     EXPECT_EQ(table_->gameTime, expected) << "the clock ran under the page";
-    EXPECT_EQ(table_->timeText->getString(), DialogFrame::languageText(2) + GameScene::formatGameTime(expected));
+    EXPECT_EQ(table_->timeText->getString(), languageText(2) + GameScene::formatGameTime(expected));
     ASSERT_TRUE(tapIn(p.page, "btn_close"));
     ASSERT_EQ(dialog(p.page), nullptr);
     app().advance(2.05f);

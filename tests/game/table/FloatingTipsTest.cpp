@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/ui/Text.h"
+#include "game/data/TextIds.h"
 #include "game/dialogs/DialogTestSupport.h"
 #include "game/table/WindowShapes.h"
 
@@ -46,7 +47,7 @@ class FloatingTipsTest : public dialogtest::DialogTest {
     return dynamic_cast<engine::ui::Text*>(table_->tipsNodes.at(i)->getChildByName("text"));
   }
   ::testing::AssertionResult inWindowWithMargin(const engine::Rect& r) {
-    const float m = GameScene::TIPS_MARGIN - 0.5f;
+    const float m = FloatingTips::TIPS_MARGIN - 0.5f;
     if (r.getMinX() >= m && r.getMinY() >= m && r.getMaxX() <= win().width - m && r.getMaxY() <= win().height - m) {
       return ::testing::AssertionSuccess();
     }
@@ -79,12 +80,12 @@ class FloatingTipsTest : public dialogtest::DialogTest {
 
 TEST_F(FloatingTipsTest, AMessageWrapsToTheWindowWithAMarginInEveryShape) {
   const std::string shortText = "Tip";
-  const std::string longText = DialogFrame::languageText(151) + " " + DialogFrame::languageText(151);
+  const std::string longText = languageText(151) + " " + languageText(151);
   for (const Shape& shape : kShapes) {
     SCOPED_TRACE(shape.name);
     app().resize(shape.width, shape.height);
     app().advance(0.1f);
-    for (const std::string& text : {shortText, DialogFrame::languageText(151), longText}) {
+    for (const std::string& text : {shortText, languageText(151), longText}) {
       SCOPED_TRACE(text);
       table_->addTips(1.0f, text, "");
       ASSERT_EQ(table_->tipsNodes.size(), 1u);
@@ -118,7 +119,7 @@ TEST_F(FloatingTipsTest, AResizedWindowKeepsAMessageOnScreenInItsMiddle) {
   for (const auto& c : cases) {
     app().resize(c.fromW, c.fromH);
     app().advance(0.1f);
-    table_->addTips(2.0f, DialogFrame::languageText(151), "");
+    table_->addTips(2.0f, languageText(151), "");
     app().advance(0.3f);
     // Part-way up its rise when the window changes.
     app().resize(c.toW, c.toH);
@@ -150,7 +151,7 @@ TEST_P(WinBonusTipTest, TheWinBonusCoversNoWordOfTheWinDialogOrTheUnlockNotice) 
   ASSERT_NE(dialog("GameWin"), nullptr);
   // The win's bonus is on screen over the win dialog.
   ASSERT_EQ(table_->tipsNodes.size(), 1u);
-  EXPECT_EQ(words()->getString(), DialogFrame::languageText(115));
+  EXPECT_EQ(words()->getString(), languageText(115));
   EXPECT_TRUE(inWindowWithMargin(worldBox(back())));
   expectClearOfWordsFor(0.6f, {"GameWin"});
   // The first win unlocked a back and a background: closing tells of them

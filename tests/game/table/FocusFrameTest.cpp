@@ -5,6 +5,7 @@
 
 #include "engine/resources/TextureCache.h"
 #include "engine/ui/ImageView.h"
+#include "game/data/AssetNames.h"
 #include "game/dialogs/DialogTestSupport.h"
 #include "game/table/WindowShapes.h"
 
@@ -28,16 +29,16 @@ class FocusFrameTest : public dialogtest::DialogTest {
     DialogTest::SetUp();
     // The frame on the fifth column's top card.
     for (int i = 0; i < 5; ++i) app().key(KeyCode::Right);
-    ASSERT_NE(table_->focusFrame, nullptr);
-    ASSERT_TRUE(table_->focusFrame->isVisible());
-    ASSERT_EQ(table_->focusPlace.kind, GameScene::FOCUS_MOVE);
+    ASSERT_NE(table_->keyboard.focusFrame, nullptr);
+    ASSERT_TRUE(table_->keyboard.focusFrame->isVisible());
+    ASSERT_EQ(table_->keyboard.focusPlace.kind, TableKeyboard::FOCUS_MOVE);
   }
   // The frame stands round the focused column's top card.
   void expectFrameOnItsCard() {
-    const Poker* card = table_->moveCells.at(static_cast<size_t>(table_->focusPlace.cell - 1)).back();
+    const Poker* card = table_->moveCells.at(static_cast<size_t>(table_->keyboard.focusPlace.cell - 1)).back();
     const engine::Rect box = worldBox(card->cardImage != nullptr ? static_cast<const engine::Node*>(card->cardImage)
                                                                  : static_cast<const engine::Node*>(card));
-    const engine::Rect frame = worldBox(table_->focusFrame);
+    const engine::Rect frame = worldBox(table_->keyboard.focusFrame);
     EXPECT_NEAR(frame.getMidX(), box.getMidX(), 1.0f);
     EXPECT_NEAR(frame.getMidY(), box.getMidY(), 1.0f);
     EXPECT_LE(frame.getMinX(), box.getMinX());
@@ -47,9 +48,9 @@ class FocusFrameTest : public dialogtest::DialogTest {
   // were drawn: the frame's last piece and the mask's quad.
   void expectFrameDrawnUnderTheMask(const char* dialogName) {
     app().frames(1);
-    const engine::Texture2D* picture = engine::TextureCache::getInstance().getTextureForKey(GameScene::kTipsFrameFile);
+    const engine::Texture2D* picture = engine::TextureCache::getInstance().getTextureForKey(asset::FRAME_PICTURE);
     ASSERT_NE(picture, nullptr);
-    const engine::Rect frame = worldBox(table_->focusFrame);
+    const engine::Rect frame = worldBox(table_->keyboard.focusFrame);
     const auto& commands = app().manager().getLastDrawList().commands;
     long lastFramePiece = -1;
     long mask = -1;
@@ -105,7 +106,7 @@ TEST_F(FocusFrameTest, EveryDialogsDimmingCoversTheFrame) {
     d.open(table_, app());
     app().advance(0.4f);
     ASSERT_NE(dialog(d.name), nullptr);
-    ASSERT_TRUE(table_->focusFrame->isVisible());
+    ASSERT_TRUE(table_->keyboard.focusFrame->isVisible());
     expectFrameDrawnUnderTheMask(d.name);
     app().resize(1920, 1080);
     app().advance(0.5f);

@@ -142,10 +142,10 @@ TEST_F(GameSceneWideBannerTest, BannerHeightIsConvertedToDesignUnits) {
 TEST_F(GameSceneBarsTest, AppCountReachesTheBadgeOnALaterFrame) {
   GameScene* t = dealtTable();
   t->setAppNum(7);
-  EXPECT_EQ(t->appNum, 7);
+  EXPECT_EQ(t->appwall.appNum, 7);
   auto* label = engine::ui::Text::create("0", "", 17);
   t->addChild(label);
-  t->appwallText = label;
+  t->appwall.appwallText = label;
   EXPECT_EQ(label->getString(), "0");
   app().advance(0.05f);
   EXPECT_EQ(label->getString(), "7");
@@ -184,12 +184,12 @@ TEST_F(AppWallPlaceTest, WallRestsOverTheBarInTheWindowsCornerAwayFromTheHand) {
     resizeWindow(c.frameW, c.frameH);
     GameScene* t = GameScene::create(c.o, c.hand);
     scene()->addChild(t);
-    ASSERT_NE(t->appwallButton, nullptr);
-    EXPECT_EQ(t->appwallButton->getParent(), t->menuRoot->getChildByName("menu"));
+    ASSERT_NE(t->appwall.appwallButton, nullptr);
+    EXPECT_EQ(t->appwall.appwallButton->getParent(), t->menuRoot->getChildByName("menu"));
     const engine::Size win = app().manager().getWinSize();
-    EXPECT_GT(harness::TestApp::centreOf(t->appwallButton->getChildByName("back")).y, win.height);
+    EXPECT_GT(harness::TestApp::centreOf(t->appwall.appwallButton->getChildByName("back")).y, win.height);
     app().advance(1.6f);
-    const engine::Vec2 at = harness::TestApp::centreOf(t->appwallButton->getChildByName("back"));
+    const engine::Vec2 at = harness::TestApp::centreOf(t->appwall.appwallButton->getChildByName("back"));
     EXPECT_NEAR(at.x, c.x, 1e-3);
     EXPECT_NEAR(at.y, 20 + tabletest::kMenuH + 10 + kWall / 2, 1e-3);
     t->removeFromParent();
@@ -202,13 +202,13 @@ TEST_F(AppWallPlaceTest, WindowWidenedWithoutTurningMovesTheWallToItsNewCorner) 
   GameScene* t = GameScene::create(SCREEN_LANDSCAPE, OPERATE_LEFT);
   scene()->addChild(t);
   app().advance(1.6f);
-  engine::ui::Widget* wall = t->appwallButton;
+  engine::ui::Widget* wall = t->appwall.appwallButton;
   EXPECT_NEAR(harness::TestApp::centreOf(wall->getChildByName("back")).x, 1280 - 20 - kWall / 2, 1e-3);
 
   // 1440 units wide now: the same wall, put straight at the new corner.
   resizeWindow(2400, 1000);
   t->screenSizeChanged(SCREEN_LANDSCAPE);
-  EXPECT_EQ(t->appwallButton, wall);
+  EXPECT_EQ(t->appwall.appwallButton, wall);
   const engine::Vec2 at = harness::TestApp::centreOf(wall->getChildByName("back"));
   EXPECT_NEAR(at.x, 1440 - 20 - kWall / 2, 1e-3);
   EXPECT_NEAR(at.y, 20 + tabletest::kMenuH + 10 + kWall / 2, 1e-3);
@@ -219,13 +219,13 @@ TEST_F(AppWallPlaceTest, MenuLayoutWithoutItsBarKeepsNoWallToUpdate) {
                        R"({"version":1,"root":{"type":"Node","name":"menuRoot","children":[]}})");
   GameScene* t = GameScene::create(SCREEN_LANDSCAPE, OPERATE_RIGHT);
   scene()->addChild(t);
-  EXPECT_EQ(t->appwallButton, nullptr);
-  EXPECT_EQ(t->appwallText, nullptr);
+  EXPECT_EQ(t->appwall.appwallButton, nullptr);
+  EXPECT_EQ(t->appwall.appwallText, nullptr);
   // The pool has run; the count still has nowhere to go and goes nowhere.
   app().advance(0.1f);
   t->setAppNum(5);
   app().advance(0.1f);
-  EXPECT_EQ(t->appNum, 5);
+  EXPECT_EQ(t->appwall.appNum, 5);
 }
 
 }  // namespace

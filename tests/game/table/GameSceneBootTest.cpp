@@ -7,6 +7,7 @@
 
 #include "engine/storage/SettingsStore.h"
 #include "engine/ui/ImageView.h"
+#include "game/GameSingletons.h"
 #include "game/app/GameApp.h"
 #include "game/card/Poker.h"
 #include "game/data/swCsvMgr.h"
@@ -32,8 +33,7 @@ struct BootCase {
 class GameSceneBootTest : public ::testing::TestWithParam<BootCase> {
  protected:
   void SetUp() override {
-    UserData::destroyInstance();
-    swCsvMgr::destroyInstance();
+    harness::resetGameSingletons();
     TestApp::Options options;
     options.width = GetParam().width;
     options.height = GetParam().height;
@@ -44,9 +44,7 @@ class GameSceneBootTest : public ::testing::TestWithParam<BootCase> {
   }
   void TearDown() override {
     app_.reset();
-    UserData::destroyInstance();
-    swCsvMgr::destroyInstance();
-    host::HostBridge::destroyInstance();
+    harness::resetGameSingletons();
   }
 
   GameScene* tableAfterTheDeal() {

@@ -8,6 +8,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/ImageView.h"
 #include "engine/ui/Text.h"
+#include "game/data/AssetNames.h"
 #include "game/card/Poker.h"
 #include "game/data/swCsvMgr.h"
 #include "game/record/UserData.h"
@@ -53,8 +54,8 @@ class GameSceneHintsTest : public tabletest::TableTest {
     tabletest::writeMoveAssets(dir_);
     std::ofstream(dir_ / "csv/language.csv", std::ios::app) << "112,no moves,CNone,No moves,TNone\n"
                                                             << "113,gift,CGift,Two props for you,TGift\n";
-    std::filesystem::copy_file(std::filesystem::path(FREECELL_SOURCE_DIR) / "assets" / GameScene::kTipsFrameFile,
-                               dir_ / GameScene::kTipsFrameFile);
+    std::filesystem::copy_file(std::filesystem::path(FREECELL_SOURCE_DIR) / "assets" / asset::FRAME_PICTURE,
+                               dir_ / asset::FRAME_PICTURE);
   }
 
   GameScene* launchOn(const Position& p) {
@@ -177,7 +178,7 @@ TEST_F(GameSceneHintsTest, GhostOfARunIsFramedAndGlidesToItsTarget) {
     EXPECT_TRUE(n->isCascadeOpacityEnabled());
     for (engine::Node* c : n->getChildren()) walk.push_back(c);
     auto* image = dynamic_cast<engine::ui::ImageView*>(n);
-    if (image != nullptr && image->getTextureFile() == GameScene::kTipsFrameFile) frame = image;
+    if (image != nullptr && image->getTextureFile() == asset::FRAME_PICTURE) frame = image;
     cardsCopied += image != nullptr && image->getTextureFile() == "card_front.png";
   }
   EXPECT_EQ(cardsCopied, 3);
@@ -273,7 +274,7 @@ TEST_F(GameSceneHintsTest, NoHintBlinksTheFirstFreeHelpCell) {
   ASSERT_EQ(cell->getChildrenCount(), before + 1);
   auto* frame = dynamic_cast<engine::ui::ImageView*>(cell->getChildren().back());
   ASSERT_NE(frame, nullptr);
-  EXPECT_EQ(frame->getTextureFile(), GameScene::kTipsFrameFile);
+  EXPECT_EQ(frame->getTextureFile(), asset::FRAME_PICTURE);
   EXPECT_EQ(frame->getLocalZOrder(), GameScene::TIPS_GHOST_Z);
   EXPECT_EQ(frame->getPosition(), engine::Vec2(cell->getContentSize().width / 2, cell->getContentSize().height / 2));
   EXPECT_TRUE(t->tipsShowing);

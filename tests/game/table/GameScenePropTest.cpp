@@ -11,6 +11,7 @@
 #include "engine/ui/Helper.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/TextAtlas.h"
+#include "game/data/TextIds.h"
 #include "game/card/Poker.h"
 #include "game/dialogs/DialogTestSupport.h"
 #include "game/record/UserData.h"
@@ -389,7 +390,7 @@ TEST_F(GameScenePropTest, BadgeFollowsTheUseAndTheHintGift) {
   app().advance(kSettle);
   auto* text = engine::ui::seekByName<engine::ui::Text>(dialog("PropDialog"), "text");
   ASSERT_NE(text, nullptr);
-  EXPECT_EQ(text->getString(), DialogFrame::languageText(114));
+  EXPECT_EQ(text->getString(), languageText(114));
   ASSERT_TRUE(tapIn("PropDialog", "btn_cancel"));
 
   ASSERT_TRUE(app().tap(menuButton("tip")));

@@ -288,7 +288,7 @@ TEST_F(GameSceneRestoreTest, AGameTheSolverPlayedStaysUncountedAfterARestart) {
     GameScene* t = launch();
     ASSERT_EQ(t->gameState, 3);
     if (solverMove) {
-      ASSERT_TRUE(t->playSolverMove(savedtable::kingOfDiamondsHome()));
+      ASSERT_TRUE(t->solve.playSolverMove(savedtable::kingOfDiamondsHome()));
     } else {
       app().tap(harness::TestApp::centreOf(t->moveCells[0].back()->cardImage));
     }
@@ -300,7 +300,7 @@ TEST_F(GameSceneRestoreTest, AGameTheSolverPlayedStaysUncountedAfterARestart) {
     // Quit, start again, and finish by hand.
     t = relaunch(t);
     ASSERT_EQ(t->gameState, 3);
-    EXPECT_EQ(t->solverPlayed, solverMove);
+    EXPECT_EQ(t->solve.solverPlayed, solverMove);
     app().tap(harness::TestApp::centreOf(t->moveCells[1].back()->cardImage));
     app().advance(0.5f);
     ASSERT_EQ(t->gameState, GameScene::STATE_FINISHED);
@@ -726,7 +726,7 @@ TEST(GameSceneSavedText, NumbersReadLikeAtoiButSaturate) {
       {"-99999999999999999999", INT32_MIN},
       {"1 2", 1},
   };
-  for (const auto& [text, value] : cases) EXPECT_EQ(GameScene::savedNumber(text), value) << '"' << text << '"';
+  for (const auto& [text, value] : cases) EXPECT_EQ(savedgame::number(text), value) << '"' << text << '"';
 }
 
 TEST(GameSceneSavedText, TextsSplitIntoEntriesOfFields) {
@@ -741,7 +741,7 @@ TEST(GameSceneSavedText, TextsSplitIntoEntriesOfFields) {
       {",", {{0, 0}}},
       {"4,3,7,0,0,0,2,0,0,10", {{4, 3, 7, 0, 0, 0, 2, 0, 0, 10}}},
   };
-  for (const auto& [text, entries] : cases) EXPECT_EQ(GameScene::splitSavedText(text), entries) << '"' << text << '"';
+  for (const auto& [text, entries] : cases) EXPECT_EQ(savedgame::splitText(text), entries) << '"' << text << '"';
 }
 
 // --- fuzzing -------------------------------------------------------------------
@@ -849,7 +849,7 @@ void writeTexts(engine::SettingsStore& s, const std::vector<std::string>& texts)
 
 // What a restore may accept: 52 real cards, each once, legal foundations,
 // help cells of one card, columns face down or face up.
-void expectSoundTable(const GameScene::SavedGame& g) {
+void expectSoundTable(const SavedGame& g) {
   std::set<std::pair<int, int>> seen;
   size_t total = 0;
   auto see = [&](int32_t face, int32_t suit) {
@@ -885,9 +885,9 @@ TEST(GameSceneRestoreFuzz, MutatedSavedTextsAreRejectedOrSound) {
   auto store = engine::SettingsStore::openInMemory();
   savedtable::writePosition(*store, midGame());
   const auto original = textsOf(*store);
-  GameScene::SavedGame game;
+  SavedGame game;
   std::string fault;
-  ASSERT_TRUE(GameScene::loadSavedGame(*store, game, fault)) << fault;
+  ASSERT_TRUE(SavedGame::load(*store, game, fault)) << fault;
 
   Mutator mutator(20261223);
   int accepted = 0;
@@ -896,7 +896,7 @@ TEST(GameSceneRestoreFuzz, MutatedSavedTextsAreRejectedOrSound) {
     auto texts = original;
     mutator.mutate(texts);
     writeTexts(*store, texts);
-    if (GameScene::loadSavedGame(*store, game, fault)) {
+    if (SavedGame::load(*store, game, fault)) {
       ++accepted;
       EXPECT_TRUE(fault.empty());
       expectSoundTable(game);
@@ -919,7 +919,7 @@ TEST(GameSceneRestoreFuzz, RandomTextsNeverRestore) {
   store->setIntegerForKey("save_game_state", 3);
   std::mt19937 rng(7);
   const std::string alphabet = "0123456789,|-";
-  GameScene::SavedGame game;
+  SavedGame game;
   std::string fault;
   for (int i = 0; i < 2000; ++i) {
     std::vector<std::string> texts;
@@ -931,7 +931,7 @@ TEST(GameSceneRestoreFuzz, RandomTextsNeverRestore) {
     }
     writeTexts(*store, texts);
     // Fewer than 52 cards fit in these texts.
-    EXPECT_FALSE(GameScene::loadSavedGame(*store, game, fault));
+    EXPECT_FALSE(SavedGame::load(*store, game, fault));
     EXPECT_FALSE(fault.empty());
   }
 }

@@ -219,7 +219,7 @@ TEST_F(GameSceneSaveTest, ShuffleIsNeverOvertakenByAnEarlierFullSave) {
 }
 
 TEST(GameSceneSnapshot, SnapshotBecomesOneBatchInTheSavedGameOrder) {
-  GameScene::SaveSnapshot snap;
+  SaveSnapshot snap;
   snap.gameState = 3;
   snap.gameSteps = 4;
   snap.gameTime = 5;
@@ -360,8 +360,8 @@ void installKillVfs() {
   sqlite3_vfs_register(&killVfs, 1);
 }
 
-GameScene::SaveSnapshot position(bool later) {
-  GameScene::SaveSnapshot snap;
+SaveSnapshot position(bool later) {
+  SaveSnapshot snap;
   snap.gameState = 3;
   snap.gameSteps = later ? 1 : 0;
   snap.gameScore = later ? 10 : 0;
@@ -393,7 +393,7 @@ std::vector<std::string> savedValues(engine::SettingsStore& store) {
   return v;
 }
 
-std::vector<std::string> valuesOf(const GameScene::SaveSnapshot& snap) {
+std::vector<std::string> valuesOf(const SaveSnapshot& snap) {
   auto store = engine::SettingsStore::openInMemory();
   GameScene::writeSnapshot(*store, snap);
   return savedValues(*store);
@@ -457,7 +457,7 @@ class GameSceneCrashTest : public ::testing::Test {
   }
 
   std::string path_;
-  GameScene::SaveSnapshot earlier_, later_;
+  SaveSnapshot earlier_, later_;
 };
 
 TEST_F(GameSceneCrashTest, KilledSaveLeavesTheOldOrTheNewPositionNeverAMix) {
@@ -724,7 +724,7 @@ TEST_F(GameSceneStatsCrashTest, KilledSolverMoveNeverMakesItsGameThePlayersWin) 
   // Solve-from-here sends the King of diamonds home; after a kill at any
   // write the player starts again and finishes by hand.
   auto solverMove = [this](GameScene* t) {
-    if (t->playSolverMove(savedtable::kingOfDiamondsHome())) app().advance(0.5f);
+    if (t->solve.playSolverMove(savedtable::kingOfDiamondsHome())) app().advance(0.5f);
   };
   auto byHand = [this](GameScene* t) {
     tapTop(t, 1);
@@ -815,10 +815,10 @@ class GameSceneUnsavedTest : public GameSceneStatsCrashTest {
   }
   // One retry's worth of time, and its answer.
   void waitForRetry() {
-    app().advance(GameScene::SAVE_RETRY_INTERVAL);
+    app().advance(SaveMark::SAVE_RETRY_INTERVAL);
     settle();
   }
-  static bool markShown(const GameScene* t) { return t->saveMark != nullptr && t->saveMark->isVisible(); }
+  static bool markShown(const GameScene* t) { return t->saveMark.mark != nullptr && t->saveMark.mark->isVisible(); }
 
   std::string dataDir_;
   std::string path_;
@@ -831,7 +831,7 @@ TEST_F(GameSceneUnsavedTest, ALockHeldAcrossTheStartShowsTheMarkAndTheGameLandsO
   ASSERT_TRUE(lock->held());
   EXPECT_EQ(t->gameState, GameScene::STATE_PLAYING) << "the saved game is read past the lock";
   EXPECT_TRUE(markShown(t));
-  EXPECT_TRUE(t->isScheduled(GameScene::kSaveRetryKey));
+  EXPECT_TRUE(t->isScheduled(SaveMark::kSaveRetryKey));
 
   tapTop(t, 2);  // the first move: the step and the count of games
   settle();
@@ -844,7 +844,7 @@ TEST_F(GameSceneUnsavedTest, ALockHeldAcrossTheStartShowsTheMarkAndTheGameLandsO
   lock->release();
   waitForRetry();
   EXPECT_FALSE(markShown(t));
-  EXPECT_FALSE(t->isScheduled(GameScene::kSaveRetryKey)) << "no timer once everything is written";
+  EXPECT_FALSE(t->isScheduled(SaveMark::kSaveRetryKey)) << "no timer once everything is written";
   const Record r = recordIn(dataDir_);
   EXPECT_EQ(r.steps, 1) << r.text();
   EXPECT_EQ(r.games, 5) << r.text();
@@ -854,7 +854,7 @@ TEST_F(GameSceneUnsavedTest, AWinUnderALockTakenMidSessionLandsWholeOnceTheLockG
   GameScene* t = startOn(oneCardToWin(), nullptr);
   ASSERT_NE(t, nullptr);
   EXPECT_FALSE(markShown(t));
-  EXPECT_FALSE(t->isScheduled(GameScene::kSaveRetryKey));
+  EXPECT_FALSE(t->isScheduled(SaveMark::kSaveRetryKey));
 
   storagetest::WriteLock lock(path_);
   ASSERT_TRUE(lock.held());

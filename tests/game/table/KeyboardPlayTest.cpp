@@ -15,7 +15,7 @@ namespace {
 
 using engine::KeyCode;
 using engine::KEYMOD_SHIFT;
-using Place = GameScene::Focus_Place;
+using Place = TableKeyboard::Focus_Place;
 
 class KeyboardPlayTest : public tabletest::TableTest {
  protected:
@@ -56,17 +56,17 @@ class KeyboardPlayTest : public tabletest::TableTest {
   }
   Poker* top(int column) { return table_->getFrountPoke(static_cast<unsigned long>(column)); }
   engine::Node* cell(const Place& p) {
-    engine::Node* container = p.kind == GameScene::FOCUS_MOVE   ? table_->moveNode
-                              : p.kind == GameScene::FOCUS_HELP ? table_->helpNode
+    engine::Node* container = p.kind == TableKeyboard::FOCUS_MOVE   ? table_->moveNode
+                              : p.kind == TableKeyboard::FOCUS_HELP ? table_->helpNode
                                                                 : table_->downNode;
     return GameScene::cellNode(container, p.cell);
   }
   // The frame's centre lies over the place's cell (a column: its x).
   void expectFrameOn(const Place& p) {
-    ASSERT_NE(table_->focusFrame, nullptr);
-    EXPECT_TRUE(table_->focusFrame->isVisible());
-    EXPECT_EQ(table_->focusPlace, p) << "kind " << table_->focusPlace.kind << " cell " << table_->focusPlace.cell;
-    const engine::Vec2 frame = harness::TestApp::centreOf(table_->focusFrame);
+    ASSERT_NE(table_->keyboard.focusFrame, nullptr);
+    EXPECT_TRUE(table_->keyboard.focusFrame->isVisible());
+    EXPECT_EQ(table_->keyboard.focusPlace, p) << "kind " << table_->keyboard.focusPlace.kind << " cell " << table_->keyboard.focusPlace.cell;
+    const engine::Vec2 frame = harness::TestApp::centreOf(table_->keyboard.focusFrame);
     const engine::Vec2 target = harness::TestApp::centreOf(cell(p));
     EXPECT_NEAR(frame.x, target.x, 1.0f);
   }
@@ -78,9 +78,9 @@ TEST_F(KeyboardPlayTest, WholeGameIsWonWithTheKeyboardAlone) {
   const uint64_t wins = UserData::getInstance()->winTimes;
   // The first arrow only shows the frame, on the first column.
   key(KeyCode::Right);
-  expectFrameOn({GameScene::FOCUS_MOVE, 1});
+  expectFrameOn({TableKeyboard::FOCUS_MOVE, 1});
   key(KeyCode::Right);
-  expectFrameOn({GameScene::FOCUS_MOVE, 2});
+  expectFrameOn({TableKeyboard::FOCUS_MOVE, 2});
 
   // Space taps the King of diamonds away to a free cell, and the collection
   // runs as far as it can, the King going up in the end.
@@ -93,16 +93,16 @@ TEST_F(KeyboardPlayTest, WholeGameIsWonWithTheKeyboardAlone) {
   // The 9 of spades picked up from column 5 and put down on the empty
   // first column frees the 8 under it.
   keys(KeyCode::Right, 3);
-  expectFrameOn({GameScene::FOCUS_MOVE, 5});
+  expectFrameOn({TableKeyboard::FOCUS_MOVE, 5});
   key(KeyCode::Up, KEYMOD_SHIFT);
-  EXPECT_EQ(table_->focusDepth, 1);
+  EXPECT_EQ(table_->keyboard.focusDepth, 1);
   key(KeyCode::Enter);
-  EXPECT_TRUE(table_->holding);
-  EXPECT_TRUE(table_->heldFrame->isVisible());
+  EXPECT_TRUE(table_->keyboard.holding);
+  EXPECT_TRUE(table_->keyboard.heldFrame->isVisible());
   keys(KeyCode::Left, 4);
-  expectFrameOn({GameScene::FOCUS_MOVE, 1});
+  expectFrameOn({TableKeyboard::FOCUS_MOVE, 1});
   key(KeyCode::Enter);
-  EXPECT_FALSE(table_->holding);
+  EXPECT_FALSE(table_->keyboard.holding);
   settle();
 
   EXPECT_EQ(collected(), 52u);
@@ -119,59 +119,59 @@ TEST_F(KeyboardPlayTest, FocusFrameMovesAlongTheRowsAndWrapsAtTheEdges) {
     Place expected;
   };
   const Step steps[] = {
-      {KeyCode::Left, {GameScene::FOCUS_MOVE, 1}},  // shows the frame only
-      {KeyCode::Left, {GameScene::FOCUS_MOVE, 8}},  // wraps to the far end
-      {KeyCode::Right, {GameScene::FOCUS_MOVE, 1}},
-      {KeyCode::Up, {GameScene::FOCUS_DOWN, 1}},
-      {KeyCode::Left, {GameScene::FOCUS_HELP, 4}},  // wraps along the upper row
-      {KeyCode::Right, {GameScene::FOCUS_DOWN, 1}},
-      {KeyCode::Up, {GameScene::FOCUS_MOVE, 1}},  // up from the top wraps to the columns
-      {KeyCode::Down, {GameScene::FOCUS_DOWN, 1}},  // down from the bottom wraps up
+      {KeyCode::Left, {TableKeyboard::FOCUS_MOVE, 1}},  // shows the frame only
+      {KeyCode::Left, {TableKeyboard::FOCUS_MOVE, 8}},  // wraps to the far end
+      {KeyCode::Right, {TableKeyboard::FOCUS_MOVE, 1}},
+      {KeyCode::Up, {TableKeyboard::FOCUS_DOWN, 1}},
+      {KeyCode::Left, {TableKeyboard::FOCUS_HELP, 4}},  // wraps along the upper row
+      {KeyCode::Right, {TableKeyboard::FOCUS_DOWN, 1}},
+      {KeyCode::Up, {TableKeyboard::FOCUS_MOVE, 1}},  // up from the top wraps to the columns
+      {KeyCode::Down, {TableKeyboard::FOCUS_DOWN, 1}},  // down from the bottom wraps up
   };
   for (const Step& s : steps) {
     key(s.key);
     expectFrameOn(s.expected);
   }
   keys(KeyCode::Right, 4);
-  expectFrameOn({GameScene::FOCUS_HELP, 1});
+  expectFrameOn({TableKeyboard::FOCUS_HELP, 1});
   key(KeyCode::Down);
-  expectFrameOn({GameScene::FOCUS_MOVE, 5});
+  expectFrameOn({TableKeyboard::FOCUS_MOVE, 5});
 }
 
 TEST_F(KeyboardPlayTest, MouseHidesTheFrameAndTheNextArrowBringsItBackInPlace) {
   key(KeyCode::Right);
   keys(KeyCode::Right, 2);
-  expectFrameOn({GameScene::FOCUS_MOVE, 3});
+  expectFrameOn({TableKeyboard::FOCUS_MOVE, 3});
   key(KeyCode::Up, KEYMOD_SHIFT);
   key(KeyCode::Enter);
-  ASSERT_TRUE(table_->holding);
+  ASSERT_TRUE(table_->keyboard.holding);
 
   app().tap(engine::Vec2(2, 2));
-  EXPECT_FALSE(table_->focusFrame->isVisible());
-  EXPECT_FALSE(table_->holding) << "the mouse drops what the keyboard held";
+  EXPECT_FALSE(table_->keyboard.focusFrame->isVisible());
+  EXPECT_FALSE(table_->keyboard.holding) << "the mouse drops what the keyboard held";
   // Hidden, Enter does nothing to the board.
   const size_t before = table_->moveCells[2].size();
   key(KeyCode::Enter);
   EXPECT_EQ(table_->moveCells[2].size(), before);
   key(KeyCode::Right);
-  expectFrameOn({GameScene::FOCUS_MOVE, 3});
+  expectFrameOn({TableKeyboard::FOCUS_MOVE, 3});
 }
 
 TEST_F(KeyboardPlayTest, RunDepthFollowsTheMovableRunAndDropsObeyTheDropRules) {
   key(KeyCode::Right);
   keys(KeyCode::Right, 4);
-  expectFrameOn({GameScene::FOCUS_MOVE, 5});
+  expectFrameOn({TableKeyboard::FOCUS_MOVE, 5});
   // Column 5 ends 8s 9s: only the 9 moves, however far Shift+Up goes.
   for (int i = 0; i < 4; ++i) key(KeyCode::Up, KEYMOD_SHIFT);
-  EXPECT_EQ(table_->focusDepth, 1);
+  EXPECT_EQ(table_->keyboard.focusDepth, 1);
   key(KeyCode::Down, KEYMOD_SHIFT);
-  EXPECT_EQ(table_->focusDepth, 0);
+  EXPECT_EQ(table_->keyboard.focusDepth, 0);
 
   // The 9 of spades put on the 8 of clubs of column 7 is refused: it slides
   // home and the board is as it was.
   key(KeyCode::Up, KEYMOD_SHIFT);
   key(KeyCode::Enter);
-  ASSERT_TRUE(table_->holding);
+  ASSERT_TRUE(table_->keyboard.holding);
   keys(KeyCode::Right, 2);
   key(KeyCode::Enter);
   settle();
@@ -188,9 +188,9 @@ TEST_F(KeyboardPlayTest, RunDepthFollowsTheMovableRunAndDropsObeyTheDropRules) {
   key(KeyCode::Up, KEYMOD_SHIFT);
   key(KeyCode::Enter);
   key(KeyCode::Up);
-  expectFrameOn({GameScene::FOCUS_HELP, 1});
+  expectFrameOn({TableKeyboard::FOCUS_HELP, 1});
   keys(KeyCode::Right, 2);
-  expectFrameOn({GameScene::FOCUS_HELP, 3});
+  expectFrameOn({TableKeyboard::FOCUS_HELP, 3});
   Poker* nine = top(5);
   key(KeyCode::Enter);  // a drop completes at once, where the card let go
   ASSERT_EQ(table_->helpCells[2].size(), 1u);
@@ -212,7 +212,7 @@ TEST_F(KeyboardPlayTest, KeysWaitWhileTheTableIsBusyOrNotPlaying) {
   key(KeyCode::Space);
   key(KeyCode::Up, KEYMOD_SHIFT);
   key(KeyCode::Enter);
-  EXPECT_FALSE(table_->holding);
+  EXPECT_FALSE(table_->keyboard.holding);
   app().advance(0.5f);
   EXPECT_EQ(std::to_string(table_->moveCells[1].size()), before);
 

@@ -6,6 +6,7 @@
 #include "engine/storage/SettingsStore.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
+#include "game/data/TextIds.h"
 #include "game/dialogs/DialogTestSupport.h"
 #include "game/dialogs/ExitDialog.h"
 #include "game/dialogs/StartOpitionDialog.h"
@@ -63,7 +64,7 @@ TEST_F(MenuBarTest, StartPressedTwiceOpensThenRemovesTheOptions) {
   StartOpitionDialog* d = dialog<StartOpitionDialog>("StartOpitionDialog");
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->getOperateMode(), table_->operateMode);
-  EXPECT_EQ(engine::ui::seekByName<engine::ui::Text>(d, "Label")->getString(), DialogFrame::languageText(131));
+  EXPECT_EQ(engine::ui::seekByName<engine::ui::Text>(d, "Label")->getString(), languageText(131));
   app().advance(0.3f);
   // The mask lies over the button, so the second press lands on it.
   ASSERT_TRUE(tapMenu("start"));

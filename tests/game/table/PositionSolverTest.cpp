@@ -53,8 +53,8 @@ bool wins(Position p, const std::vector<solver::Move>& moves, bool collecting) {
 }
 
 solver::Budget tableBudget(double seconds) {
-  return {GameScene::SOLVE_MAX_ITERATIONS, seconds, GameScene::SOLVE_MAX_POSITIONS, GameScene::SOLVE_MAX_MEMORY,
-          GameScene::SOLVE_BEST_FIRST_POSITIONS};
+  return {SolveController::SOLVE_MAX_ITERATIONS, seconds, SolveController::SOLVE_MAX_POSITIONS, SolveController::SOLVE_MAX_MEMORY,
+          SolveController::SOLVE_BEST_FIRST_POSITIONS};
 }
 
 TEST(PositionSolverTest, a_win_comes_with_moves_that_win_under_its_rule) {
@@ -97,7 +97,7 @@ TEST(PositionSolverTest, the_classic_lost_deal_is_proved_lost_under_both_rules) 
   for (const solver::Collection rule : {solver::Collection::Optional, solver::Collection::Automatic}) {
     const solver::Result r = solver::solve(dealt(11982), tableBudget(60.0), nullptr, rule);
     EXPECT_EQ(r.verdict, Verdict::NotWinnable);
-    EXPECT_LT(r.iterations, GameScene::SOLVE_MAX_POSITIONS);
+    EXPECT_LT(r.iterations, SolveController::SOLVE_MAX_POSITIONS);
   }
 }
 
@@ -166,7 +166,7 @@ TEST(PositionSolverTest, the_tables_collection_is_part_of_the_verdict) {
 }
 
 TEST(PositionSolverTest, a_search_beyond_its_budget_is_unknown) {
-  solver::Budget tiny{200, 10.0, 200, GameScene::SOLVE_MAX_MEMORY, 100};
+  solver::Budget tiny{200, 10.0, 200, SolveController::SOLVE_MAX_MEMORY, 100};
   for (const solver::Collection rule : {solver::Collection::Optional, solver::Collection::Automatic}) {
     const solver::Result r = solver::solve(dealt(11982), tiny, nullptr, rule);
     EXPECT_EQ(r.verdict, Verdict::Unknown);

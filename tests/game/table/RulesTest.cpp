@@ -228,7 +228,7 @@ TEST_F(RulesTest, RefusalTipFloatsUpAndLeavesAfterItsTime) {
   ASSERT_EQ(table_->tipsNodes.size(), 1u);
   engine::Node* tip = table_->tipsNodes.front();
   EXPECT_EQ(tip->getParent(), scene()) << "above the table and any dialog";
-  EXPECT_EQ(tip->getLocalZOrder(), GameScene::TIPS_Z);
+  EXPECT_EQ(tip->getLocalZOrder(), FloatingTips::TIPS_Z);
   const engine::Size win = GameScene::winSize();
   EXPECT_FLOAT_EQ(tip->getPositionX(), win.width / 2);
   EXPECT_FLOAT_EQ(tip->getPositionY(), win.height / 2);

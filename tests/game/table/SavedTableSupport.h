@@ -31,7 +31,7 @@ struct Position {
 // "f,s" entries of the cards of `text` (the type field of a column is dropped).
 inline std::vector<std::pair<int, int>> cardsOf(const std::string& text) {
   std::vector<std::pair<int, int>> cards;
-  for (const auto& entry : GameScene::splitSavedText(text)) {
+  for (const auto& entry : savedgame::splitText(text)) {
     cards.emplace_back(entry.size() > 0 ? entry[0] : 0, entry.size() > 1 ? entry[1] : 0);
   }
   return cards;
@@ -56,8 +56,8 @@ inline std::string restOfDeck(const Position& p) {
   return GameScene::cardInfoListText(rest);
 }
 
-inline GameScene::SaveSnapshot snapshotOf(const Position& p) {
-  GameScene::SaveSnapshot s;
+inline SaveSnapshot snapshotOf(const Position& p) {
+  SaveSnapshot s;
   s.gameState = 3;
   s.gameSteps = p.steps;
   s.gameTime = p.time;

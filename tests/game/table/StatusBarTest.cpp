@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/ui/Text.h"
+#include "game/GameSingletons.h"
 #include "game/app/GameApp.h"
 #include "game/data/swCsvMgr.h"
 #include "game/host/HostBridge.h"
@@ -58,9 +59,7 @@ const std::vector<Language> kLanguages = languages();
 class StatusBarTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    UserData::destroyInstance();
-    swCsvMgr::destroyInstance();
-    host::HostBridge::destroyInstance();
+    harness::resetGameSingletons();
     host::HostBridge::getInstance().setAppWallShown(false);
     host::HostBridge::getInstance().registerMethod(
         host::kActivityClass, "getCurrentCountry", "()Ljava/lang/String;",
@@ -74,13 +73,11 @@ class StatusBarTest : public ::testing::Test {
     ASSERT_NE(table_, nullptr);
     // The mark is set by hand below: no search may answer meanwhile.
     UserData::getInstance()->setSolverSwitch(false);
-    table_->solverSwitchChanged();
+    table_->solve.solverSwitchChanged();
   }
   void TearDown() override {
     app_.reset();
-    UserData::destroyInstance();
-    swCsvMgr::destroyInstance();
-    host::HostBridge::destroyInstance();
+    harness::resetGameSingletons();
   }
 
   void speak(const Language& language) {
@@ -98,12 +95,12 @@ class StatusBarTest : public ::testing::Test {
     table_->gameTime = seconds;
     table_->updateSomething(0);
     table_->updataDealLabel();
-    table_->solveState = solveState;
-    table_->updataSolverMark();
+    table_->solve.solveState = solveState;
+    table_->solve.updataSolverMark();
   }
 
   std::vector<engine::ui::Text*> labels() const {
-    return {table_->scoreText, table_->timeText, table_->stepText, table_->dealText, table_->solverMark};
+    return {table_->scoreText, table_->timeText, table_->stepText, table_->dealText, table_->solve.solverMark};
   }
 
   // Every shown label inside the bar's part of the window, clear of the others.
@@ -140,7 +137,7 @@ TEST_F(StatusBarTest, NoLabelRunsIntoAnotherInAnyShapeOrLanguage) {
     for (const windowshapes::Shape& shape : windowshapes::kShapes) {
       app_->resize(shape.width, shape.height);
       app_->advance(0.2f);
-      for (int mark : {GameScene::SOLVE_WINNABLE, GameScene::SOLVE_LOST, GameScene::SOLVE_UNKNOWN}) {
+      for (int mark : {SolveController::SOLVE_WINNABLE, SolveController::SOLVE_LOST, SolveController::SOLVE_UNKNOWN}) {
         const std::string where = language.name + ", " + shape.name + ", mark " + std::to_string(mark);
         // The widest values the bar keeps room for: everything is shown.
         show(GameScene::STATUS_ROOM_SCORE, GameScene::STATUS_ROOM_STEPS, GameScene::STATUS_ROOM_TIME, mark);
@@ -158,19 +155,19 @@ TEST_F(StatusBarTest, TheLabelsStandStillWhileTheCountersGrow) {
   ASSERT_TRUE(table_->startDeal(11982));
   app_->advance(2.5f);
   speak(kLanguages[0]);
-  show(0, 1, 0, GameScene::SOLVE_LOST);
+  show(0, 1, 0, SolveController::SOLVE_LOST);
   std::vector<engine::Vec2> before;
   for (engine::ui::Text* label : labels()) before.push_back(label->getPosition());
-  const float markStart = worldBox(table_->solverMark).getMinX();
+  const float markStart = worldBox(table_->solve.solverMark).getMinX();
   // A score, a clock and moves of a long game; the mark searching again.
-  show(1010, 640, 3 * 3600, GameScene::SOLVE_PENDING);
-  show(1010, 640, 3 * 3600, GameScene::SOLVE_WINNABLE);
+  show(1010, 640, 3 * 3600, SolveController::SOLVE_PENDING);
+  show(1010, 640, 3 * 3600, SolveController::SOLVE_WINNABLE);
   const std::vector<engine::ui::Text*> now = labels();
   for (size_t i = 0; i < now.size() - 1; ++i) {
     EXPECT_EQ(now[i]->getPosition(), before[i]) << now[i]->getString();
   }
   // Another mark's text starts where the last one started.
-  EXPECT_NEAR(worldBox(table_->solverMark).getMinX(), markStart, kTol);
+  EXPECT_NEAR(worldBox(table_->solve.solverMark).getMinX(), markStart, kTol);
 }
 
 }  // namespace

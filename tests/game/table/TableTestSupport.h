@@ -23,6 +23,7 @@
 #include "engine/ui/Helper.h"
 #include "engine/ui/ImageView.h"
 #include "engine/ui/Text.h"
+#include "game/GameSingletons.h"
 #include "game/card/Poker.h"
 #include "game/data/swCsvMgr.h"
 #include "game/host/HostBridge.h"
@@ -228,9 +229,7 @@ class TableTest : public ::testing::Test {
 
   void SetUp() override {
     // Whatever an earlier test left in the game's singletons goes first.
-    UserData::destroyInstance();
-    swCsvMgr::destroyInstance();
-    host::HostBridge::destroyInstance();
+    harness::resetGameSingletons();
     harness::TestApp::Options options;
     options.width = width_;
     options.height = height_;
@@ -265,9 +264,7 @@ class TableTest : public ::testing::Test {
 
   void TearDown() override {
     app_.reset();
-    UserData::destroyInstance();
-    swCsvMgr::destroyInstance();
-    host::HostBridge::destroyInstance();
+    harness::resetGameSingletons();
   }
 
   ~TableTest() override {

@@ -11,6 +11,7 @@
 #include "engine/ui/ImageView.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/Text.h"
+#include "game/GameSingletons.h"
 #include "game/app/GameApp.h"
 #include "game/card/Poker.h"
 #include "game/data/swCsvMgr.h"
@@ -69,9 +70,7 @@ class WindowShapeTest : public ::testing::Test {
   static constexpr size_t kLongColumn = 13;
 
   void SetUp() override {
-    UserData::destroyInstance();
-    swCsvMgr::destroyInstance();
-    host::HostBridge::destroyInstance();
+    harness::resetGameSingletons();
     // As the desktop host starts without a more-games address: no app wall.
     host::HostBridge::getInstance().setAppWallShown(false);
     TestApp::Options options;
@@ -98,9 +97,7 @@ class WindowShapeTest : public ::testing::Test {
   }
   void TearDown() override {
     app_.reset();
-    UserData::destroyInstance();
-    swCsvMgr::destroyInstance();
-    host::HostBridge::destroyInstance();
+    harness::resetGameSingletons();
   }
 
   void resize(int w, int h) {
@@ -175,18 +172,18 @@ TEST_F(WindowShapeTest, EveryShapeKeepsTheBarsCellsAndALongColumnInView) {
 // not, keeps clear of every card (the 13-card column too), every cell and
 // both bars, and stays big enough to read.
 TEST_F(WindowShapeTest, TheUnsavedMarkKeepsClearOfCardsCellsAndBarsAtEveryShape) {
-  ASSERT_NE(table_->saveMark, nullptr);
-  ASSERT_NE(table_->saveMarkText, nullptr);
-  EXPECT_EQ(table_->saveMarkText->getString(), "Not saved");
+  ASSERT_NE(table_->saveMark.mark, nullptr);
+  ASSERT_NE(table_->saveMark.text, nullptr);
+  EXPECT_EQ(table_->saveMark.text->getString(), "Not saved");
   for (const Operate_Mode hand : {OPERATE_RIGHT, OPERATE_LEFT}) {
     for (const Shape& shape : kShapes) {
       SCOPED_TRACE(std::string(shape.name) + (hand == OPERATE_LEFT ? ", left hand" : ", right hand"));
       table_->operateModeChanged(hand);
       resize(shape.width, shape.height);
       const engine::Size win = app_->manager().getWinSize();
-      const engine::Rect mark = worldBox(table_->saveMark);
+      const engine::Rect mark = worldBox(table_->saveMark.mark);
       EXPECT_TRUE(inside(mark, win));
-      EXPECT_GE(worldBox(table_->saveMarkText).size.height, 12.0f) << "too small to read";
+      EXPECT_GE(worldBox(table_->saveMark.text).size.height, 12.0f) << "too small to read";
       // The menu node spans the window; the player sees its bar and buttons.
       std::vector<engine::Rect> taken = {barBox(table_->headRoot->getChildByName("head"))};
       for (const engine::Node* part : table_->menuRoot->getChildByName("menu")->getChildren()) {
@@ -208,7 +205,7 @@ TEST_F(WindowShapeTest, TheUnsavedMarkKeepsClearOfCardsCellsAndBarsAtEveryShape)
 }
 
 TEST_F(WindowShapeTest, TheSolvedDialogLiesWholeInEveryShape) {
-  table_->openSolvedDialog();
+  table_->solve.openSolvedDialog();
   for (const Shape& shape : kShapes) {
     SCOPED_TRACE(shape.name);
     resize(shape.width, shape.height);
@@ -303,9 +300,7 @@ class ShortWindowDealTest : public ::testing::Test {
   }
   void TearDown() override {
     app_.reset();
-    UserData::destroyInstance();
-    swCsvMgr::destroyInstance();
-    host::HostBridge::destroyInstance();
+    harness::resetGameSingletons();
   }
 
   void expectColumnsClearTheMenuBar(const char* when) {

@@ -14,12 +14,18 @@ using Suit = int32_t;
 struct Card {
   Face face = 0;
   Suit suit = 0;
+  bool operator==(const Card&) const = default;
 };
 
 constexpr Face ACE = 1;
 constexpr Face KING = 13;
 constexpr int FACE_COUNT = 13;
 constexpr int SUIT_COUNT = 4;
+constexpr int DECK_SIZE = FACE_COUNT * SUIT_COUNT;
+// The board: eight columns, four free cells, a foundation for each suit.
+constexpr int COLUMNS = 8;
+constexpr int FREE_CELLS = 4;
+constexpr int FOUNDATIONS = SUIT_COUNT;
 
 constexpr bool isSuit(Suit suit) { return suit >= 1 && suit <= SUIT_COUNT; }
 constexpr bool isCard(Card card) { return card.face >= ACE && card.face <= KING && isSuit(card.suit); }

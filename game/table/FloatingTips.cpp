@@ -1,3 +1,5 @@
+#include "game/table/FloatingTips.h"
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -15,11 +17,17 @@
 #include "engine/ui/LayoutLoader.h"
 #include "engine/ui/Text.h"
 #include "game/dialogs/DialogFrame.h"
+#include "game/data/AssetNames.h"
 #include "game/table/GameScene.h"
 
 namespace {
 
 constexpr float kTipsFadeTime = 0.2f;
+// The message's backdrop: wider than its words by kPadding, and at least
+// kLinePadding higher than wrapped words.
+constexpr float kPadding = 100.0f;
+constexpr float kLinePadding = 24.0f;
+constexpr float kRise = 50.0f;
 constexpr float kTipsRiseTime = 0.5f;
 // The steps in which a message looks for a free place away from the centre.
 constexpr float kPlaceStep = 4.0f;
@@ -61,21 +69,21 @@ KeepClear openDialogs() {
 
 }  // namespace
 
-void GameScene::wrapTips(engine::Node* tips, float windowWidth, float lineHeight) {
+void FloatingTips::wrap(engine::Node* tips, float windowWidth, float lineHeight) {
   auto* label = engine::ui::childByName<engine::ui::Text>(tips, "text");
   auto* back = engine::ui::childByName<engine::ui::Widget>(tips, "back");
   if (label == nullptr) return;
-  const float room = std::max(TIPS_PADDING, windowWidth - 2 * TIPS_MARGIN - TIPS_PADDING);
+  const float room = std::max(kPadding, windowWidth - 2 * TIPS_MARGIN - kPadding);
   label->setTextAreaSize(engine::Size());
   if (label->getContentSize().width > room) label->setTextAreaSize(engine::Size(room, 0));
   if (back == nullptr) return;
   const engine::Size words = label->getContentSize();
-  const float height = std::max(lineHeight, words.height + TIPS_LINE_PADDING);
-  back->setContentSize(engine::Size(words.width + TIPS_PADDING, height));
+  const float height = std::max(lineHeight, words.height + kLinePadding);
+  back->setContentSize(engine::Size(words.width + kPadding, height));
 }
 
-void GameScene::addTips(float duration, std::string text, std::string layout) {
-  const std::string file = layout.empty() ? kLockTipsLayout : layout;
+void FloatingTips::add(float duration, const std::string& text, const std::string& layout) {
+  const std::string file = layout.empty() ? asset::LOCK_TIPS_LAYOUT : layout;
   engine::ui::Widget* tips = engine::ui::LayoutLoader::createNodeWithFile(file);
   if (tips == nullptr) return;  // the loader has logged the fault
   auto* label = engine::ui::childByName<engine::ui::Text>(tips, "text");
@@ -90,32 +98,32 @@ void GameScene::addTips(float duration, std::string text, std::string layout) {
   // The running scene, so the message floats above any dialog too; a table
   // that is not on stage yet still shows it over itself.
   engine::Node* host = engine::SceneManager::getInstance().getRunningScene();
-  if (host == nullptr) host = this;
+  if (host == nullptr) host = &table_;
   host->addChild(tips, TIPS_Z);
-  tipsNodes.push_back(tips);
-  const engine::Size win = winSize();
+  nodes.push_back(tips);
+  const engine::Size win = GameScene::winSize();
   tips->setPosition(win.width * 0.5f, win.height * 0.5f);
-  tipsPlaces[tips] = Tips_Place{win.height * 0.5f, back != nullptr ? back->getContentSize().height : 0.0f};
-  placeTips();
+  places_[tips] = Place{win.height * 0.5f, back != nullptr ? back->getContentSize().height : 0.0f};
+  place();
   tips->setCascadeOpacityEnabled(true);
   tips->setOpacity(0);
   tips->runAction(engine::Sequence::create(
-      engine::FadeIn::create(kTipsFadeTime), engine::MoveBy::create(kTipsRiseTime, engine::Vec2(0, TIPS_RISE)),
+      engine::FadeIn::create(kTipsFadeTime), engine::MoveBy::create(kTipsRiseTime, engine::Vec2(0, kRise)),
       engine::DelayTime::create(duration), engine::FadeOut::create(kTipsFadeTime),
-      engine::CallFuncN::create([this](engine::Node* node) { tipsMoveCallFun(node); })));
+      engine::CallFuncN::create([this](engine::Node* node) { table_.tipsMoveCallFun(node); })));
 }
 
-void GameScene::placeTips() {
-  const engine::Size win = winSize();
+void FloatingTips::place() {
+  const engine::Size win = GameScene::winSize();
   const KeepClear keepClear = openDialogs();
-  for (engine::Node* tips : tipsNodes) {
-    Tips_Place& place = tipsPlaces[tips];
-    wrapTips(tips, win.width, place.lineHeight);
+  for (engine::Node* tips : nodes) {
+    Place& place = places_[tips];
+    wrap(tips, win.width, place.lineHeight);
     auto* back = engine::ui::childByName<engine::ui::Widget>(tips, "back");
     const engine::Size size = back != nullptr ? back->getContentSize() : engine::Size();
     // What the message covers from its first place to the top of its rise.
     auto path = [&](float x, float y) {
-      return engine::Rect(x - size.width / 2, y - size.height / 2, size.width, size.height + TIPS_RISE);
+      return engine::Rect(x - size.width / 2, y - size.height / 2, size.width, size.height + kRise);
     };
     auto fits = [&](float x, float y, const std::vector<engine::Rect>& clear) {
       const engine::Rect r = path(x, y);
@@ -156,9 +164,18 @@ void GameScene::placeTips() {
   }
 }
 
-void GameScene::tipsMoveCallFun(engine::Node* node) {
+void FloatingTips::finished(engine::Node* node) {
   if (node == nullptr) return;
-  tipsNodes.erase(std::remove(tipsNodes.begin(), tipsNodes.end(), node), tipsNodes.end());
-  tipsPlaces.erase(node);
+  nodes.erase(std::remove(nodes.begin(), nodes.end(), node), nodes.end());
+  places_.erase(node);
   node->removeFromParent();
+}
+
+void FloatingTips::clear() {
+  for (engine::Node* node : nodes) {
+    node->stopAllActions();
+    node->removeFromParent();
+  }
+  nodes.clear();
+  places_.clear();
 }

@@ -1,26 +1,24 @@
+#include "game/table/SolveController.h"
+
 #include <algorithm>
 #include <string>
 #include <utility>
 
 #include "engine/app/SceneManager.h"
-#include "engine/base/Log.h"
-#include "engine/events/EventDispatcher.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Helper.h"
 #include "engine/ui/Text.h"
 #include "game/card/Poker.h"
-#include "game/dialogs/DealDialog.h"
-#include "game/dialogs/DialogFrame.h"
+#include "game/data/AssetNames.h"
+#include "game/data/TextIds.h"
 #include "game/dialogs/SolvedDialog.h"
 #include "game/record/UserData.h"
 #include "game/table/GameScene.h"
-#include "game/table/TableCommands.h"
+#include "game/table/SolverWorker.h"
 
 namespace {
 
 constexpr float kMarkFontScale = 0.8f;
-
-bool solverOn() { return UserData::getInstance()->solverSwitch; }
 
 // A card as the player reads it: rank and suit sign ("10♥").
 std::string cardName(const solver::Card& card) {
@@ -39,25 +37,38 @@ std::string fillText(const std::string& format, const std::string& value) {
 
 }  // namespace
 
-solver::Position GameScene::currentPosition() const {
+SolveController::SolveController(GameScene& table) : table_(table) {}
+
+SolveController::~SolveController() = default;
+
+bool SolveController::solverOn() const { return UserData::getInstance()->solverSwitch; }
+
+void SolveController::keepTicking() {
+  if (!table_.isScheduled(kSolverKey)) table_.schedule([this](float dt) { solverTick(dt); }, kSolverKey);
+}
+
+solver::Position SolveController::currentPosition() const {
+  const auto& columns = table_.moveGroup.cells;
+  const auto& free = table_.helpGroup.cells;
+  const auto& home = table_.downGroup.cells;
   solver::Position p;
-  for (size_t c = 0; c < moveCells.size() && c < p.columns.size(); ++c) {
-    for (const Poker* card : moveCells[c]) p.columns[c].push_back({card->face, card->suit});
+  for (size_t c = 0; c < columns.size() && c < p.columns.size(); ++c) {
+    for (const Poker* card : columns[c]) p.columns[c].push_back({card->face, card->suit});
   }
-  for (size_t h = 0; h < helpCells.size() && h < p.freeCells.size(); ++h) {
-    if (!helpCells[h].empty()) p.freeCells[h] = {helpCells[h].back()->face, helpCells[h].back()->suit};
+  for (size_t h = 0; h < free.size() && h < p.freeCells.size(); ++h) {
+    if (!free[h].empty()) p.freeCells[h] = {free[h].back()->face, free[h].back()->suit};
   }
-  for (size_t d = 0; d < downCells.size() && d < p.foundations.size(); ++d) {
-    if (!downCells[d].empty()) p.foundations[d] = downCells[d].back()->face;
+  for (size_t d = 0; d < home.size() && d < p.foundations.size(); ++d) {
+    if (!home[d].empty()) p.foundations[d] = home[d].back()->face;
   }
   return p;
 }
 
-solver::Collection GameScene::solveCollection() {
+solver::Collection SolveController::solveCollection() {
   return UserData::getInstance()->autoCompeleteSwitch ? solver::Collection::Automatic : solver::Collection::Optional;
 }
 
-void GameScene::positionChanged() {
+void SolveController::positionChanged() {
   if (solverWorker) solverWorker->cancel();
   solveRunning = false;
   solvedMoves.clear();
@@ -67,7 +78,7 @@ void GameScene::positionChanged() {
     updataSolverMark();
     return;
   }
-  if (gameState != STATE_PLAYING) {
+  if (!table_.isPlaying()) {
     // A finished game has nothing left to answer.
     solveState = SOLVE_OFF;
     solveDelay = -1.0f;
@@ -77,10 +88,10 @@ void GameScene::positionChanged() {
   solveState = SOLVE_PENDING;
   solveDelay = SOLVE_DEBOUNCE_TIME;
   updataSolverMark();
-  if (!isScheduled(kSolverKey)) schedule([this](float dt) { solverTick(dt); }, kSolverKey);
+  keepTicking();
 }
 
-void GameScene::forgetSolve() {
+void SolveController::forgetSolve() {
   autoSolving = false;
   autoPlan.clear();
   solverPlayed = false;
@@ -91,10 +102,10 @@ void GameScene::forgetSolve() {
   solveState = SOLVE_OFF;
   solvedMoves.clear();
   updataSolverMark();
-  unschedule(kSolverKey);
+  table_.unschedule(kSolverKey);
 }
 
-void GameScene::solverSwitchChanged() {
+void SolveController::solverSwitchChanged() {
   if (solverOn()) {
     positionChanged();
     return;
@@ -106,10 +117,10 @@ void GameScene::solverSwitchChanged() {
   solveState = SOLVE_OFF;
   lastVerdict = SOLVE_OFF;
   updataSolverMark();
-  unschedule(kSolverKey);
+  table_.unschedule(kSolverKey);
 }
 
-void GameScene::collectSwitchChanged() {
+void SolveController::collectSwitchChanged() {
   if (solveState == SOLVE_OFF && !autoSolving) return;  // nothing was asked, nothing to ask again
   // A verdict under the other rule says nothing of this one.
   lastVerdict = SOLVE_OFF;
@@ -120,12 +131,12 @@ void GameScene::collectSwitchChanged() {
   positionChanged();
 }
 
-void GameScene::solverTick(float dt) {
+void SolveController::solverTick(float dt) {
   if (solveDelay >= 0.0f) {
     solveDelay -= dt;
     // A flight still under way (an automatic collection, say) changes the
     // position again at its end: wait for the table to be still.
-    if (solveDelay < 0.0f && (busy || gameState != STATE_PLAYING)) solveDelay = 0.0f;
+    if (solveDelay < 0.0f && (table_.busy || !table_.isPlaying())) solveDelay = 0.0f;
     if (solveDelay < 0.0f) {
       if (!solverWorker) solverWorker = std::make_unique<SolverWorker>();
       solvedPosition = currentPosition();
@@ -148,11 +159,11 @@ void GameScene::solverTick(float dt) {
   }
   if (autoSolving) {
     autoSolveWait -= dt;
-    if (gameState == STATE_DEALING) {
+    if (table_.gameState == GameScene::STATE_DEALING) {
       // Asked for during the deal: the answer comes once the cards lie.
-    } else if (gameState != STATE_PLAYING) {
+    } else if (!table_.isPlaying()) {
       stopSolveFromHere();
-    } else if (autoSolveWait <= 0.0f && !busy) {
+    } else if (autoSolveWait <= 0.0f && !table_.busy) {
       const solver::Position now = currentPosition();
       if (!(now == autoExpected) || autoNext >= autoPlan.size()) {
         // Automatic collection (or anything else) moved cards the plan did
@@ -170,9 +181,9 @@ void GameScene::solverTick(float dt) {
           autoExpected = now;
           autoNext = 0;
         } else if (answered && (solveState == SOLVE_LOST || solveState == SOLVE_UNKNOWN)) {
-          addTips(SOLVE_TIP_TIME,
-                  languageText(solveState == SOLVE_LOST ? SOLVER_TEXT_CANNOT_SOLVE : SOLVER_TEXT_NO_ANSWER),
-                  kMoveTipsLayout);
+          table_.addTips(SOLVE_TIP_TIME,
+                         languageText(solveState == SOLVE_LOST ? textid::SOLVE_CANNOT : textid::SOLVE_NO_ANSWER),
+                         asset::MOVE_TIPS_LAYOUT);
           stopSolveFromHere();
         } else if (!solveRunning && solveDelay < 0.0f) {
           positionChanged();
@@ -194,10 +205,10 @@ void GameScene::solverTick(float dt) {
       }
     }
   }
-  if (!autoSolving && !solveRunning && solveDelay < 0.0f) unschedule(kSolverKey);
+  if (!autoSolving && !solveRunning && solveDelay < 0.0f) table_.unschedule(kSolverKey);
 }
 
-void GameScene::applySolveResult(const solver::Result& result) {
+void SolveController::applySolveResult(const solver::Result& result) {
   switch (result.verdict) {
     case solver::Verdict::Winnable:
       solveState = SOLVE_WINNABLE;
@@ -211,81 +222,55 @@ void GameScene::applySolveResult(const solver::Result& result) {
       break;
   }
   if (solveState == SOLVE_LOST && lastVerdict == SOLVE_WINNABLE && !autoSolving) {
-    addTips(SOLVE_LOST_TIP_TIME, lostMessage(), kMoveTipsLayout);
+    table_.addTips(SOLVE_LOST_TIP_TIME, lostMessage(), asset::MOVE_TIPS_LAYOUT);
   }
   if (solveState == SOLVE_WINNABLE || solveState == SOLVE_LOST) lastVerdict = solveState;
   if (solveState == SOLVE_WINNABLE) winnablePosition = solvedPosition;
   updataSolverMark();
   // The answer's first move leads the hints from now on.
-  Tips_info first;
-  if (solverTip(first)) updataTipList();
+  GameScene::Tips_info first;
+  if (table_.solverTip(first)) table_.updataTipList();
 }
 
-std::string GameScene::lostMessage() const {
+std::string SolveController::lostMessage() const {
   solver::Move move;
   std::vector<solver::Move> collected;
   if (!solver::explain(winnablePosition, solvedPosition, solvedCollection, move, collected) || collected.empty()) {
-    return languageText(SOLVER_TEXT_LOST_TIP);
+    return languageText(textid::SOLVER_LOST_TIP);
   }
   // What the move did includes the cards the table sent up after it: the
   // message names them.
   std::string cards;
   for (const solver::Move& up : collected) cards += (cards.empty() ? "" : " ") + cardName(up.card);
-  return fillText(languageText(SOLVER_TEXT_LOST_COLLECTED_TIP), cards);
+  return fillText(languageText(textid::SOLVER_LOST_COLLECTED_TIP), cards);
 }
 
-bool GameScene::solverTip(Tips_info& tip) {
-  if (!solverOn() || gameState != STATE_PLAYING || solveState != SOLVE_WINNABLE || solveRunning ||
-      solveDelay >= 0.0f || solvedMoves.empty() || solvedCollection != solveCollection() ||
-      !(solvedPosition == currentPosition())) {
-    return false;
+const solver::Move* SolveController::firstMove() const {
+  if (!solverOn() || !table_.isPlaying() || solveState != SOLVE_WINNABLE || solveRunning || solveDelay >= 0.0f ||
+      solvedMoves.empty() || solvedCollection != solveCollection() || !(solvedPosition == currentPosition())) {
+    return nullptr;
   }
-  const solver::Move& move = solvedMoves.front();
-  Poker* card = nullptr;
-  if (move.fromKind == solver::Place::Column && move.from >= 1 && move.from <= static_cast<int>(moveCells.size())) {
-    const auto& column = moveCells[static_cast<size_t>(move.from - 1)];
-    if (move.count >= 1 && static_cast<size_t>(move.count) <= column.size()) {
-      card = column[column.size() - static_cast<size_t>(move.count)];
-    }
-  } else if (move.fromKind == solver::Place::FreeCell && move.from >= 1 &&
-             move.from <= static_cast<int>(helpCells.size())) {
-    const auto& cell = helpCells[static_cast<size_t>(move.from - 1)];
-    if (!cell.empty()) card = cell.back();
-  }
-  if (card == nullptr || card->face != move.card.face || card->suit != move.card.suit) return false;
-  const bool fromColumn = move.fromKind == solver::Place::Column;
-  switch (move.toKind) {
-    case solver::Place::Column:
-      tip = Tips_info{card, move.to, move.count, 0, 0, fromColumn ? MOVE_TO_MOVE : HELP_TO_MOVE};
-      return true;
-    case solver::Place::FreeCell:
-      if (!fromColumn) return false;  // no hint moves a card between free cells
-      tip = Tips_info{card, 0, 1, move.to, 0, MOVE_TO_HELP};
-      return true;
-    case solver::Place::Foundation:
-      tip = Tips_info{card, 0, 1, 0, move.to, fromColumn ? MOVE_TO_DOWN : HELP_TO_DOWN};
-      return true;
-  }
-  return false;
+  return &solvedMoves.front();
 }
 
-void GameScene::solveFromHere() {
+void SolveController::solveFromHere() {
   if (autoSolving) return;
-  if (gameState == STATE_FINISHED) {
-    addTips(SOLVE_TIP_TIME, languageText(SOLVER_TEXT_GAME_OVER), kMoveTipsLayout);
+  const int state = table_.gameState;
+  if (state == GameScene::STATE_FINISHED) {
+    table_.addTips(SOLVE_TIP_TIME, languageText(textid::SOLVE_GAME_OVER), asset::MOVE_TIPS_LAYOUT);
     return;
   }
-  if (gameState != STATE_PLAYING && gameState != STATE_DEALING) return;  // no cards on the table yet
-  const bool answered = gameState == STATE_PLAYING && !solveRunning && solveDelay < 0.0f &&
+  if (state != GameScene::STATE_PLAYING && state != GameScene::STATE_DEALING) return;  // no cards on the table yet
+  const bool answered = state == GameScene::STATE_PLAYING && !solveRunning && solveDelay < 0.0f &&
                         solvedCollection == solveCollection() && solvedPosition == currentPosition();
   if (answered && (solveState == SOLVE_LOST || solveState == SOLVE_UNKNOWN)) {
-    addTips(SOLVE_TIP_TIME,
-            languageText(solveState == SOLVE_LOST ? SOLVER_TEXT_CANNOT_SOLVE : SOLVER_TEXT_NO_ANSWER),
-            kMoveTipsLayout);
+    table_.addTips(SOLVE_TIP_TIME,
+                   languageText(solveState == SOLVE_LOST ? textid::SOLVE_CANNOT : textid::SOLVE_NO_ANSWER),
+                   asset::MOVE_TIPS_LAYOUT);
     return;
   }
   if (!answered || solveState != SOLVE_WINNABLE) {
-    addTips(SOLVE_TIP_TIME, languageText(SOLVER_TEXT_LOOKING), kMoveTipsLayout);
+    table_.addTips(SOLVE_TIP_TIME, languageText(textid::SOLVE_LOOKING), asset::MOVE_TIPS_LAYOUT);
   }
   autoSolving = true;
   autoSolveWait = 0.0f;
@@ -296,60 +281,55 @@ void GameScene::solveFromHere() {
     positionChanged();
     solveDelay = 0.0f;
   }
-  if (!isScheduled(kSolverKey)) schedule([this](float dt) { solverTick(dt); }, kSolverKey);
+  keepTicking();
 }
 
-void GameScene::stopSolveFromHere() {
+void SolveController::stopSolveFromHere() {
   if (!autoSolving) return;
   autoSolving = false;
   // With the switch off the answer was only for the player's request.
   if (!solverOn()) solverSwitchChanged();
 }
 
-bool GameScene::playSolverMove(const solver::Move& move) {
+bool SolveController::playSolverMove(const solver::Move& move) {
   Poker* card = nullptr;
   if (move.fromKind == solver::Place::Column) {
-    if (move.from < 1 || move.from > static_cast<int>(moveCells.size())) return false;
-    const auto& column = moveCells[static_cast<size_t>(move.from - 1)];
     // A run travels as its lowest card with the cards on it.
-    if (move.count >= 1 && static_cast<size_t>(move.count) <= column.size()) {
-      card = column[column.size() - static_cast<size_t>(move.count)];
-    }
-  } else if (move.fromKind == solver::Place::FreeCell) {
-    if (move.from < 1 || move.from > static_cast<int>(helpCells.size())) return false;
-    const auto& cell = helpCells[static_cast<size_t>(move.from - 1)];
-    if (!cell.empty() && move.count == 1) card = cell.back();
+    card = table_.moveGroup.fromTop(move.from, move.count);
+  } else if (move.fromKind == solver::Place::FreeCell && move.count == 1) {
+    card = table_.helpGroup.top(move.from);
   }
   if (card == nullptr || card->face != move.card.face || card->suit != move.card.suit) return false;
   const unsigned long to = static_cast<unsigned long>(move.to);
   // The table's own rules have the last word, as for a tap.
   switch (move.toKind) {
     case solver::Place::Column:
-      if (!canMoveToCell(card, move.to, false)) return false;
+      if (!table_.canMoveToCell(card, move.to, false)) return false;
       solverPlayed = true;
-      clickMovePoke(card, to, false);
+      table_.clickMovePoke(card, to, false);
       break;
     case solver::Place::FreeCell:
-      if (!canHeldToCell(card, move.to)) return false;
+      if (!table_.canHeldToCell(card, move.to)) return false;
       solverPlayed = true;
-      clickHelpPoke(card, to, false);
+      table_.clickHelpPoke(card, to, false);
       break;
     case solver::Place::Foundation:
-      if (!canDownToCell(card, move.to)) return false;
+      if (!table_.canDownToCell(card, move.to)) return false;
       solverPlayed = true;
-      clickDownPoke(card, to, false);
+      table_.clickDownPoke(card, to, false);
       break;
   }
-  return busy;
+  return table_.busy;
 }
 
-void GameScene::openSolvedDialog() {
+void SolveController::openSolvedDialog() {
   engine::Scene* scene = engine::SceneManager::getInstance().getRunningScene();
   if (scene == nullptr || scene->getChildByName(SolvedDialog::kName) != nullptr) return;
-  if (SolvedDialog* dialog = SolvedDialog::create(screenOrientation)) scene->addChild(dialog);
+  if (SolvedDialog* dialog = SolvedDialog::create(table_.screenOrientation)) scene->addChild(dialog);
 }
 
-void GameScene::placeSolverMark() {
+void SolveController::placeSolverMark() {
+  engine::ui::Text* timeText = table_.timeText;
   engine::Node* parent = timeText != nullptr ? timeText->getParent() : nullptr;
   if (parent == nullptr) {
     solverMark = nullptr;
@@ -367,52 +347,16 @@ void GameScene::placeSolverMark() {
   updataSolverMark();
 }
 
-void GameScene::updataSolverMark() {
+void SolveController::updataSolverMark() {
   if (solverMark == nullptr) return;
   int text = 0;
-  if (solveState == SOLVE_WINNABLE) text = SOLVER_TEXT_WINNABLE;
-  if (solveState == SOLVE_LOST) text = SOLVER_TEXT_LOST;
-  if (solveState == SOLVE_UNKNOWN) text = SOLVER_TEXT_UNKNOWN;
+  if (solveState == SOLVE_WINNABLE) text = textid::SOLVER_WINNABLE;
+  if (solveState == SOLVE_LOST) text = textid::SOLVER_LOST;
+  if (solveState == SOLVE_UNKNOWN) text = textid::SOLVER_UNKNOWN;
   solverMark->setString(text != 0 ? languageText(text) : std::string());
-  fitStatusBar();
+  table_.fitStatusBar();
 }
 
-bool GameScene::solverShortcutKey(const engine::KeyInput& key) {
-  // These two act on the press, which is sure to carry the modifiers (a
-  // hand may let go of Ctrl before the letter); the letter's release that
-  // follows is theirs too.
-  if (!key.pressed && shortcutRelease && key.key == shortcutReleaseKey) {
-    shortcutRelease = false;
-    return true;
-  }
-  if (autoSolving) {
-    // Any key pressed stops the play and does nothing else, its release
-    // included. A release alone is no new key: it may be the Enter that
-    // pressed "Solve from here" in the options.
-    if (key.pressed) {
-      stopSolveFromHere();
-      shortcutRelease = true;
-      shortcutReleaseKey = key.key;
-    }
-    return true;
-  }
-  if (!key.pressed) return false;
-  const TableCommand command = commandForKey(key);
-  if (command != TableCommand::ChooseDeal && command != TableCommand::SolveFromHere) return false;
-  if (dialogOpen()) return false;
-  if (command == TableCommand::ChooseDeal) {
-    openDealDialog();
-  } else {
-    solveFromHere();
-  }
-  shortcutRelease = true;
-  shortcutReleaseKey = key.key;
-  return true;
-}
-
-void GameScene::openDealDialog() {
-  engine::Scene* scene = engine::SceneManager::getInstance().getRunningScene();
-  if (scene == nullptr || scene->getChildByName(DealDialog::kName) != nullptr) return;
-  UserData::getInstance()->playEffectSound(DialogFrame::kClickSound, 1);
-  if (DealDialog* dialog = DealDialog::create(screenOrientation)) scene->addChild(dialog);
+bool SolveController::markKept() const {
+  return solverMark != nullptr && (solverOn() || autoSolving || solveState != SOLVE_OFF);
 }

@@ -1,3 +1,5 @@
+#include "game/table/TableKeyboard.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -8,6 +10,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/ui/ImageView.h"
 #include "game/card/Poker.h"
+#include "game/data/AssetNames.h"
 #include "game/dialogs/DialogFrame.h"
 #include "game/record/UserData.h"
 #include "game/table/GameScene.h"
@@ -17,7 +20,6 @@ using engine::KeyCode;
 
 namespace {
 
-constexpr const char* kButtonSound = "sound/Button.mp3";
 // The nine-slice borders of the hint's frame picture, which the focus reuses.
 const engine::Rect kFocusFrameInsets(20, 20, 69, 98);
 
@@ -38,20 +40,20 @@ engine::Vec2 centre(const engine::Rect& r) { return engine::Vec2(r.getMidX(), r.
 
 bool released(const engine::KeyInput& key) { return !key.pressed; }
 
-engine::ui::ImageView* makeFrame(GameScene* table, int z) {
-  auto* frame = engine::ui::ImageView::create(GameScene::kTipsFrameFile, engine::ui::Widget::TextureResType::LOCAL);
+engine::ui::ImageView* makeFrame(GameScene& table, int z) {
+  auto* frame = engine::ui::ImageView::create(asset::FRAME_PICTURE, engine::ui::Widget::TextureResType::LOCAL);
   if (frame == nullptr) return nullptr;
   frame->setScale9Enabled(true);
   frame->setCapInsets(kFocusFrameInsets);
   frame->ignoreContentAdaptWithSize(false);
   frame->setVisible(false);
-  table->addChild(frame, z);
+  table.addChild(frame, z);
   return frame;
 }
 
 }  // namespace
 
-bool GameScene::dialogOpen() {
+bool TableKeyboard::dialogOpen() {
   engine::Scene* scene = engine::SceneManager::getInstance().getRunningScene();
   if (scene == nullptr) return false;
   for (engine::Node* child : scene->getChildren()) {
@@ -60,10 +62,10 @@ bool GameScene::dialogOpen() {
   return false;
 }
 
-bool GameScene::onKeyEvent(const engine::KeyInput& key) {
+bool TableKeyboard::onKeyEvent(const engine::KeyInput& key) {
   // A key says the player is back, as a touch does: hints at rest may come
   // again after the idle time.
-  autoTipsShown = 0;
+  table_.autoTipsShown = 0;
   if (solverShortcutKey(key)) return true;
   if (key.key == KeyCode::Back) {
     if (!released(key)) return false;
@@ -73,7 +75,7 @@ bool GameScene::onKeyEvent(const engine::KeyInput& key) {
       cancelHold();
       return true;
     }
-    onKeyReleased(key.key);
+    table_.onKeyReleased(key.key);
     return true;
   }
   // Everything else acts on the press, as desktop programs do: a Ctrl or
@@ -89,7 +91,7 @@ bool GameScene::onKeyEvent(const engine::KeyInput& key) {
   return true;
 }
 
-bool GameScene::shortcutKey(const engine::KeyInput& key) {
+bool TableKeyboard::shortcutKey(const engine::KeyInput& key) {
   // Over an open dialog the table's buttons are out of reach, except that
   // the new-game options are those buttons' own dialog.
   const bool options = DialogFrame::findDialog("StartOpitionDialog") != nullptr;
@@ -98,29 +100,29 @@ bool GameScene::shortcutKey(const engine::KeyInput& key) {
     case TableCommand::NewGame:
       if (!free && !options) return false;
       cancelHold();
-      startTouch(nullptr, engine::ui::TouchEventType::ENDED);
+      table_.startTouch(nullptr, engine::ui::TouchEventType::ENDED);
       return true;
     case TableCommand::Replay:
       if (!free && !options) return false;
       cancelHold();
       // The options dialog's replay button.
-      UserData::getInstance()->playEffectSound(kButtonSound, 1);
-      replay();
+      UserData::getInstance()->playEffectSound(asset::BUTTON_SOUND, 1);
+      table_.replay();
       if (engine::Node* dialog = DialogFrame::findDialog("StartOpitionDialog")) dialog->removeFromParent();
       return true;
     case TableCommand::Undo:
       if (!free) return false;
       cancelHold();
-      returnTouch(nullptr, engine::ui::TouchEventType::ENDED);
+      table_.returnTouch(nullptr, engine::ui::TouchEventType::ENDED);
       return true;
     case TableCommand::Redo:
       if (!free) return false;
       cancelHold();
-      redoTouch(nullptr, engine::ui::TouchEventType::ENDED);
+      table_.redoTouch(nullptr, engine::ui::TouchEventType::ENDED);
       return true;
     case TableCommand::Hint:
       if (!free) return false;
-      tipsTouch(nullptr, engine::ui::TouchEventType::ENDED);
+      table_.tipsTouch(nullptr, engine::ui::TouchEventType::ENDED);
       return true;
     case TableCommand::ChooseDeal:
     case TableCommand::SolveFromHere:  // the solver's keys (solverShortcutKey)
@@ -130,7 +132,7 @@ bool GameScene::shortcutKey(const engine::KeyInput& key) {
   return false;
 }
 
-void GameScene::playKey(const engine::KeyInput& key) {
+void TableKeyboard::playKey(const engine::KeyInput& key) {
   const bool arrow = key.key == KeyCode::Left || key.key == KeyCode::Right || key.key == KeyCode::Up ||
                      key.key == KeyCode::Down;
   const bool enter = key.key == KeyCode::Enter || key.key == KeyCode::Space;
@@ -152,24 +154,31 @@ void GameScene::playKey(const engine::KeyInput& key) {
   updataFocusFrame();
 }
 
-std::vector<GameScene::Focus_Place> GameScene::focusRow(bool upper) {
+engine::Node* TableKeyboard::placeNode(const Focus_Place& place) {
+  const CellGroup& group = place.kind == FOCUS_MOVE   ? table_.moveGroup
+                           : place.kind == FOCUS_HELP ? table_.helpGroup
+                                                      : table_.downGroup;
+  return group.cellNode(place.cell);
+}
+
+std::vector<TableKeyboard::Focus_Place> TableKeyboard::focusRow(bool upper) {
   struct Placed {
     Focus_Place place;
     float x;
   };
   std::vector<Placed> row;
-  auto add = [&](engine::Node* container, int kind, int count) {
-    for (int n = 1; n <= count; ++n) {
-      engine::Node* cell = cellNode(container, n);
+  auto add = [&](const CellGroup& group, int kind) {
+    for (int n = 1; n <= group.count; ++n) {
+      engine::Node* cell = group.cellNode(n);
       if (cell == nullptr) continue;
       row.push_back({{kind, n}, worldBox(cell).getMidX()});
     }
   };
   if (upper) {
-    add(helpNode, FOCUS_HELP, HELP_CELL_COUNT);
-    add(downNode, FOCUS_DOWN, DOWN_CELL_COUNT);
+    add(table_.helpGroup, FOCUS_HELP);
+    add(table_.downGroup, FOCUS_DOWN);
   } else {
-    add(moveNode, FOCUS_MOVE, MOVE_CELL_COUNT);
+    add(table_.moveGroup, FOCUS_MOVE);
   }
   std::stable_sort(row.begin(), row.end(), [](const Placed& a, const Placed& b) { return a.x < b.x; });
   std::vector<Focus_Place> places;
@@ -178,7 +187,7 @@ std::vector<GameScene::Focus_Place> GameScene::focusRow(bool upper) {
   return places;
 }
 
-void GameScene::moveFocus(KeyCode arrow) {
+void TableKeyboard::moveFocus(KeyCode arrow) {
   const bool upper = focusPlace.kind != FOCUS_MOVE;
   const std::vector<Focus_Place> row = focusRow(upper);
   auto here = std::find(row.begin(), row.end(), focusPlace);
@@ -197,16 +206,12 @@ void GameScene::moveFocus(KeyCode arrow) {
     // row as well, landing on the place nearest the same spot.
     const std::vector<Focus_Place> other = focusRow(!upper);
     if (other.empty()) return;
-    engine::Node* from = focusPlace.kind == FOCUS_MOVE   ? cellNode(moveNode, focusPlace.cell)
-                         : focusPlace.kind == FOCUS_HELP ? cellNode(helpNode, focusPlace.cell)
-                                                         : cellNode(downNode, focusPlace.cell);
+    engine::Node* from = placeNode(focusPlace);
     const float x = from != nullptr ? worldBox(from).getMidX() : 0.0f;
     Focus_Place best = other.front();
     float bestDistance = -1;
     for (const Focus_Place& p : other) {
-      engine::Node* node = p.kind == FOCUS_MOVE   ? cellNode(moveNode, p.cell)
-                           : p.kind == FOCUS_HELP ? cellNode(helpNode, p.cell)
-                                                  : cellNode(downNode, p.cell);
+      engine::Node* node = placeNode(p);
       if (node == nullptr) continue;
       const float d = std::fabs(worldBox(node).getMidX() - x);
       if (bestDistance < 0 || d < bestDistance) {
@@ -219,53 +224,40 @@ void GameScene::moveFocus(KeyCode arrow) {
   focusDepth = 0;
 }
 
-Poker* GameScene::focusCard(const Focus_Place& place, int depth) {
-  const std::vector<std::vector<Poker*>>& group = place.kind == FOCUS_MOVE   ? moveCells
-                                                  : place.kind == FOCUS_HELP ? helpCells
-                                                                             : downCells;
-  if (place.cell < 1 || place.cell > static_cast<int>(group.size())) return nullptr;
-  const std::vector<Poker*>& cell = group[static_cast<size_t>(place.cell - 1)];
-  if (cell.empty()) return nullptr;
-  if (place.kind != FOCUS_MOVE) return cell.back();
-  const auto d = static_cast<size_t>(std::max(depth, 1));
-  return d <= cell.size() ? cell[cell.size() - d] : nullptr;
+Poker* TableKeyboard::focusCard(const Focus_Place& place, int depth) {
+  if (place.kind == FOCUS_HELP) return table_.helpGroup.top(place.cell);
+  if (place.kind == FOCUS_DOWN) return table_.downGroup.top(place.cell);
+  return table_.moveGroup.fromTop(place.cell, std::max(depth, 1));
 }
 
-int GameScene::maxFocusDepth(const Focus_Place& place) {
+int TableKeyboard::maxFocusDepth(const Focus_Place& place) {
   if (place.kind == FOCUS_DOWN) return 0;
   if (place.kind == FOCUS_HELP) return focusCard(place, 1) != nullptr ? 1 : 0;
-  if (place.cell < 1 || place.cell > static_cast<int>(moveCells.size())) return 0;
-  const auto& cell = moveCells[static_cast<size_t>(place.cell - 1)];
   int depth = 0;
-  for (int d = 1; d <= static_cast<int>(cell.size()); ++d) {
-    Poker* card = cell[cell.size() - static_cast<size_t>(d)];
-    if (card->cardType != Poker::IN_MOVE_CELL || !selfCanMove(card)) break;
-    depth = d;
+  while (Poker* card = table_.moveGroup.fromTop(place.cell, depth + 1)) {
+    if (card->cardType != Poker::IN_MOVE_CELL || !table_.selfCanMove(card)) break;
+    ++depth;
   }
   return depth;
 }
 
-void GameScene::changeFocusDepth(int delta) {
+void TableKeyboard::changeFocusDepth(int delta) {
   if (holding) return;
   focusDepth = std::clamp(focusDepth + delta, 0, maxFocusDepth(focusPlace));
 }
 
-engine::Rect GameScene::focusBox(const Focus_Place& place, int depth) {
-  engine::Node* container = place.kind == FOCUS_MOVE ? moveNode : place.kind == FOCUS_HELP ? helpNode : downNode;
-  engine::Node* cell = cellNode(container, place.cell);
+engine::Rect TableKeyboard::focusBox(const Focus_Place& place, int depth) {
+  engine::Node* cell = placeNode(place);
   engine::Rect box = cell != nullptr ? worldBox(cell) : engine::Rect();
-  if (place.kind != FOCUS_MOVE) return box;
-  const auto& cards = place.cell >= 1 && place.cell <= static_cast<int>(moveCells.size())
-                          ? moveCells[static_cast<size_t>(place.cell - 1)]
-                          : std::vector<Poker*>();
-  if (cards.empty()) return box;
+  if (place.kind != FOCUS_MOVE || table_.moveGroup.top(place.cell) == nullptr) return box;
+  const auto& cards = table_.moveCells[static_cast<size_t>(place.cell - 1)];
   box = cards.back()->getBoundingBox();
   const size_t d = std::min(static_cast<size_t>(std::max(depth, 1)), cards.size());
   for (size_t i = cards.size() - d; i + 1 < cards.size(); ++i) box = unite(box, cards[i]->getBoundingBox());
   return box;
 }
 
-void GameScene::focusEnter() {
+void TableKeyboard::focusEnter() {
   if (holding) {
     const Focus_Place from = heldPlace;
     Poker* card = focusCard(from, heldDepth);
@@ -277,7 +269,7 @@ void GameScene::focusEnter() {
   }
   if (focusDepth > 0) {
     Poker* card = focusCard(focusPlace, focusDepth);
-    if (card == nullptr || gameState != STATE_PLAYING || busy || !selfCanMove(card)) return;
+    if (card == nullptr || !table_.isPlaying() || table_.busy || !table_.selfCanMove(card)) return;
     holding = true;
     heldPlace = focusPlace;
     heldDepth = focusDepth;
@@ -287,49 +279,49 @@ void GameScene::focusEnter() {
   if (Poker* card = focusCard(focusPlace, 1)) keyTap(card);
 }
 
-void GameScene::keyTap(Poker* card) {
+void TableKeyboard::keyTap(Poker* card) {
   engine::RefPtr<Poker> keep(card);
   card->pukerTouchEvent(card->cardImage, engine::ui::TouchEventType::BEGAN);
   card->pukerTouchEvent(card->cardImage, engine::ui::TouchEventType::ENDED);
 }
 
-void GameScene::keyDrop(Poker* card, engine::Vec2 worldCentre) {
+void TableKeyboard::keyDrop(Poker* card, engine::Vec2 worldCentre) {
   engine::RefPtr<Poker> keep(card);
   card->pukerTouchEvent(card->cardImage, engine::ui::TouchEventType::BEGAN);
   // Not lifted: the table was busy or not playing, or the card cannot move.
-  if (!card->pressed || card->getParent() != this) return;
-  const engine::Vec2 from = convertToNodeSpace(centre(card->getBoundingBox()));
-  card->setPosition(card->getPosition() + (convertToNodeSpace(worldCentre) - from));
+  if (!card->pressed || card->getParent() != &table_) return;
+  const engine::Vec2 from = table_.convertToNodeSpace(centre(card->getBoundingBox()));
+  card->setPosition(card->getPosition() + (table_.convertToNodeSpace(worldCentre) - from));
   card->dragged = true;
   card->pukerTouchEvent(card->cardImage, engine::ui::TouchEventType::ENDED);
 }
 
-void GameScene::cancelHold() {
+void TableKeyboard::cancelHold() {
   holding = false;
   heldDepth = 0;
   if (heldFrame != nullptr) heldFrame->setVisible(false);
 }
 
-void GameScene::showFocusFrame() {
-  if (focusFrame == nullptr) focusFrame = makeFrame(this, FOCUS_Z);
+void TableKeyboard::showFocusFrame() {
+  if (focusFrame == nullptr) focusFrame = makeFrame(table_, FOCUS_Z);
   if (heldFrame == nullptr) {
-    heldFrame = makeFrame(this, FOCUS_Z - 1);
+    heldFrame = makeFrame(table_, FOCUS_Z - 1);
     if (heldFrame != nullptr) heldFrame->setOpacity(HELD_FRAME_OPACITY);
   }
   focusShown = true;
   updataFocusFrame();
 }
 
-void GameScene::hideFocusFrame() {
+void TableKeyboard::hideFocusFrame() {
   if (!focusShown && !holding) return;
   focusShown = false;
   focusDepth = 0;
   cancelHold();
   if (focusFrame != nullptr) focusFrame->setVisible(false);
-  unschedule(kFocusFollowKey);
+  table_.unschedule(kFocusFollowKey);
 }
 
-void GameScene::updataFocusFrame() {
+void TableKeyboard::updataFocusFrame() {
   if (!focusShown) return;
   // A place the board no longer has (a layout without it) falls back to
   // the first column.
@@ -340,8 +332,8 @@ void GameScene::updataFocusFrame() {
   focusDepth = std::min(focusDepth, maxFocusDepth(focusPlace));
   auto place = [this](engine::ui::ImageView* frame, const engine::Rect& box) {
     if (frame == nullptr) return;
-    const engine::Vec2 a = convertToNodeSpace(engine::Vec2(box.getMinX(), box.getMinY()));
-    const engine::Vec2 b = convertToNodeSpace(engine::Vec2(box.getMaxX(), box.getMaxY()));
+    const engine::Vec2 a = table_.convertToNodeSpace(engine::Vec2(box.getMinX(), box.getMinY()));
+    const engine::Vec2 b = table_.convertToNodeSpace(engine::Vec2(box.getMaxX(), box.getMaxY()));
     frame->setContentSize(engine::Size(std::fabs(b.x - a.x) + 2 * FOCUS_MARGIN, std::fabs(b.y - a.y) + 2 * FOCUS_MARGIN));
     frame->setPosition((a + b) * 0.5f);
     frame->setVisible(true);
@@ -353,13 +345,47 @@ void GameScene::updataFocusFrame() {
     heldFrame->setVisible(false);
   }
   focusFollowTime = FOCUS_FOLLOW_TIME;
-  if (!isScheduled(kFocusFollowKey)) schedule([this](float dt) { followFocus(dt); }, kFocusFollowKey);
+  if (!table_.isScheduled(kFocusFollowKey)) table_.schedule([this](float dt) { followFocus(dt); }, kFocusFollowKey);
 }
 
-void GameScene::followFocus(float dt) {
+void TableKeyboard::followFocus(float dt) {
   focusFollowTime -= dt;
   const float left = focusFollowTime;
   updataFocusFrame();
   focusFollowTime = left;
-  if (left <= 0 && !busy && gameState != STATE_DEALING) unschedule(kFocusFollowKey);
+  if (left <= 0 && !table_.busy && table_.gameState != GameScene::STATE_DEALING) table_.unschedule(kFocusFollowKey);
+}
+
+bool TableKeyboard::solverShortcutKey(const engine::KeyInput& key) {
+  // These two act on the press, which is sure to carry the modifiers (a
+  // hand may let go of Ctrl before the letter); the letter's release that
+  // follows is theirs too.
+  if (!key.pressed && shortcutRelease && key.key == shortcutReleaseKey) {
+    shortcutRelease = false;
+    return true;
+  }
+  SolveController& solve = table_.solve;
+  if (solve.autoSolving) {
+    // Any key pressed stops the play and does nothing else, its release
+    // included. A release alone is no new key: it may be the Enter that
+    // pressed "Solve from here" in the options.
+    if (key.pressed) {
+      solve.stopSolveFromHere();
+      shortcutRelease = true;
+      shortcutReleaseKey = key.key;
+    }
+    return true;
+  }
+  if (!key.pressed) return false;
+  const TableCommand command = commandForKey(key);
+  if (command != TableCommand::ChooseDeal && command != TableCommand::SolveFromHere) return false;
+  if (dialogOpen()) return false;
+  if (command == TableCommand::ChooseDeal) {
+    table_.openDealDialog();
+  } else {
+    solve.solveFromHere();
+  }
+  shortcutRelease = true;
+  shortcutReleaseKey = key.key;
+  return true;
 }
