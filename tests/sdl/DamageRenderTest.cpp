@@ -376,6 +376,55 @@ TEST_F(DamageRenderTest, WhatAnOpaqueBackgroundCoversIsNotDrawn) {
   EXPECT_EQ(renderer().getLastStats().quads, 3) << "uncovered, the squares are drawn";
 }
 
+// A card carried over the table, drawn many commands after the background
+// and the pictures it passes over, still hides them: under its opaque
+// interior only the card is drawn, and each frame equals a full redraw.
+TEST_F(DamageRenderTest, ACarriedCardHidesWhatLiesFarBelowIt) {
+  Framebuffer fullTarget(kSize, kSize);
+  ASSERT_TRUE(fullTarget.complete());
+  std::unique_ptr<GlRenderer> full = GlRenderer::create();
+  ASSERT_NE(full, nullptr);
+  full->setReleasePixelsAfterUpload(false);
+  full->setTarget(fullTarget.name(), kSize, kSize);
+  const Size design(kDesignW, kDesignH);
+
+  Scene scene;
+  for (int i = 0; i < 12; ++i) {  // more than a picture's look-ahead between the background and the card
+    Element e;
+    e.rect = Rect(8.0f + 19.0f * static_cast<float>(i % 6), 110.0f + 30.0f * static_cast<float>(i / 6), 16, 24);
+    e.texture = i % 2 == 0 ? 1 : 2;
+    e.color = Color4B(255, 255, 255, 255);
+    scene.elements.push_back(e);
+  }
+  Element card;
+  card.rect = Rect(20, 100, 40, 56);
+  card.texture = 1;
+  card.color = Color4B(255, 255, 255, 255);
+  scene.elements.push_back(card);
+  renderer().render(build(scene), design);
+  backend_->present();
+  const float cardPixels = 40 * 56 * (kSize / kDesignW) * (kSize / kDesignH);
+
+  for (int step = 0; step < 12; ++step) {
+    scene.elements.back().rect.origin = Vec2(20.0f + 14.5f * static_cast<float>(step), 100.0f - 7.25f * static_cast<float>(step));
+    const DrawList list = build(scene);
+    renderer().render(list, design);
+    const engine::RenderStats stats = renderer().getLastStats();
+    ASSERT_FALSE(stats.fullFrame);
+    // The background alone would draw every damaged pixel once more
+    // beside the card's own.
+    EXPECT_LT(static_cast<float>(stats.quadPixels), static_cast<float>(stats.damagedPixels) + cardPixels / 2)
+        << "step " << step << ": what the card hides was drawn";
+    backend_->present();
+    full->invalidate();
+    full->render(list, design);
+    Frame a, b;
+    ASSERT_TRUE(renderer().readPixels(a.width, a.height, a.rgba));
+    ASSERT_TRUE(full->readPixels(b.width, b.height, b.rgba));
+    EXPECT_EQ(a.rgba, b.rgba) << "step " << step;
+  }
+}
+
 // Under an opaque picture that covers the whole frame in both lists (the
 // table's background over the fading splash) a change shows nowhere.
 TEST_F(DamageRenderTest, WhatChangesUnderAWholeFrameCoverIsNoDamage) {
