@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -194,5 +195,82 @@ void BM_DrawDragFrame(benchmark::State& state) {
   state.counters["layers"] = damaged > 0 ? static_cast<double>(layered) / static_cast<double>(damaged) : 0.0;
 }
 BENCHMARK(BM_DrawDragFrame)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+
+// A whole clock tick on the offscreen renderer: the table's list with the
+// time one second on, a label never drawn before (as every tick's is),
+// found, drawn and finished.
+void BM_DrawClockTick(benchmark::State& state) {
+  DealtTable t;
+  if (!t.backend) {
+    state.SkipWithError("no offscreen GL context");
+    return;
+  }
+  size_t at = std::string::npos;
+  size_t label = 0;
+  for (size_t k = 0; k < t.base.commands.size() && at == std::string::npos; ++k) {
+    if (const auto* text = std::get_if<engine::TextCommand>(&t.base.commands[k])) {
+      at = text->text.find("00:00");
+      label = k;
+    }
+  }
+  if (at == std::string::npos) {
+    state.SkipWithError("no clock on the table");
+    return;
+  }
+  engine::GlRenderer& renderer = t.backend->getGlRenderer();
+  engine::DrawList list = t.base;
+  int second = 0;
+  for (auto _ : state) {
+    ++second;
+    char time[8];
+    std::snprintf(time, sizeof time, "%02d:%02d", second / 60 % 100, second % 60);
+    std::get<engine::TextCommand>(list.commands[label]).text.replace(at, 5, time);
+    renderer.render(list, t.design);
+    t.backend->present();
+    glFinish();
+  }
+  state.counters["damaged_px"] = static_cast<double>(renderer.getLastStats().damagedPixels);
+}
+BENCHMARK(BM_DrawClockTick)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+
+// The frames of one automatic hint (a framed card gliding to where it may go
+// and fading) on the offscreen renderer, each found, drawn and finished: the
+// first column's top card tapped, then the table left alone until the hint
+// has shown. The time is a frame's; `layers` as in BM_DrawDragFrame.
+void BM_DrawHintFrames(benchmark::State& state) {
+  DealtTable t;
+  if (!t.backend) {
+    state.SkipWithError("no offscreen GL context");
+    return;
+  }
+  t.app->tap(engine::Vec2(115, 720 - 500));
+  t.app->advance(7.5f);
+  std::vector<engine::DrawList> frames;
+  for (int i = 0; i < 120; ++i) {
+    t.app->frames(1);
+    const engine::DrawList& list = t.app->manager().getLastDrawList();
+    if (frames.empty() || !(list == frames.back())) frames.push_back(list);
+  }
+  if (frames.size() < 10) {
+    state.SkipWithError("no hint showed");
+    return;
+  }
+  engine::GlRenderer& renderer = t.backend->getGlRenderer();
+  renderer.render(frames.back(), t.design);
+  glFinish();
+  size_t i = 0;
+  long long layered = 0, damaged = 0;
+  for (auto _ : state) {
+    renderer.render(frames[i++ % frames.size()], t.design);
+    layered += renderer.getLastStats().quadPixels;
+    damaged += renderer.getLastStats().damagedPixels;
+    t.backend->present();
+    glFinish();
+  }
+  state.counters["frames"] = static_cast<double>(frames.size());
+  state.counters["damaged_px"] = static_cast<double>(damaged) / static_cast<double>(state.iterations());
+  state.counters["layers"] = damaged > 0 ? static_cast<double>(layered) / static_cast<double>(damaged) : 0.0;
+}
+BENCHMARK(BM_DrawHintFrames)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -164,6 +164,9 @@ class ListDescriber {
     const bool wantInterior = !inShape_.back() && isAxisAligned(q.corners) && context_.size() == 1 &&
                               q.color.a == 255 && q.blend == BlendMode::Normal;
     source_.describeQuad(q, wantInterior, item);
+    // A clear picture draws nothing and is no damage where it moves; as a
+    // clip's shape it still counts (a threshold of 1 takes its geometry).
+    if (item.clear && !inShape_.back()) item.texture = 0;
     if (item.texture != 0) bound(item, q.corners);
     finish(item);
   }
