@@ -15,7 +15,7 @@
 #   aisleriot, kpat, ace .. GNOME's Aisleriot (sol), KDE's KPat and Ace of
 #                   Penguins' FreeCell, each from a fresh home
 #
-# Both bare windows use the game's two llvmpipe rasteriser threads. The
+# Both bare windows rasterise as the game does, on the drawing thread. The
 # programs are interleaved launch by launch (each round in another order),
 # so a machine whose speed drifts weighs on all of them alike. Each launch:
 #
@@ -163,8 +163,8 @@ one_run() {
     XDG_CACHE_HOME="$home/.cache" XDG_RUNTIME_DIR="$home/run" NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory)
   local cmd
   case "$prog" in
-    floor) cmd=("${env[@]}" LP_NUM_THREADS=2 "$floor" 1280 720) ;;
-    quad) cmd=("${env[@]}" LP_NUM_THREADS=2 "$floor" --draw 1280 720) ;;
+    floor) cmd=("${env[@]}" LP_NUM_THREADS=0 "$floor" 1280 720) ;;
+    quad) cmd=("${env[@]}" LP_NUM_THREADS=0 "$floor" --draw 1280 720) ;;
     game | quiet | click) cmd=("${env[@]}" FREECELL_FRAME_LOG="$dir/frames" "$game" --data-dir "$dir/data") ;;
     before) cmd=("${env[@]}" FREECELL_FRAME_LOG="$dir/frames" "$before" --data-dir "$dir/data") ;;
     aisleriot) cmd=("${env[@]}" /usr/games/sol --variation freecell) ;;

@@ -376,6 +376,151 @@ TEST_F(DamageRenderTest, WhatAnOpaqueBackgroundCoversIsNotDrawn) {
   EXPECT_EQ(renderer().getLastStats().quads, 3) << "uncovered, the squares are drawn";
 }
 
+// A card carried over the table, drawn many commands after the background
+// and the pictures it passes over, still hides them: under its opaque
+// interior only the card is drawn, and each frame equals a full redraw.
+TEST_F(DamageRenderTest, ACarriedCardHidesWhatLiesFarBelowIt) {
+  Framebuffer fullTarget(kSize, kSize);
+  ASSERT_TRUE(fullTarget.complete());
+  std::unique_ptr<GlRenderer> full = GlRenderer::create();
+  ASSERT_NE(full, nullptr);
+  full->setReleasePixelsAfterUpload(false);
+  full->setTarget(fullTarget.name(), kSize, kSize);
+  const Size design(kDesignW, kDesignH);
+
+  Scene scene;
+  for (int i = 0; i < 12; ++i) {  // more than a picture's look-ahead between the background and the card
+    Element e;
+    e.rect = Rect(8.0f + 19.0f * static_cast<float>(i % 6), 110.0f + 30.0f * static_cast<float>(i / 6), 16, 24);
+    e.texture = i % 2 == 0 ? 1 : 2;
+    e.color = Color4B(255, 255, 255, 255);
+    scene.elements.push_back(e);
+  }
+  Element card;
+  card.rect = Rect(20, 100, 40, 56);
+  card.texture = 1;
+  card.color = Color4B(255, 255, 255, 255);
+  scene.elements.push_back(card);
+  renderer().render(build(scene), design);
+  backend_->present();
+  const float cardPixels = 40 * 56 * (kSize / kDesignW) * (kSize / kDesignH);
+
+  for (int step = 0; step < 12; ++step) {
+    scene.elements.back().rect.origin = Vec2(20.0f + 14.5f * static_cast<float>(step), 100.0f - 7.25f * static_cast<float>(step));
+    const DrawList list = build(scene);
+    renderer().render(list, design);
+    const engine::RenderStats stats = renderer().getLastStats();
+    ASSERT_FALSE(stats.fullFrame);
+    // The background alone would draw every damaged pixel once more
+    // beside the card's own.
+    EXPECT_LT(static_cast<float>(stats.quadPixels), static_cast<float>(stats.damagedPixels) + cardPixels / 2)
+        << "step " << step << ": what the card hides was drawn";
+    backend_->present();
+    full->invalidate();
+    full->render(list, design);
+    Frame a, b;
+    ASSERT_TRUE(renderer().readPixels(a.width, a.height, a.rgba));
+    ASSERT_TRUE(full->readPixels(b.width, b.height, b.rgba));
+    EXPECT_EQ(a.rgba, b.rgba) << "step " << step;
+  }
+}
+
+// A ticking clock: each second's raster takes over the texture of one no
+// frame shows any more, so the labels' textures stay few, and every frame,
+// drawn from its damage or drawn again after an expose, shows its own time.
+TEST_F(DamageRenderTest, ATickingLabelReusesTheTexturesOfPastSeconds) {
+  Framebuffer fullTarget(kSize, kSize);
+  ASSERT_TRUE(fullTarget.complete());
+  std::unique_ptr<GlRenderer> full = GlRenderer::create();
+  ASSERT_NE(full, nullptr);
+  full->setReleasePixelsAfterUpload(false);
+  full->setTarget(fullTarget.name(), kSize, kSize);
+  const Size design(kDesignW, kDesignH);
+  Scene scene;
+  Element best;  // a label of the same size that stays: its texture is in use
+  best.kind = Element::Label;
+  best.rect = Rect(60, 40, 120, 24);
+  best.color = Color4B(255, 255, 255, 255);
+  best.text = "Time 00:59";
+  scene.elements.push_back(best);
+  Element clock = best;
+  clock.rect = Rect(60, 80, 120, 24);
+  scene.elements.push_back(clock);
+  const size_t before = renderer().getTextTextureCount();
+  for (int second = 0; second < 20; ++second) {
+    scene.elements[1].text = "Time 00:" + std::to_string(10 + second);
+    const DrawList list = build(scene);
+    renderer().render(list, design);
+    backend_->present();
+    if (second % 5 == 4) {
+      renderer().invalidate();  // an expose draws the last frame again
+      ASSERT_TRUE(renderer().redrawIfInvalidated());
+    }
+    full->invalidate();
+    full->render(list, design);
+    Frame a, b;
+    ASSERT_TRUE(renderer().readPixels(a.width, a.height, a.rgba));
+    ASSERT_TRUE(full->readPixels(b.width, b.height, b.rgba));
+    EXPECT_EQ(a.rgba, b.rgba) << scene.elements[1].text;
+  }
+  EXPECT_LE(renderer().getTextTextureCount(), before + 4) << "past seconds' rasters keep textures of their own";
+}
+
+// A picture that samples only texels of alpha 0 (the centre of a frame's
+// nine slices) changes no pixel: it is neither drawn nor damage, while one
+// that reaches a single texel with colour is both.
+TEST_F(DamageRenderTest, APictureOfClearTexelsDrawsNothing) {
+  constexpr int kTex = 16;
+  std::vector<uint8_t> px(kTex * kTex * 4);
+  for (int y = 0; y < kTex; ++y) {
+    for (int x = 0; x < kTex; ++x) {
+      uint8_t* p = &px[static_cast<size_t>(y * kTex + x) * 4];
+      const bool hole = x >= 4 && x < 12 && y >= 4 && y < 12;
+      p[0] = 250;
+      p[1] = static_cast<uint8_t>(x * 15);
+      p[2] = static_cast<uint8_t>(y * 15);
+      p[3] = hole ? 0 : 255;
+    }
+  }
+  const Texture2D* frame = keep(Texture2D::create(kTex, kTex, std::move(px)));
+  const Size design(kSize, kSize);
+  const Color4B white(255, 255, 255, 255);
+  auto scene = [&](Vec2 at, Rect texRect) {
+    DrawList list;
+    list.commands.push_back(quad({0, 0, kSize, kSize}, white, opaque_));
+    list.commands.push_back(quad({at.x, at.y, 60, 60}, white, frame, texRect));
+    return list;
+  };
+  struct Case {
+    const char* what;
+    Rect texRect;
+    bool draws;
+  } cases[] = {{"the hole's middle, with the texels filtering reads round it", Rect(5, 5, 6, 6), false},
+               {"one texel from the edge of the hole", Rect(4, 4, 8, 8), true},
+               {"the hole and its border", Rect(2, 2, 12, 12), true}};
+  for (const Case& c : cases) {
+    renderer().invalidate();
+    renderer().render(scene({20, 20}, c.texRect), design);
+    backend_->present();
+    renderer().render(scene({90, 70}, c.texRect), design);
+    const engine::RenderStats moved = renderer().getLastStats();
+    if (c.draws) {
+      EXPECT_GT(moved.damagedPixels, 0) << c.what;
+    } else {
+      EXPECT_EQ(moved.damagedPixels, 0) << c.what;
+    }
+    backend_->present();
+    Frame damaged;
+    ASSERT_TRUE(renderer().readPixels(damaged.width, damaged.height, damaged.rgba));
+    renderer().invalidate();
+    renderer().render(scene({90, 70}, c.texRect), design);
+    EXPECT_EQ(renderer().getLastStats().quads, c.draws ? 2 : 1) << c.what;
+    Frame whole;
+    ASSERT_TRUE(renderer().readPixels(whole.width, whole.height, whole.rgba));
+    EXPECT_EQ(damaged.rgba, whole.rgba) << c.what;
+  }
+}
+
 // Under an opaque picture that covers the whole frame in both lists (the
 // table's background over the fading splash) a change shows nowhere.
 TEST_F(DamageRenderTest, WhatChangesUnderAWholeFrameCoverIsNoDamage) {

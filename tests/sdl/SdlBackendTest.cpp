@@ -263,7 +263,7 @@ TEST(SdlBackendLifetimeTest, SoftwareRasterThreadsAreCappedUnlessAlreadyChosen) 
     const char* set;  // null: unset
     int threads;
     const char* expected;  // null: still unset
-  } cases[] = {{nullptr, 2, "2"}, {"7", 2, "7"}, {nullptr, 0, nullptr}};
+  } cases[] = {{nullptr, 2, "2"}, {nullptr, 0, "0"}, {"7", 0, "7"}, {nullptr, -1, nullptr}};
   for (const Case& c : cases) {
     if (c.set != nullptr) {
       setenv("LP_NUM_THREADS", c.set, 1);

@@ -3,26 +3,47 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 
 namespace engine {
 namespace {
 
-// FNV-1a over plain values; collisions only cost a comparison, never a
-// wrong picture (equal hashes are confirmed by comparing the commands).
+// A word at a time (each plain value is one word): every command of every
+// frame is hashed, and a byte at a time cost the frame of a dragged card
+// about as much as the rest of finding its damage. Collisions only cost a
+// comparison, never a wrong picture (equal hashes are confirmed by comparing
+// the commands).
 struct Hasher {
   uint64_t h = 1469598103934665603ull;
+  void word(uint64_t w) {
+    h = (((h << 5) | (h >> 59)) ^ w) * 0x9e3779b97f4a7c15ull;
+  }
   void bytes(const void* p, size_t n) {
     const auto* b = static_cast<const unsigned char*>(p);
-    for (size_t i = 0; i < n; ++i) {
-      h ^= b[i];
-      h *= 1099511628211ull;
+    for (; n >= 8; n -= 8, b += 8) {
+      uint64_t w = 0;
+      std::memcpy(&w, b, 8);
+      word(w);
+    }
+    if (n > 0) {
+      uint64_t w = 0;
+      std::memcpy(&w, b, n);
+      word(w ^ (uint64_t{n} << 56));
     }
   }
   template <typename T>
   void add(const T& v) {
-    bytes(&v, sizeof v);
+    static_assert(std::is_trivially_copyable_v<T>);
+    if constexpr (sizeof(T) <= 8) {
+      uint64_t w = 0;
+      std::memcpy(&w, &v, sizeof v);
+      word(w);
+    } else {
+      bytes(&v, sizeof v);
+    }
   }
   void add(const std::string& s) {
     add(s.size());
@@ -143,6 +164,9 @@ class ListDescriber {
     const bool wantInterior = !inShape_.back() && isAxisAligned(q.corners) && context_.size() == 1 &&
                               q.color.a == 255 && q.blend == BlendMode::Normal;
     source_.describeQuad(q, wantInterior, item);
+    // A clear picture draws nothing and is no damage where it moves; as a
+    // clip's shape it still counts (a threshold of 1 takes its geometry).
+    if (item.clear && !inShape_.back()) item.texture = 0;
     if (item.texture != 0) bound(item, q.corners);
     finish(item);
   }

@@ -43,6 +43,8 @@ struct DrawItem {
   bool cover = false;   // opaque, axis-aligned and outside any clip
   bool texelPerPixel = false;  // axis-aligned, one texel to a pixel, texel centres on pixel centres
   bool axisAligned = false;
+  // A picture whose every texel drawn has alpha 0: it changes no pixel.
+  bool clear = false;
   // An axis-aligned picture outside any clip, drawn fully opaque: the
   // rectangle (design units) where every pixel it covers comes out
   // opaque, whatever lies below. What is drawn before it there never shows.
@@ -69,7 +71,7 @@ struct DrawItem {
 class DrawItemSource {
  public:
   // Fills what a quad is drawn with: `texture` (0 when it cannot be drawn),
-  // the texel rectangle, `opaque` and `texelPerPixel`. With `wantInterior`
+  // the texel rectangle, `opaque`, `texelPerPixel` and `clear`. With `wantInterior`
   // (an axis-aligned quad drawn fully opaque outside any clip) a picture
   // also gets its interior.
   virtual void describeQuad(const QuadCommand& q, bool wantInterior, DrawItem& item) = 0;

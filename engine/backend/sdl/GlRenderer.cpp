@@ -342,6 +342,10 @@ void GlRenderer::drawRegions(const DrawList& list, const std::vector<Item>& item
   glClearStencil(0);
   glClearDepthf(1.0f);
   const bool drawable = designSize_.width > 0 && designSize_.height > 0;
+  topCovers_.clear();
+  for (size_t i = items.size(); i-- > 0 && topCovers_.size() < kTopCovers;) {
+    if (items[i].hasInterior) topCovers_.push_back(i);
+  }
   for (const PixelRect& r : regions) {
     if (r.w <= 0 || r.h <= 0) continue;
     region_ = r;
@@ -430,14 +434,21 @@ const GlRenderer::Item* GlRenderer::coverOf(const std::vector<Item>& items, cons
   const DesignRect b = boundsOf(q->corners);
   const Item* best = nullptr;
   float most = 0;
-  for (size_t j = i + 1; j < items.size() && j <= i + kCoverLookAhead; ++j) {
-    const Item& c = items[j];
-    if (!c.hasInterior) continue;
+  auto consider = [&](const Item& c) {
     const float a = overlap(b, c.ix0, c.iy0, c.ix1, c.iy1).area();
     if (a > most) {
       most = a;
       best = &c;
     }
+  };
+  for (size_t j = i + 1; j < items.size() && j <= i + kCoverLookAhead; ++j) {
+    if (items[j].hasInterior) consider(items[j]);
+  }
+  // And the topmost pictures with an interior, wherever they lie in the
+  // list: a card carried over the table hides the background and the
+  // columns below it, far before it in the list.
+  for (size_t j : topCovers_) {
+    if (j > i + kCoverLookAhead) consider(items[j]);
   }
   return best;
 }
@@ -534,6 +545,18 @@ void GlRenderer::pushQuad(unsigned texture, Blend blend, const Vec2 corners[4], 
     vertices_.push_back({corners[i].x, corners[i].y, uv[i][0], uv[i][1], color.r, color.g, color.b, color.a});
   }
   ++stats_.quads;
+  float x0 = corners[0].x, x1 = x0, y0 = corners[0].y, y1 = y0;
+  for (int i = 1; i < 4; ++i) {
+    x0 = std::min(x0, corners[i].x);
+    x1 = std::max(x1, corners[i].x);
+    y0 = std::min(y0, corners[i].y);
+    y1 = std::max(y1, corners[i].y);
+  }
+  x0 = std::max(x0 * pixelsPerUnitX_, static_cast<float>(region_.x));
+  x1 = std::min(x1 * pixelsPerUnitX_, static_cast<float>(region_.x + region_.w));
+  y0 = std::max(y0 * pixelsPerUnitY_, static_cast<float>(region_.y));
+  y1 = std::min(y1 * pixelsPerUnitY_, static_cast<float>(region_.y + region_.h));
+  if (x1 > x0 && y1 > y0) stats_.quadPixels += std::llround((x1 - x0) * (y1 - y0));
 }
 
 void GlRenderer::flush() {

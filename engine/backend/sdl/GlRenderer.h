@@ -115,7 +115,7 @@ class GlRenderer : public Renderer {
   void drawRegions(const DrawList& list, const std::vector<Item>& items, const std::vector<PixelRect>& regions);
   void drawItem(const DrawCommand& cmd, const Item& item);
   // Draws a picture quad without the part that `cover`, a picture drawn
-  // soon after it, hides (whole when `cover` is null).
+  // after it, hides (whole when `cover` is null).
   void drawUncovered(const QuadCommand& q, const Item& item, const Item* cover);
   const Item* coverOf(const std::vector<Item>& items, const DrawList& list, size_t i) const;
   void beginStencil(const StencilBegin& s, const Item& item);
@@ -171,6 +171,11 @@ class GlRenderer : public Renderer {
   std::vector<Item> items_;
   std::vector<Item> lastItems_;
   bool skipHidden_ = true;
+  // The last few items of the list being drawn that have an interior,
+  // topmost first: coverOf weighs them beside the few commands after a
+  // picture (a held card's face and the pictures on it).
+  static constexpr size_t kTopCovers = 6;
+  std::vector<size_t> topCovers_;
 
   DrawList last_;
   Size lastDesignSize_;

@@ -164,7 +164,9 @@ void GpuTextures::uploadRows(const Texture2D& texture, GpuTexture& t, int from, 
   if (from == 0) {
     t.bitsPerRow = (static_cast<size_t>(t.width) + 63) / 64;
     t.opaqueBits.assign(t.bitsPerRow * static_cast<size_t>(t.height), 0);
+    t.clearBits.assign(t.bitsPerRow * static_cast<size_t>(t.height), 0);
     t.insets.clear();
+    t.clears.clear();
   }
   for (int y = from; y < to; ++y) {
     const uint8_t* p = src + row * static_cast<size_t>(y - from);
@@ -173,8 +175,10 @@ void GpuTextures::uploadRows(const Texture2D& texture, GpuTexture& t, int from, 
       std::fill(bits, bits + t.bitsPerRow, ~uint64_t{0});  // bits past the width are never read
       continue;
     }
+    uint64_t* clear = t.clearBits.data() + t.bitsPerRow * static_cast<size_t>(y);
     for (size_t x = 0; x < static_cast<size_t>(t.width); ++x) {
       if (p[x * 4 + 3] == 255) bits[x >> 6] |= uint64_t{1} << (x & 63);
+      if (p[x * 4 + 3] == 0) clear[x >> 6] |= uint64_t{1} << (x & 63);
     }
   }
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -191,6 +195,7 @@ void GpuTextures::finishUpload(const Texture2D& texture, GpuTexture& t) {
   if (t.opaque) {
     // Opaque throughout: every rectangle of it is its own interior.
     t.opaqueBits = {};
+    t.clearBits = {};
     t.bitsPerRow = 0;
   }
   if (releasePixels_) {
@@ -289,6 +294,27 @@ void GpuTextures::describeQuad(const QuadCommand& q, bool wantInterior, DrawItem
                                      (item.u1 - item.u0) * static_cast<float>(t->width),
                                      (item.v1 - item.v0) * static_cast<float>(t->height));
   if (wantInterior) findInterior(*t, q, item);
+  item.clear = !t->opaque && isClear(*t, item);
+}
+
+// Whether every texel the quad's rectangle samples has alpha 0 (one texel
+// more each side, which linear filtering reads): premultiplied, such a
+// picture adds nothing to any pixel, whatever its tint or blending (the
+// centre of a frame's nine slices).
+bool GpuTextures::isClear(GpuTexture& t, const DrawItem& item) {
+  if (t.clearBits.empty() || item.u1 <= item.u0 || item.v1 <= item.v0) return false;
+  const int x0 = std::max(0, static_cast<int>(std::floor(item.u0 * static_cast<float>(t.width))) - 1);
+  const int x1 = std::min(t.width, static_cast<int>(std::ceil(item.u1 * static_cast<float>(t.width))) + 1);
+  const int y0 = std::max(0, static_cast<int>(std::floor(item.v0 * static_cast<float>(t.height))) - 1);
+  const int y1 = std::min(t.height, static_cast<int>(std::ceil(item.v1 * static_cast<float>(t.height))) + 1);
+  if (x1 <= x0 || y1 <= y0) return false;
+  const uint64_t key = static_cast<uint64_t>(x0 & 0xffff) | static_cast<uint64_t>(y0 & 0xffff) << 16 |
+                       static_cast<uint64_t>(x1 & 0xffff) << 32 | static_cast<uint64_t>(y1 & 0xffff) << 48;
+  if (auto it = t.clears.find(key); it != t.clears.end()) return it->second;
+  bool all = true;
+  for (int y = y0; y < y1 && all; ++y) all = rowAllSet(t.clearBits.data() + t.bitsPerRow * static_cast<size_t>(y), x0, x1);
+  t.clears.emplace(key, all);
+  return all;
 }
 
 bool GpuTextures::describeText(const TextCommand& t, DrawItem& item) {
@@ -424,14 +450,17 @@ GpuTextures::GpuTexture* GpuTextures::textureFor(const QuadCommand& q) {
   return t;
 }
 
+// Every label of every frame is looked up by this key, so the numbers go in
+// as their bytes: formatting them as text cost more than the look-up.
 std::string GpuTextures::textKey(const TextCommand& t, float rasterScale) {
-  char numbers[96];
-  std::snprintf(numbers, sizeof numbers, "%g|%g|%g|%d", static_cast<double>(t.fontSize),
-                static_cast<double>(rasterScale), static_cast<double>(t.wrapWidth), static_cast<int>(t.hAlign));
-  std::string key = t.fontFile;
+  const float numbers[3] = {t.fontSize, rasterScale, t.wrapWidth};
+  const auto align = static_cast<char>(t.hAlign);
+  std::string key;
+  key.reserve(t.fontFile.size() + sizeof numbers + t.text.size() + 2);
+  key += t.fontFile;
   key += '\x1f';
-  key += numbers;
-  key += '\x1f';
+  key.append(reinterpret_cast<const char*>(numbers), sizeof numbers);
+  key += align;
   key += t.text;
   return key;
 }
@@ -461,10 +490,17 @@ const GpuTextures::TextTexture* GpuTextures::textFor(const TextCommand& t) {
         const uint8_t c = bitmap.alpha[i];  // white, premultiplied by coverage
         rgba[i * 4] = rgba[i * 4 + 1] = rgba[i * 4 + 2] = rgba[i * 4 + 3] = c;
       }
-      entry.gpu.name = newTexture();
       glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, bitmap.width, bitmap.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                   rgba.data());
+      if (const unsigned reused = takeStaleText(bitmap.width, bitmap.height); reused != 0) {
+        entry.gpu.name = reused;
+        glBindTexture(GL_TEXTURE_2D, reused);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, bitmap.width, bitmap.height, GL_RGBA, GL_UNSIGNED_BYTE,
+                        rgba.data());
+      } else {
+        entry.gpu.name = newTexture();
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, bitmap.width, bitmap.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     rgba.data());
+      }
       entry.gpu.width = bitmap.width;
       entry.gpu.height = bitmap.height;
     }
@@ -473,6 +509,23 @@ const GpuTextures::TextTexture* GpuTextures::textFor(const TextCommand& t) {
   }
   it->second.gpu.lastUsed = frame_;
   return &it->second;
+}
+
+// A label that changes (the clock, every second) never shows its old text
+// again; making a texture for each new raster cost the driver more than
+// filling one already there. The old raster's texture is taken over once it
+// is the same size and neither this frame nor the last one drawn (which an
+// expose draws again) shows it.
+unsigned GpuTextures::takeStaleText(int width, int height) {
+  for (auto it = texts_.begin(); it != texts_.end(); ++it) {
+    const GpuTexture& g = it->second.gpu;
+    if (g.name != 0 && g.width == width && g.height == height && g.lastUsed + 1 < frame_) {
+      const unsigned name = g.name;
+      texts_.erase(it);
+      return name;
+    }
+  }
+  return 0;
 }
 
 void GpuTextures::textCorners(const TextCommand& t, const TextTexture& e, Vec2 corners[4]) {

@@ -79,6 +79,11 @@ class GpuTextures final : public DrawItemSource {
     std::vector<uint64_t> opaqueBits;
     size_t bitsPerRow = 0;
     std::unordered_map<uint64_t, int> insets;
+    // The same for texels of alpha 0, and for each texel rectangle asked
+    // about whether it (with the texels linear filtering reads around it)
+    // is clear throughout.
+    std::vector<uint64_t> clearBits;
+    std::unordered_map<uint64_t, bool> clears;
   };
   struct TextTexture {
     GpuTexture gpu;
@@ -90,9 +95,13 @@ class GpuTextures final : public DrawItemSource {
   GpuTexture* textureFor(const QuadCommand& q);
   const TextTexture* textFor(const TextCommand& t);
   static std::string textKey(const TextCommand& t, float rasterScale);
+  // The name of a label raster's texture of this size no frame needs any
+  // more, its entry gone; 0 when there is none.
+  unsigned takeStaleText(int width, int height);
   static void textCorners(const TextCommand& t, const TextTexture& e, Vec2 corners[4]);
   void findInterior(GpuTexture& t, const QuadCommand& q, DrawItem& item) const;
   static int opaqueInset(GpuTexture& t, int x0, int y0, int x1, int y1);
+  static bool isClear(GpuTexture& t, const DrawItem& item);
   // Sends rows [from, to) of the texture's pixels; premultiplies them first.
   void uploadRows(const Texture2D& texture, GpuTexture& t, int from, int to);
   void finishUpload(const Texture2D& texture, GpuTexture& t);

@@ -13,6 +13,9 @@ struct RenderStats {
   int textureUploads = 0;  // picture uploads and re-uploads
   int cutQuads = 0;        // pictures drawn without what an opaque one over them hides
   int textRasterized = 0;  // labels rasterised this frame (cache misses)
+  // The pixels the quads drawn cover within their rectangles, a pixel once
+  // a layer: a software rasteriser's work (at least damagedPixels).
+  long long quadPixels = 0;
 };
 
 }  // namespace engine

@@ -61,7 +61,7 @@ std::unique_ptr<SdlBackend> SdlBackend::create(const SdlBackendConfig& config) {
 
 bool SdlBackend::init(const SdlBackendConfig& config) {
   // Read by the driver when it creates its first screen, inside video init.
-  if (config.softwareRasterThreads > 0) {
+  if (config.softwareRasterThreads >= 0) {
     setenv("LP_NUM_THREADS", std::to_string(config.softwareRasterThreads).c_str(), 0);
   }
   if (config.offscreen) {

@@ -41,12 +41,14 @@ struct SdlBackendConfig {
   // nothing changes it sleeps instead of spinning. 0 turns pacing off.
   double frameInterval = 1.0 / 60.0;
   // Rasteriser threads for Mesa's software renderer (llvmpipe), unless
-  // LP_NUM_THREADS is already set; 0 leaves its own choice (one a core).
-  // Frames here redraw a few card-sized rectangles, and waking a thread a
-  // core for each costs more than the drawing: on 15 cores the launch took
-  // 3.2 s of CPU with one a core and 2.3 s with two. Two still redraw a
-  // whole 1280 x 720 table within a frame. Other drivers ignore it.
-  int softwareRasterThreads = 2;
+  // LP_NUM_THREADS is already set; 0 rasterises on the thread that draws,
+  // -1 leaves the driver's own choice (one a core). Frames here redraw a
+  // few card-sized rectangles, and handing them to threads costs more than
+  // the drawing: on 15 cores the launch took 3.2 s of CPU with one a core
+  // and 2.3 s with two, and a frame of a dragged card costs about a fifth
+  // less CPU with none than with two (BM_DrawDragFrame). Other drivers
+  // ignore it.
+  int softwareRasterThreads = 0;
 };
 
 // What the GL context was granted (the game asks for RGBA 8-8-8-8, depth 24,
