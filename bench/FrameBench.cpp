@@ -100,8 +100,8 @@ class Table {
 // How many iterations fit in one 60 Hz frame (16.7 ms); the share of the
 // frame budget one iteration takes is its inverse.
 void reportFrameShare(benchmark::State& state) {
-  state.counters["fit_in_16.7ms"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * static_cast<double>(kFrame), benchmark::Counter::kIsRate);
+  state.counters["fit_in_16.7ms"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * static_cast<double>(kFrame), benchmark::Counter::kIsRate);
 }
 
 void BM_TableFrame(benchmark::State& state) {

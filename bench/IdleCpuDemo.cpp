@@ -81,12 +81,15 @@ RefPtr<Texture2D> paint(int w, int h, Painter p) {
 // A card face: white with a rounded outline and a red pip in the middle.
 Color4B cardPixel(int x, int y, int w, int h) {
   const float r = 8;
-  const float dx = std::fmax(0.0f, std::fmax(r - static_cast<float>(x), static_cast<float>(x) - (static_cast<float>(w - 1) - r)));
-  const float dy = std::fmax(0.0f, std::fmax(r - static_cast<float>(y), static_cast<float>(y) - (static_cast<float>(h - 1) - r)));
+  const float dx =
+      std::fmax(0.0f, std::fmax(r - static_cast<float>(x), static_cast<float>(x) - (static_cast<float>(w - 1) - r)));
+  const float dy =
+      std::fmax(0.0f, std::fmax(r - static_cast<float>(y), static_cast<float>(y) - (static_cast<float>(h - 1) - r)));
   const float d = std::sqrt(dx * dx + dy * dy);
   if (d > r) return {0, 0, 0, 0};
   if (d > r - 2) return {60, 60, 60, 255};
-  const float cx = static_cast<float>(x) - static_cast<float>(w) / 2.0f, cy = static_cast<float>(y) - static_cast<float>(h) / 2.0f;
+  const float cx = static_cast<float>(x) - static_cast<float>(w) / 2.0f,
+              cy = static_cast<float>(y) - static_cast<float>(h) / 2.0f;
   if (std::fabs(cx) + std::fabs(cy) < 14) return {200, 30, 40, 255};
   return {250, 250, 245, 255};
 }
@@ -98,7 +101,8 @@ Color4B checkerPixel(int x, int y, int, int) {
 
 // Opaque disc, transparent outside: the clipping shape.
 Color4B discPixel(int x, int y, int w, int h) {
-  const float cx = static_cast<float>(x) - static_cast<float>(w) / 2.0f + 0.5f, cy = static_cast<float>(y) - static_cast<float>(h) / 2.0f + 0.5f;
+  const float cx = static_cast<float>(x) - static_cast<float>(w) / 2.0f + 0.5f,
+              cy = static_cast<float>(y) - static_cast<float>(h) / 2.0f + 0.5f;
   const float r = std::sqrt(cx * cx + cy * cy);
   const float a = std::fmin(1.0f, std::fmax(0.0f, static_cast<float>(w) / 2.0f - r));
   return {255, 255, 255, static_cast<uint8_t>(a * 255)};
@@ -106,7 +110,8 @@ Color4B discPixel(int x, int y, int w, int h) {
 
 // A soft dot for the additive "particles".
 Color4B glowPixel(int x, int y, int w, int h) {
-  const float cx = (static_cast<float>(x) - static_cast<float>(w) / 2.0f) / (static_cast<float>(w) / 2.0f), cy = (static_cast<float>(y) - static_cast<float>(h) / 2.0f) / (static_cast<float>(h) / 2.0f);
+  const float cx = (static_cast<float>(x) - static_cast<float>(w) / 2.0f) / (static_cast<float>(w) / 2.0f),
+              cy = (static_cast<float>(y) - static_cast<float>(h) / 2.0f) / (static_cast<float>(h) / 2.0f);
   const float a = std::fmax(0.0f, 1.0f - std::sqrt(cx * cx + cy * cy));
   return {255, 255, 255, static_cast<uint8_t>(a * a * 255)};
 }
@@ -159,8 +164,8 @@ void buildScene(const Pictures& p, double t, float designHeight, DrawList& out) 
 
   out.commands.push_back(textOf("FreeCell: an offscreen frame", 26, AffineTransform::translation(20, top - 50),
                                 {600, 40}, {255, 255, 255, 255}));
-  out.commands.push_back(textOf("新游戏 · 统计 · 設定", 24, AffineTransform::translation(20, top - 88), {600, 36},
-                                {255, 220, 120, 255}));
+  out.commands.push_back(
+      textOf("新游戏 · 统计 · 設定", 24, AffineTransform::translation(20, top - 88), {600, 36}, {255, 220, 120, 255}));
 
   // Rotated, scaled and tinted cards, one of them half transparent.
   const struct {
@@ -179,8 +184,8 @@ void buildScene(const Pictures& p, double t, float designHeight, DrawList& out) 
   out.commands.push_back(StencilBegin{0.5f, false});
   out.commands.push_back(quadOf(p.disc.get(), AffineTransform::translation(270, 30), 160, 160, {255, 255, 255, 255}));
   out.commands.push_back(StencilContent{});
-  out.commands.push_back(quadOf(p.checker.get(), around(350, 110, spin + 15, 1.3f, 160, 160), 160, 160,
-                                {255, 255, 255, 255}));
+  out.commands.push_back(
+      quadOf(p.checker.get(), around(350, 110, spin + 15, 1.3f, 160, 160), 160, 160, {255, 255, 255, 255}));
   out.commands.push_back(StencilEnd{});
 
   // A list view: rows run past its top and bottom and are cut there.
@@ -194,8 +199,8 @@ void buildScene(const Pictures& p, double t, float designHeight, DrawList& out) 
     const Color4B row = i % 2 ? Color4B(230, 230, 210, 255) : Color4B(200, 215, 240, 255);
     out.commands.push_back(quadOf(nullptr, AffineTransform::translation(view.origin.x, y), view.size.width, 32, row));
     const std::string label = i % 2 ? "Row " + std::to_string(i + 1) : "第 " + std::to_string(i + 1) + " 行";
-    out.commands.push_back(textOf(label, 18, AffineTransform::translation(view.origin.x + 8, y), {140, 32},
-                                  {30, 30, 30, 255}));
+    out.commands.push_back(
+        textOf(label, 18, AffineTransform::translation(view.origin.x + 8, y), {140, 32}, {30, 30, 30, 255}));
   }
   out.commands.push_back(ScissorEnd{});
 
@@ -232,7 +237,8 @@ int main(int argc, char** argv) {
     input.clear();
     backend->pollInput(input);
     for (const InputEvent& e : input) {
-      if (const auto* l = std::get_if<LifecycleInput>(&e); l && l->kind == LifecycleKind::QuitRequested) running = false;
+      if (const auto* l = std::get_if<LifecycleInput>(&e); l && l->kind == LifecycleKind::QuitRequested)
+        running = false;
     }
     const double t = backend->now() - start;
     const Size frame = backend->getFrameSize();

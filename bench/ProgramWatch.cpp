@@ -137,7 +137,9 @@ int main(int argc, char** argv) {
     }
   }
   if (out.empty() || i >= argc) {
-    std::fprintf(stderr, "usage: program_watch --out DIR [--xserver PID] [--size WxH] [--quiet S] [--limit S] -- PROGRAM ARGS...\n");
+    std::fprintf(
+        stderr,
+        "usage: program_watch --out DIR [--xserver PID] [--size WxH] [--quiet S] [--limit S] -- PROGRAM ARGS...\n");
     return 2;
   }
   Display* display = XOpenDisplay(nullptr);

@@ -100,16 +100,17 @@ void BM_SolverOnDeals1To1000(benchmark::State& state) {
   int status = 0;
   wait4(pid, &status, 0, &usage);
   const long emptyKb = usage.ru_maxrss;
-  const bool haveCli = std::system("command -v fc-solve >/dev/null 2>&1 && "
-                                   "command -v make-microsoft-freecell-board >/dev/null 2>&1") == 0;
+  const bool haveCli = std::system(
+                           "command -v fc-solve >/dev/null 2>&1 && "
+                           "command -v make-microsoft-freecell-board >/dev/null 2>&1") == 0;
 
   for (auto _ : state) {
     std::vector<Sample> ours, cli;
     for (int n = 1; n <= kDeals; ++n) {
       ours.push_back(inChild(
           [n] {
-            const solver::Result r = solver::solve(dealt(n), {SolveController::SOLVE_MAX_ITERATIONS,
-                                                               SolveController::SOLVE_MAX_SECONDS});
+            const solver::Result r =
+                solver::solve(dealt(n), {SolveController::SOLVE_MAX_ITERATIONS, SolveController::SOLVE_MAX_SECONDS});
             return r.verdict == solver::Verdict::Winnable || r.verdict == solver::Verdict::NotWinnable ? 0 : 1;
           },
           emptyKb));

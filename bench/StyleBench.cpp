@@ -52,8 +52,7 @@ void faceChange(benchmark::State& state, bool withFrame) {
     if (!withFrame) dealt.app->frames(1);
   }
   const auto n = std::max<benchmark::IterationCount>(state.iterations(), 1);
-  state.counters["frame_share"] =
-      std::chrono::duration<double>(timed).count() / static_cast<double>(n) / kFrameSeconds;
+  state.counters["frame_share"] = std::chrono::duration<double>(timed).count() / static_cast<double>(n) / kFrameSeconds;
   state.counters["cards"] = static_cast<double>(cards);
 }
 

@@ -128,10 +128,14 @@ double percentile(std::vector<double> v, double q) {
 
 const char* verdictName(int v) {
   switch (static_cast<solver::Verdict>(v)) {
-    case solver::Verdict::Winnable: return "winnable";
-    case solver::Verdict::NotWinnable: return "cannot be won";
-    case solver::Verdict::Unknown: return "unknown";
-    case solver::Verdict::Cancelled: return "failed";
+    case solver::Verdict::Winnable:
+      return "winnable";
+    case solver::Verdict::NotWinnable:
+      return "cannot be won";
+    case solver::Verdict::Unknown:
+      return "unknown";
+    case solver::Verdict::Cancelled:
+      return "failed";
   }
   return "?";
 }
@@ -210,8 +214,9 @@ int main(int argc, char** argv) {
   std::string raw;
   std::vector<std::string> merge;
   std::vector<int64_t> listed;
-  solver::Budget budget{SolveController::SOLVE_MAX_ITERATIONS, SolveController::SOLVE_MAX_SECONDS, SolveController::SOLVE_MAX_POSITIONS,
-                        SolveController::SOLVE_MAX_MEMORY, SolveController::SOLVE_BEST_FIRST_POSITIONS};
+  solver::Budget budget{SolveController::SOLVE_MAX_ITERATIONS, SolveController::SOLVE_MAX_SECONDS,
+                        SolveController::SOLVE_MAX_POSITIONS, SolveController::SOLVE_MAX_MEMORY,
+                        SolveController::SOLVE_BEST_FIRST_POSITIONS};
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
@@ -304,8 +309,8 @@ int main(int argc, char** argv) {
     const auto started = Clock::now();
     auto work = [&] {
       for (size_t j = nextJob++; j < jobs.size(); j = nextJob++) {
-        samples[j] = fork ? inChild(jobs[j].first, jobs[j].second, budget)
-                          : measure(jobs[j].first, jobs[j].second, budget);
+        samples[j] =
+            fork ? inChild(jobs[j].first, jobs[j].second, budget) : measure(jobs[j].first, jobs[j].second, budget);
         const size_t d = ++done;
         if (d % 2000 == 0) {
           std::lock_guard<std::mutex> lock(printing);
@@ -317,11 +322,12 @@ int main(int argc, char** argv) {
     std::vector<std::thread> pool;
     for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work);
     for (std::thread& t : pool) t.join();
-    std::printf("%zu searches on %u threads in %.1f s; budget: %lld library iterations, %lld positions, "
-                "%.0f MB, %.1f s\n",
-                jobs.size(), threads, std::chrono::duration<double>(Clock::now() - started).count(),
-                static_cast<long long>(budget.iterations), static_cast<long long>(budget.positions),
-                static_cast<double>(budget.memoryBytes) / (1024 * 1024), budget.seconds);
+    std::printf(
+        "%zu searches on %u threads in %.1f s; budget: %lld library iterations, %lld positions, "
+        "%.0f MB, %.1f s\n",
+        jobs.size(), threads, std::chrono::duration<double>(Clock::now() - started).count(),
+        static_cast<long long>(budget.iterations), static_cast<long long>(budget.positions),
+        static_cast<double>(budget.memoryBytes) / (1024 * 1024), budget.seconds);
     if (randomCount > 0) {
       std::printf("random deals: %d drawn with seed %llu\n", randomCount, static_cast<unsigned long long>(seed));
     }

@@ -42,8 +42,7 @@ float coordinate(const nlohmann::json& cmd, const char* key) {
 
 engine::Vec2 point(const nlohmann::json& cmd, const char* key) {
   auto it = cmd.find(key);
-  if (it == cmd.end() || !it->is_array() || it->size() != 2 || !(*it)[0].is_number() ||
-      !(*it)[1].is_number()) {
+  if (it == cmd.end() || !it->is_array() || it->size() != 2 || !(*it)[0].is_number() || !(*it)[1].is_number()) {
     throw BadCommand(std::string("\"") + key + "\" must be [x, y]");
   }
   const std::string what = std::string("\"") + key + "\"";
@@ -202,7 +201,8 @@ nlohmann::json AutomationSession::handle(const nlohmann::json& cmd) {
     int steps = 10;
     if (cmd.contains("steps")) {
       const double s = number(cmd, "steps");
-      if (s < 1 || s > kMaxDragSteps || s != std::floor(s)) throw BadCommand("\"steps\" must be a whole number within 1..1000");
+      if (s < 1 || s > kMaxDragSteps || s != std::floor(s))
+        throw BadCommand("\"steps\" must be a whole number within 1..1000");
       steps = static_cast<int>(s);
     }
     driver_.touch(engine::TouchPhase::Began, from);
@@ -218,11 +218,11 @@ nlohmann::json AutomationSession::handle(const nlohmann::json& cmd) {
   }
   if (name == "key") {
     static const std::pair<const char*, engine::KeyCode> kKeys[] = {
-        {"left", engine::KeyCode::Left},   {"right", engine::KeyCode::Right}, {"up", engine::KeyCode::Up},
-        {"down", engine::KeyCode::Down},   {"enter", engine::KeyCode::Enter}, {"space", engine::KeyCode::Space},
-        {"tab", engine::KeyCode::Tab},     {"n", engine::KeyCode::N},         {"r", engine::KeyCode::R},
-        {"z", engine::KeyCode::Z},         {"y", engine::KeyCode::Y},         {"h", engine::KeyCode::H},
-        {"g", engine::KeyCode::G},         {"s", engine::KeyCode::S},
+        {"left", engine::KeyCode::Left}, {"right", engine::KeyCode::Right}, {"up", engine::KeyCode::Up},
+        {"down", engine::KeyCode::Down}, {"enter", engine::KeyCode::Enter}, {"space", engine::KeyCode::Space},
+        {"tab", engine::KeyCode::Tab},   {"n", engine::KeyCode::N},         {"r", engine::KeyCode::R},
+        {"z", engine::KeyCode::Z},       {"y", engine::KeyCode::Y},         {"h", engine::KeyCode::H},
+        {"g", engine::KeyCode::G},       {"s", engine::KeyCode::S},
     };
     auto k = cmd.find("key");
     if (k == cmd.end() || !k->is_string()) throw BadCommand("\"key\" must name a key");
@@ -248,8 +248,8 @@ nlohmann::json AutomationSession::handle(const nlohmann::json& cmd) {
     } else if (keyName.size() == 1 && keyName[0] >= '0' && keyName[0] <= '9') {
       driver_.digitKey(keyName[0] - '0', mods);
     } else {
-      const auto* found = std::find_if(std::begin(kKeys), std::end(kKeys),
-                                       [&](const auto& entry) { return keyName == entry.first; });
+      const auto* found =
+          std::find_if(std::begin(kKeys), std::end(kKeys), [&](const auto& entry) { return keyName == entry.first; });
       if (found == std::end(kKeys)) throw BadCommand("unknown key \"" + keyName + "\"");
       driver_.key(found->second, mods);
     }
@@ -295,7 +295,8 @@ nlohmann::json AutomationSession::handle(const nlohmann::json& cmd) {
   }
   if (name == "find") {
     auto n = cmd.find("name");
-    if (n == cmd.end() || !n->is_string() || n->get<std::string>().empty()) throw BadCommand("\"name\" must be a node name");
+    if (n == cmd.end() || !n->is_string() || n->get<std::string>().empty())
+      throw BadCommand("\"name\" must be a node name");
     std::string under;
     if (auto u = cmd.find("under"); u != cmd.end()) {
       if (!u->is_string()) throw BadCommand("\"under\" must be a node name");
@@ -312,7 +313,8 @@ nlohmann::json AutomationSession::handle(const nlohmann::json& cmd) {
   }
   if (name == "screenshot") {
     auto p = cmd.find("path");
-    if (p == cmd.end() || !p->is_string() || p->get<std::string>().empty()) throw BadCommand("\"path\" must be a file name");
+    if (p == cmd.end() || !p->is_string() || p->get<std::string>().empty())
+      throw BadCommand("\"path\" must be a file name");
     std::string error;
     if (!driver_.screenshot(p->get<std::string>(), error)) return {{"ok", false}, {"error", error}};
     return ok;

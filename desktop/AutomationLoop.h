@@ -28,8 +28,8 @@ class LineReader {
 };
 
 struct AutomationLoopIo {
-  int input = 0;     // commands, one a line
-  int quitFd = -1;   // readable once the program is asked to end (-1: never)
+  int input = 0;    // commands, one a line
+  int quitFd = -1;  // readable once the program is asked to end (-1: never)
   // One answer line; false when it could not be written.
   std::function<bool(const std::string& line)> write;
   // Between commands, with a window: one turn of its real-time loop, which

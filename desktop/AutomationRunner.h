@@ -53,7 +53,7 @@ class AutomationRunner : public AutomationDriver {
   Screenshot screenshot_;
   double lag_ = 0;  // leftover of an advance shorter than a frame
   std::function<bool()> interrupted_;
-  double lastFrameAt_ = -1;  // the backend's clock at the last frame
+  double lastFrameAt_ = -1;   // the backend's clock at the last frame
   bool lastTurnBusy_ = true;  // something moved at the last frame
 };
 

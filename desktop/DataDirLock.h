@@ -10,13 +10,13 @@ namespace desktop {
 class DataDirLock {
  public:
   enum class State {
-    Held,          // ours until destruction
-    HeldElsewhere, // another program has the directory
+    Held,           // ours until destruction
+    HeldElsewhere,  // another program has the directory
     // The directory could hold a lock but "freecell.lock" cannot be one (a
     // folder, a link, a device, a lock the file system refuses): playing on
     // would let a second program in, so the program stops.
     Unusable,
-    NotLockable,   // the directory cannot be written, so no lock can be made
+    NotLockable,  // the directory cannot be written, so no lock can be made
   };
 
   explicit DataDirLock(const std::string& dir);

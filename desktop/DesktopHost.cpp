@@ -19,8 +19,8 @@
 #include "engine/resources/FileUtils.h"
 #include "engine/resources/TextureCache.h"
 #include "engine/scene/Scene.h"
-#include "game/data/swCsvMgr.h"
 #include "game/data/TextIds.h"
+#include "game/data/swCsvMgr.h"
 #include "game/dialogs/StyleDialog.h"
 #include "game/host/HostBridge.h"
 #include "game/host/NativeEntryPoints.h"
@@ -39,9 +39,12 @@ std::string envOr(const char* name, const std::string& fallback) {
 
 const char* levelName(engine::LogLevel level) {
   switch (level) {
-    case engine::LogLevel::Info: return "info";
-    case engine::LogLevel::Warning: return "warning";
-    case engine::LogLevel::Error: return "error";
+    case engine::LogLevel::Info:
+      return "info";
+    case engine::LogLevel::Warning:
+      return "warning";
+    case engine::LogLevel::Error:
+      return "error";
   }
   return "?";
 }
@@ -58,11 +61,21 @@ PhotoPicker::Hooks gamePhotoHooks() {
   PhotoPicker::Hooks hooks;
   hooks.notify = [](PhotoPicker::Message m) {
     switch (m) {
-      case PhotoPicker::Message::ChooserOpen: floatingMessage(textid::PHOTO_CHOOSER_OPEN); break;
-      case PhotoPicker::Message::NoChooser: floatingMessage(textid::PHOTO_NO_CHOOSER); break;
-      case PhotoPicker::Message::Refused: floatingMessage(textid::PHOTO_REFUSED); break;
-      case PhotoPicker::Message::Busy: floatingMessage(textid::PHOTO_BUSY); break;
-      case PhotoPicker::Message::Full: floatingMessage(textid::PHOTOS_FULL); break;
+      case PhotoPicker::Message::ChooserOpen:
+        floatingMessage(textid::PHOTO_CHOOSER_OPEN);
+        break;
+      case PhotoPicker::Message::NoChooser:
+        floatingMessage(textid::PHOTO_NO_CHOOSER);
+        break;
+      case PhotoPicker::Message::Refused:
+        floatingMessage(textid::PHOTO_REFUSED);
+        break;
+      case PhotoPicker::Message::Busy:
+        floatingMessage(textid::PHOTO_BUSY);
+        break;
+      case PhotoPicker::Message::Full:
+        floatingMessage(textid::PHOTOS_FULL);
+        break;
     }
   };
   hooks.complete = [](const std::string& path) {
@@ -123,8 +136,8 @@ std::optional<DesktopOptions> parseArguments(int argc, const char* const* argv, 
       std::string text;
       if (!value(text)) return std::nullopt;
       // Digits only, within the numbering: a typo must not start some other deal.
-      const bool digits = !text.empty() && text.size() <= 10 &&
-                          text.find_first_not_of("0123456789") == std::string::npos;
+      const bool digits =
+          !text.empty() && text.size() <= 10 && text.find_first_not_of("0123456789") == std::string::npos;
       const long long n = digits ? std::stoll(text) : 0;
       if (n < 1 || n > 2147483647LL) {
         error = "--deal needs a deal number from 1 to 2147483647";
@@ -180,9 +193,7 @@ std::string programPath(const char* argv0) {
   return argv0 != nullptr ? std::string(argv0) : std::string();
 }
 
-std::string currentLocale() {
-  return envOr("LC_ALL", envOr("LC_MESSAGES", envOr("LANG", "")));
-}
+std::string currentLocale() { return envOr("LC_ALL", envOr("LC_MESSAGES", envOr("LANG", ""))); }
 
 namespace {
 bool isCLocale(const std::string& locale) {
@@ -247,8 +258,7 @@ DesktopHost::DesktopHost(const DesktopOptions& options, std::function<void(int)>
   if (logFile_ == nullptr) engine::logWarning("cannot open the log file %s", logPath_.c_str());
 
   const DesktopLanguage desktop = desktopLanguage(currentLocale(), envOr("LANGUAGE", ""));
-  host::HostBridge::getInstance().setDeviceLanguage(options_.language.empty() ? desktop.language
-                                                                              : options_.language);
+  host::HostBridge::getInstance().setDeviceLanguage(options_.language.empty() ? desktop.language : options_.language);
   if (options_.country.empty()) options_.country = desktop.country;
   // A program without a window starts no chooser window either.
   photoPicker_ = std::make_unique<PhotoPicker>(gamePhotoHooks(), true, !options_.headless);

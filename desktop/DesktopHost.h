@@ -13,11 +13,11 @@ namespace desktop {
 struct DesktopOptions {
   bool automation = false;
   bool headless = false;
-  std::string dataDir;    // empty: defaultDataDir()
-  std::string assetDir;   // empty: the asset set next to the sources
-  std::string language;   // empty: from the locale
-  std::string country;    // empty: from the locale
-  int dealNumber = 0;     // --deal N: the numbered deal to start with; 0 for none
+  std::string dataDir;   // empty: defaultDataDir()
+  std::string assetDir;  // empty: the asset set next to the sources
+  std::string language;  // empty: from the locale
+  std::string country;   // empty: from the locale
+  int dealNumber = 0;    // --deal N: the numbered deal to start with; 0 for none
   bool help = false;
 };
 

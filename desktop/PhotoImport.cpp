@@ -7,11 +7,11 @@
 // Both decoders report errors by longjmp: the functions that call setjmp
 // below hold no object with a destructor of their own; whatever must be
 // freed lives in the caller's frame.
+#include <jerror.h>
+#include <jpeglib.h>
+#include <png.h>
 #include <csetjmp>
 #include <cstdio>
-#include <jpeglib.h>
-#include <jerror.h>
-#include <png.h>
 
 #include <algorithm>
 #include <cstring>
@@ -167,15 +167,32 @@ std::optional<PictureHeader> probeTiff(const uint8_t* b, size_t size) {
       value = first + 2 <= size ? u16(first) : 16;
     }
     switch (tag) {
-      case 256: w = static_cast<int64_t>(value); break;
-      case 257: h = static_cast<int64_t>(value); break;
-      case 258: bits = value; break;
-      case 277: samples = value; break;
-      case 278: rowsPerStrip = value; break;
-      case 284: planes = value; break;
-      case 322: tileW = value; break;
-      case 323: tileH = value; break;
-      default: break;
+      case 256:
+        w = static_cast<int64_t>(value);
+        break;
+      case 257:
+        h = static_cast<int64_t>(value);
+        break;
+      case 258:
+        bits = value;
+        break;
+      case 277:
+        samples = value;
+        break;
+      case 278:
+        rowsPerStrip = value;
+        break;
+      case 284:
+        planes = value;
+        break;
+      case 322:
+        tileW = value;
+        break;
+      case 323:
+        tileH = value;
+        break;
+      default:
+        break;
     }
   }
   auto header = sized(PictureFormat::Tiff, w, h);
@@ -200,12 +217,17 @@ std::optional<PictureHeader> probeTiff(const uint8_t* b, size_t size) {
 // own detection would try every format it knows, sizes unread.
 SDL_Surface* loadWithSdl(PictureFormat f, SDL_RWops* rw) {
   switch (f) {
-    case PictureFormat::WebP: return IMG_LoadWEBP_RW(rw);
-    case PictureFormat::Bmp: return IMG_LoadBMP_RW(rw);
-    case PictureFormat::Gif: return IMG_LoadGIF_RW(rw);
-    case PictureFormat::Tiff: return IMG_LoadTIF_RW(rw);
+    case PictureFormat::WebP:
+      return IMG_LoadWEBP_RW(rw);
+    case PictureFormat::Bmp:
+      return IMG_LoadBMP_RW(rw);
+    case PictureFormat::Gif:
+      return IMG_LoadGIF_RW(rw);
+    case PictureFormat::Tiff:
+      return IMG_LoadTIF_RW(rw);
     case PictureFormat::Png:
-    case PictureFormat::Jpeg: break;
+    case PictureFormat::Jpeg:
+      break;
   }
   return nullptr;
 }

@@ -53,7 +53,7 @@ struct PictureHeader {
   PictureFormat format = PictureFormat::Png;
   int width = 0;
   int height = 0;
-  bool interlaced = false;    // PNG: Adam7, which is decoded whole
+  bool interlaced = false;     // PNG: Adam7, which is decoded whole
   bool shorterThanIt = false;  // BMP: the file cannot hold the pixels it claims
   uint64_t pieceBytes = 0;     // TIFF: its largest strip or tile, decoded
 };
@@ -85,7 +85,7 @@ class RowDownscaler {
   void flush();
 
   int w_, h_, ow_, oh_;
-  int row_ = 0;   // source rows added
+  int row_ = 0;  // source rows added
   int outRow_ = 0;
   int rowEnd_ = 0;  // first source row of the next output row
   std::vector<int> x0_;

@@ -26,10 +26,14 @@ constexpr const char* kPictureGlobs =
 
 const char* chooserName(PhotoPicker::Chooser c) {
   switch (c) {
-    case PhotoPicker::Chooser::Portal: return "the desktop portal";
-    case PhotoPicker::Chooser::Zenity: return "zenity";
-    case PhotoPicker::Chooser::Kdialog: return "kdialog";
-    case PhotoPicker::Chooser::None: break;
+    case PhotoPicker::Chooser::Portal:
+      return "the desktop portal";
+    case PhotoPicker::Chooser::Zenity:
+      return "zenity";
+    case PhotoPicker::Chooser::Kdialog:
+      return "kdialog";
+    case PhotoPicker::Chooser::None:
+      break;
   }
   return "none";
 }
@@ -127,8 +131,8 @@ void PhotoPicker::startChooser(Chooser chooser, const std::string& title) {
         break;
       case Chooser::Kdialog: {
         const char* home = std::getenv("HOME");
-        chosen = runProgram({findOnPath("kdialog"), "--title", title, "--getopenfilename",
-                             home != nullptr ? home : ".", std::string(kPictureGlobs) + "|" + title});
+        chosen = runProgram({findOnPath("kdialog"), "--title", title, "--getopenfilename", home != nullptr ? home : ".",
+                             std::string(kPictureGlobs) + "|" + title});
         break;
       }
       case Chooser::None:

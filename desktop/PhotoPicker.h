@@ -99,7 +99,7 @@ class PhotoPicker {
   Importer importer_ = importPhoto;
   bool usePortal_;
   bool allowChooser_;
-  std::string target_;     // the open chooser's slot, "" when none
+  std::string target_;  // the open chooser's slot, "" when none
   uint64_t requestId_ = 0;
   bool chooserOpen_ = false;
   bool importing_ = false;
@@ -109,7 +109,7 @@ class PhotoPicker {
   std::thread importThread_;
   std::mutex mutex_;
   std::deque<Result> inbox_;
-  pid_t chooserPid_ = 0;              // guarded by mutex_
+  pid_t chooserPid_ = 0;  // guarded by mutex_
   std::atomic<bool> cancelChooser_{false};
   bool stopped_ = false;
 };

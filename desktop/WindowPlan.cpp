@@ -236,8 +236,6 @@ const WindowRect& NormalFrameTracker::content() const {
   return recent_.empty() ? settled_.content : recent_.back().content;
 }
 
-const FrameInsets& NormalFrameTracker::frame() const {
-  return recent_.empty() ? settled_.frame : recent_.back().frame;
-}
+const FrameInsets& NormalFrameTracker::frame() const { return recent_.empty() ? settled_.frame : recent_.back().frame; }
 
 }  // namespace desktop

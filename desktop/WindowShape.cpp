@@ -28,9 +28,8 @@ std::optional<engine::Size> orientedWindowSize(int orientation, engine::Size win
 
 std::optional<WindowRect> planTurn(const TurnRequest& request) {
   const WindowRect& now = request.content;
-  const auto turned = orientedWindowSize(request.orientation, engine::Size(static_cast<float>(now.width),
-                                                                           static_cast<float>(now.height)),
-                                         engine::Size());
+  const auto turned = orientedWindowSize(
+      request.orientation, engine::Size(static_cast<float>(now.width), static_cast<float>(now.height)), engine::Size());
   if (!turned) return std::nullopt;
 
   WindowRect target{0, 0, static_cast<int>(turned->width), static_cast<int>(turned->height)};

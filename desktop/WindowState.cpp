@@ -52,9 +52,9 @@ bool readWindowState(const engine::SettingsStore& store, WindowState& out) {
   s.y = store.getIntegerForKey(kWindowYKey, 0);
   s.maximized = store.getBoolForKey(kWindowMaximizedKey, false);
   s.fullScreen = store.getBoolForKey(kWindowFullScreenKey, false);
-  const FrameInsets frame{store.getIntegerForKey(kWindowFrameTopKey, -1), store.getIntegerForKey(kWindowFrameLeftKey, -1),
-                          store.getIntegerForKey(kWindowFrameBottomKey, -1),
-                          store.getIntegerForKey(kWindowFrameRightKey, -1)};
+  const FrameInsets frame{
+      store.getIntegerForKey(kWindowFrameTopKey, -1), store.getIntegerForKey(kWindowFrameLeftKey, -1),
+      store.getIntegerForKey(kWindowFrameBottomKey, -1), store.getIntegerForKey(kWindowFrameRightKey, -1)};
   const auto believable = [](int side) { return side >= 0 && side <= kMostFrame; };
   if (believable(frame.top) && believable(frame.left) && believable(frame.bottom) && believable(frame.right)) {
     s.frame = frame;

@@ -93,7 +93,8 @@ void useUtf8Characters() {
   if (chosen == nullptr || std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
 }
 
-int runAutomation(engine::Backend& backend, GameApp& app, desktop::AutomationRunner::Screenshot shot, bool virtualClock) {
+int runAutomation(engine::Backend& backend, GameApp& app, desktop::AutomationRunner::Screenshot shot,
+                  bool virtualClock) {
   auto& sm = engine::SceneManager::getInstance();
   sm.setBackend(&backend);
   if (!app.applicationDidFinishLaunching()) return 1;
@@ -147,8 +148,9 @@ int main(int argc, char** argv) {
   }
 
   if (!options->headless && noDisplay()) {
-    std::fprintf(stderr, "freecell: no display was found (neither DISPLAY nor WAYLAND_DISPLAY is set); "
-                         "to play without a window, run freecell --automation --headless\n");
+    std::fprintf(stderr,
+                 "freecell: no display was found (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+                 "to play without a window, run freecell --automation --headless\n");
     return 2;
   }
 
@@ -183,8 +185,10 @@ int main(int argc, char** argv) {
     // A player who starts the game again wants the one already running.
     if (windowSession &&
         desktop::InstanceSocket::askToRaise(options->dataDir) == desktop::InstanceSocket::Answer::Raised) {
-      std::fprintf(stderr, "freecell: FreeCell%s is already running on the data directory %s; its window is brought to the front\n",
-                   holder.c_str(), options->dataDir.c_str());
+      std::fprintf(
+          stderr,
+          "freecell: FreeCell%s is already running on the data directory %s; its window is brought to the front\n",
+          holder.c_str(), options->dataDir.c_str());
       return kExitDataDirInUse;
     }
     tellPlayer("another FreeCell" + holder + " is already using the data directory " + options->dataDir +
@@ -285,19 +289,23 @@ int main(int argc, char** argv) {
       const bool headless = options->headless;
       // Headless, frames are drawn only for a screenshot.
       if (headless) engine::SceneManager::getInstance().setRenderEachFrame(false);
-      status = runAutomation(*sdl, app, [raw, headless](const std::string& path, std::string& why) {
-        if (headless) {
-          int w = 0, h = 0;
-          std::vector<unsigned char> rgba;
-          if (engine::SceneManager::getInstance().capturePixels(w, h, rgba) && engine::Image::savePng(path, w, h, rgba)) {
-            return true;
-          }
-        } else if (raw->saveScreenshot(path)) {
-          return true;
-        }
-        why = "could not write " + path;
-        return false;
-      }, headless);
+      status = runAutomation(
+          *sdl, app,
+          [raw, headless](const std::string& path, std::string& why) {
+            if (headless) {
+              int w = 0, h = 0;
+              std::vector<unsigned char> rgba;
+              if (engine::SceneManager::getInstance().capturePixels(w, h, rgba) &&
+                  engine::Image::savePng(path, w, h, rgba)) {
+                return true;
+              }
+            } else if (raw->saveScreenshot(path)) {
+              return true;
+            }
+            why = "could not write " + path;
+            return false;
+          },
+          headless);
     } else if (options->headless) {
       // No GL at all: play on, without pictures.
       engine::logWarning("no offscreen renderer; screenshots are unavailable");

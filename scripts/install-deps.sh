@@ -14,9 +14,9 @@ set -euo pipefail
 # (dpkg-shlibdeps, file for CPack, the menu-entry and AppStream validators),
 # the X server a test opens a real window on (and xdotool, which types into
 # it), and the bus daemon a stand-in desktop portal is tested on. Clang
-# builds the suite a second time.
+# builds the suite a second time; clang-format checks the code's layout.
 PACKAGES=(
-  build-essential clang cmake pkg-config
+  build-essential clang clang-format cmake pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev zlib1g-dev libfreetype-dev
   libtinyxml2-dev nlohmann-json3-dev

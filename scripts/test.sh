@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds everything and runs the whole test suite three times: a GCC build, a
-# Clang build and an AddressSanitizer + UBSan build; after the first it also
-# plays the browser version and packs and checks the Debian package. Every
-# build stops on any warning. Stops at the first step that fails, naming it.
+# Checks the code's layout, then builds everything and runs the whole test
+# suite three times: a GCC build, a Clang build and an AddressSanitizer +
+# UBSan build; after the first it also plays the browser version and packs
+# and checks the Debian package. Every build stops on any warning. Stops at
+# the first step that fails, naming it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -33,6 +34,11 @@ run_suite() {
   ctest --test-dir "$dir" --output-on-failure -j"$jobs" --timeout 300 || fail "tests failed in $dir"
 }
 
+echo "== layout (clang-format)"
+# The layout .clang-format describes, so a change's diff holds its change
+# and nothing of its editor's habits.
+git ls-files -z -- '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror ||
+  fail "files above are not laid out as .clang-format says: run clang-format -i on them"
 echo "== build and test"
 run_suite build/test
 echo "== browser version (headless Chromium)"

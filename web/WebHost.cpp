@@ -31,9 +31,12 @@ EM_JS(void, pagePickPhoto, (const char* target), {
 
 const char* levelName(engine::LogLevel level) {
   switch (level) {
-    case engine::LogLevel::Info: return "info";
-    case engine::LogLevel::Warning: return "warning";
-    case engine::LogLevel::Error: return "error";
+    case engine::LogLevel::Info:
+      return "info";
+    case engine::LogLevel::Warning:
+      return "warning";
+    case engine::LogLevel::Error:
+      return "error";
   }
   return "?";
 }
@@ -43,7 +46,8 @@ const char* levelName(engine::LogLevel level) {
 std::string languageOf(const std::string& browserLanguage) {
   const size_t end = browserLanguage.find_first_of("-_");
   std::string code = browserLanguage.substr(0, end);
-  std::transform(code.begin(), code.end(), code.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(code.begin(), code.end(), code.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return code.empty() ? "en" : code;
 }
 
@@ -54,7 +58,8 @@ std::string countryOf(const std::string& browserLanguage) {
   size_t start = browserLanguage.find_first_of("-_");
   while (start != std::string::npos) {
     const size_t end = browserLanguage.find_first_of("-_", start + 1);
-    const std::string part = browserLanguage.substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1);
+    const std::string part =
+        browserLanguage.substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1);
     if (part.size() == 2 && std::all_of(part.begin(), part.end(), [](unsigned char c) { return std::isalpha(c); })) {
       country = part;
       std::transform(country.begin(), country.end(), country.begin(),
@@ -72,7 +77,8 @@ int dealFromQuery(const std::string& query) {
     const std::string pair = query.substr(at, end - at);
     if (pair.rfind("deal=", 0) == 0) {
       const std::string text = pair.substr(5);
-      const bool digits = !text.empty() && text.size() <= 10 && text.find_first_not_of("0123456789") == std::string::npos;
+      const bool digits =
+          !text.empty() && text.size() <= 10 && text.find_first_not_of("0123456789") == std::string::npos;
       const long long n = digits ? std::stoll(text) : 0;
       return n >= 1 && n <= 2147483647LL ? static_cast<int>(n) : 0;
     }
@@ -83,7 +89,8 @@ int dealFromQuery(const std::string& query) {
 
 bool isWebAddress(const std::string& url) {
   std::string lower = url.substr(0, 8);
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   const size_t scheme = lower.rfind("https://", 0) == 0 ? 8 : lower.rfind("http://", 0) == 0 ? 7 : 0;
   if (scheme == 0 || url.size() == scheme) return false;
   return std::none_of(url.begin(), url.end(), [](unsigned char c) { return c <= ' ' || c == 0x7f; });
@@ -98,9 +105,12 @@ WebHost::WebHost(const PageFacts& facts) : facts_(facts) {
     MAIN_THREAD_EM_ASM(
         {
           const text = UTF8ToString($1);
-          if ($0 === 2) console.error(text);
-          else if ($0 === 1) console.warn(text);
-          else console.log(text);
+          if ($0 == = 2)
+            console.error(text);
+          else if ($0 == = 1)
+            console.warn(text);
+          else
+            console.log(text);
         },
         kind, text.c_str());
   });
@@ -154,10 +164,11 @@ void WebHost::registerMethods() {
     pageSetOrientation(!a.empty() && std::holds_alternative<int>(a[0]) ? std::get<int>(a[0]) : 3);
     return {};
   });
-  bridge.registerMethod(host::kActivityClass, "setWindowTitle", "(Ljava/lang/String;)V", [text](const Args& a) -> HostValue {
-    if (const std::string* t = text(a)) emscripten_set_window_title(t->c_str());
-    return {};
-  });
+  bridge.registerMethod(host::kActivityClass, "setWindowTitle", "(Ljava/lang/String;)V",
+                        [text](const Args& a) -> HostValue {
+                          if (const std::string* t = text(a)) emscripten_set_window_title(t->c_str());
+                          return {};
+                        });
   bridge.registerMethod(host::kActivityClass, "getStartDeal", "()I", [this](const Args&) -> HostValue {
     if (startDealTaken_) return 0;
     startDealTaken_ = true;
@@ -183,10 +194,11 @@ void WebHost::registerMethods() {
     }
     return {};
   });
-  bridge.registerMethod(host::kActivityClass, "getImageByPhote", "(Ljava/lang/String;)V", [text](const Args& a) -> HostValue {
-    if (const std::string* t = text(a)) pagePickPhoto(t->c_str());
-    return {};
-  });
+  bridge.registerMethod(host::kActivityClass, "getImageByPhote", "(Ljava/lang/String;)V",
+                        [text](const Args& a) -> HostValue {
+                          if (const std::string* t = text(a)) pagePickPhoto(t->c_str());
+                          return {};
+                        });
 }
 
 }  // namespace web

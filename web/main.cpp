@@ -71,11 +71,14 @@ EMSCRIPTEN_KEEPALIVE const char* freecell_web_command(const char* line) {
   }
   const nlohmann::json cmd = nlohmann::json::parse(line != nullptr ? line : "", nullptr, false);
   static const char* const kAllowed[] = {"state", "tap", "drag", "touch", "key", "deal", "find", "solve", "host"};
-  const std::string name = cmd.is_object() && cmd.contains("cmd") && cmd["cmd"].is_string() ? cmd["cmd"].get<std::string>() : "";
+  const std::string name =
+      cmd.is_object() && cmd.contains("cmd") && cmd["cmd"].is_string() ? cmd["cmd"].get<std::string>() : "";
   bool allowed = false;
   for (const char* a : kAllowed) allowed = allowed || name == a;
   if (!allowed) {
-    answer = nlohmann::json{{"ok", false}, {"error", "the page takes state, tap, drag, touch, key, deal, find, solve and host"}}.dump();
+    answer = nlohmann::json{{"ok", false},
+                            {"error", "the page takes state, tap, drag, touch, key, deal, find, solve and host"}}
+                 .dump();
     return answer.c_str();
   }
   answer = g_program.session->handleLine(line);

@@ -152,7 +152,8 @@ size_t ActionManager::getNumberOfRunningActionsInTarget(const Node* target) cons
   if (!e) return 0;
   size_t n = 0;
   for (const auto* list : {&e->actions, &e->pending}) {
-    n += static_cast<size_t>(std::count_if(list->begin(), list->end(), [](const RefPtr<Action>& a) { return static_cast<bool>(a); }));
+    n += static_cast<size_t>(
+        std::count_if(list->begin(), list->end(), [](const RefPtr<Action>& a) { return static_cast<bool>(a); }));
   }
   return n;
 }
@@ -233,9 +234,10 @@ void ActionManager::purge() {
     for (RefPtr<Action>& a : e->pending) list.push_back(std::move(a));
     e->pending.clear();
   }
-  elements_.erase(std::remove_if(elements_.begin(), elements_.end(),
-                                 [](const auto& e) { return !e->target || (e->actions.empty() && e->pending.empty()); }),
-                  elements_.end());
+  elements_.erase(
+      std::remove_if(elements_.begin(), elements_.end(),
+                     [](const auto& e) { return !e->target || (e->actions.empty() && e->pending.empty()); }),
+      elements_.end());
 }
 
 }  // namespace engine

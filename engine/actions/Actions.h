@@ -2,11 +2,10 @@
 
 // Every action and ease, for files that build animations.
 #include "engine/actions/Action.h"
-#include "engine/actions/FiniteTimeAction.h"
-#include "engine/actions/ActionInterval.h"
-#include "engine/actions/ActionInstant.h"
-#include "engine/actions/ActionManager.h"
 #include "engine/actions/ActionEase.h"
+#include "engine/actions/ActionInstant.h"
+#include "engine/actions/ActionInterval.h"
+#include "engine/actions/ActionManager.h"
 #include "engine/actions/CallFunc.h"
 #include "engine/actions/CallFuncN.h"
 #include "engine/actions/DelayTime.h"
@@ -19,6 +18,7 @@
 #include "engine/actions/FadeIn.h"
 #include "engine/actions/FadeOut.h"
 #include "engine/actions/FadeTo.h"
+#include "engine/actions/FiniteTimeAction.h"
 #include "engine/actions/Hide.h"
 #include "engine/actions/MoveBy.h"
 #include "engine/actions/MoveTo.h"

@@ -24,9 +24,7 @@ EaseBackIn* EaseBackIn::create(ActionInterval* action) {
   return wrapped;
 }
 
-float EaseBackIn::ease(float t) const {
-  return t * t * ((kOvershoot + 1) * t - kOvershoot);
-}
+float EaseBackIn::ease(float t) const { return t * t * ((kOvershoot + 1) * t - kOvershoot); }
 
 EaseBackIn* EaseBackIn::clone() const { return create(inner_->clone()); }
 

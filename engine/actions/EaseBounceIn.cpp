@@ -16,9 +16,7 @@ EaseBounceIn* EaseBounceIn::create(ActionInterval* action) {
   return wrapped;
 }
 
-float EaseBounceIn::ease(float t) const {
-  return 1.0f - EaseBounceOut::bounce(1.0f - t);
-}
+float EaseBounceIn::ease(float t) const { return 1.0f - EaseBounceOut::bounce(1.0f - t); }
 
 EaseBounceIn* EaseBounceIn::clone() const { return create(inner_->clone()); }
 

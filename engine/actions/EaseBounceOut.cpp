@@ -33,9 +33,7 @@ EaseBounceOut* EaseBounceOut::create(ActionInterval* action) {
   return wrapped;
 }
 
-float EaseBounceOut::ease(float t) const {
-  return bounce(t);
-}
+float EaseBounceOut::ease(float t) const { return bounce(t); }
 
 EaseBounceOut* EaseBounceOut::clone() const { return create(inner_->clone()); }
 

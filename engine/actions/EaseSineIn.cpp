@@ -23,9 +23,7 @@ EaseSineIn* EaseSineIn::create(ActionInterval* action) {
   return wrapped;
 }
 
-float EaseSineIn::ease(float t) const {
-  return 1.0f - std::cos(t * kHalfPi);
-}
+float EaseSineIn::ease(float t) const { return 1.0f - std::cos(t * kHalfPi); }
 
 EaseSineIn* EaseSineIn::clone() const { return create(inner_->clone()); }
 

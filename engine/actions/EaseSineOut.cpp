@@ -23,9 +23,7 @@ EaseSineOut* EaseSineOut::create(ActionInterval* action) {
   return wrapped;
 }
 
-float EaseSineOut::ease(float t) const {
-  return std::sin(t * kHalfPi);
-}
+float EaseSineOut::ease(float t) const { return std::sin(t * kHalfPi); }
 
 EaseSineOut* EaseSineOut::clone() const { return create(inner_->clone()); }
 

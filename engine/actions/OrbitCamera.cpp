@@ -14,8 +14,8 @@ OrbitCamera* OrbitCamera::create(float duration, float radius, float deltaRadius
   return action;
 }
 
-bool OrbitCamera::init(float duration, float radius, float deltaRadius, float angleZ, float deltaAngleZ,
-                       float angleX, float deltaAngleX) {
+bool OrbitCamera::init(float duration, float radius, float deltaRadius, float angleZ, float deltaAngleZ, float angleX,
+                       float deltaAngleX) {
   ActionInterval::initWithDuration(duration);
   radius_ = radius;
   deltaRadius_ = deltaRadius;

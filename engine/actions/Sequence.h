@@ -22,8 +22,8 @@ class Sequence : public ActionInterval {
     return create(std::vector<FiniteTimeAction*>(actions));
   }
   template <typename... Ts>
-    requires(sizeof...(Ts) >= 2 && (std::is_convertible_v<Ts, FiniteTimeAction*> && ...))
-  static Sequence* create(Ts... actions) {
+  requires(sizeof...(Ts) >= 2 &&
+           (std::is_convertible_v<Ts, FiniteTimeAction*> && ...)) static Sequence* create(Ts... actions) {
     return create(std::vector<FiniteTimeAction*>{static_cast<FiniteTimeAction*>(actions)...});
   }
 

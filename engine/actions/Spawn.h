@@ -19,8 +19,8 @@ class Spawn : public ActionInterval {
     return create(std::vector<FiniteTimeAction*>(actions));
   }
   template <typename... Ts>
-    requires(sizeof...(Ts) >= 2 && (std::is_convertible_v<Ts, FiniteTimeAction*> && ...))
-  static Spawn* create(Ts... actions) {
+  requires(sizeof...(Ts) >= 2 &&
+           (std::is_convertible_v<Ts, FiniteTimeAction*> && ...)) static Spawn* create(Ts... actions) {
     return create(std::vector<FiniteTimeAction*>{static_cast<FiniteTimeAction*>(actions)...});
   }
 

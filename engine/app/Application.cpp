@@ -1,7 +1,7 @@
 #include "engine/app/Application.h"
 
-#include <cassert>
 #include <algorithm>
+#include <cassert>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>

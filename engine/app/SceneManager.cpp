@@ -191,52 +191,52 @@ void SceneManager::swapToNextScene() {
 }
 
 void SceneManager::deliverInput(const InputEvent& event) {
-  std::visit(
-      Overloaded{
-          [this](const TouchInput& t) {
-            layoutPass();
-            EventDispatcher::getInstance().dispatchTouch(t.phase, t.id, convertToGL(t.pixel));
-          },
-          [this](const ScrollInput& s) {
-            layoutPass();
-            EventDispatcher::getInstance().dispatchScroll(convertToGL(s.pixel), s.dx / scale_, s.dy / scale_);
-          },
-          [this](const FileDropInput& f) {
-            if (fileDropHandler_) {
-              fileDropHandler_(f.path);
-            } else {
-              logInfo("SceneManager: nobody takes dropped files; %s ignored", f.path.c_str());
-            }
-          },
-          [](const KeyInput& k) { EventDispatcher::getInstance().dispatchKey(k); },
-          [this](const WindowSizeInput& w) {
-            if (w.width <= 0 || w.height <= 0) {
-              logWarning("SceneManager: ignoring a window size of %dx%d", w.width, w.height);
-              return;
-            }
-            setFrameSize(static_cast<float>(w.width), static_cast<float>(w.height));
-            if (Application* app = Application::getInstance()) app->applicationScreenSizeChanged(w.width, w.height);
-          },
-          [this](const LifecycleInput& l) {
-            Application* app = Application::getInstance();
-            switch (l.kind) {
-              case LifecycleKind::EnterBackground:
-                EventDispatcher::getInstance().cancelAllTouches();
-                if (app) app->applicationDidEnterBackground();
-                break;
-              case LifecycleKind::EnterForeground:
-                if (app) app->applicationWillEnterForeground();
-                break;
-              case LifecycleKind::QuitRequested:
-                if (quitHandler_)
-                  quitHandler_();
-                else
-                  end();
-                break;
-            }
-          },
-      },
-      event);
+  std::visit(Overloaded{
+                 [this](const TouchInput& t) {
+                   layoutPass();
+                   EventDispatcher::getInstance().dispatchTouch(t.phase, t.id, convertToGL(t.pixel));
+                 },
+                 [this](const ScrollInput& s) {
+                   layoutPass();
+                   EventDispatcher::getInstance().dispatchScroll(convertToGL(s.pixel), s.dx / scale_, s.dy / scale_);
+                 },
+                 [this](const FileDropInput& f) {
+                   if (fileDropHandler_) {
+                     fileDropHandler_(f.path);
+                   } else {
+                     logInfo("SceneManager: nobody takes dropped files; %s ignored", f.path.c_str());
+                   }
+                 },
+                 [](const KeyInput& k) { EventDispatcher::getInstance().dispatchKey(k); },
+                 [this](const WindowSizeInput& w) {
+                   if (w.width <= 0 || w.height <= 0) {
+                     logWarning("SceneManager: ignoring a window size of %dx%d", w.width, w.height);
+                     return;
+                   }
+                   setFrameSize(static_cast<float>(w.width), static_cast<float>(w.height));
+                   if (Application* app = Application::getInstance())
+                     app->applicationScreenSizeChanged(w.width, w.height);
+                 },
+                 [this](const LifecycleInput& l) {
+                   Application* app = Application::getInstance();
+                   switch (l.kind) {
+                     case LifecycleKind::EnterBackground:
+                       EventDispatcher::getInstance().cancelAllTouches();
+                       if (app) app->applicationDidEnterBackground();
+                       break;
+                     case LifecycleKind::EnterForeground:
+                       if (app) app->applicationWillEnterForeground();
+                       break;
+                     case LifecycleKind::QuitRequested:
+                       if (quitHandler_)
+                         quitHandler_();
+                       else
+                         end();
+                       break;
+                   }
+                 },
+             },
+             event);
 }
 
 void SceneManager::mainLoop(float dt) {

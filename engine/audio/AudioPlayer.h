@@ -23,8 +23,8 @@ class AudioPlayer {
 
   virtual void preloadEffect(const std::string& path) = 0;
   // pitch 1 = as recorded; pan -1 left .. 1 right; gain 0..1. Returns an id (0 on failure).
-  virtual unsigned playEffect(const std::string& path, bool loop = false, float pitch = 1.0f,
-                              float pan = 0.0f, float gain = 1.0f) = 0;
+  virtual unsigned playEffect(const std::string& path, bool loop = false, float pitch = 1.0f, float pan = 0.0f,
+                              float gain = 1.0f) = 0;
   virtual void stopEffect(unsigned id) = 0;
   virtual void stopAllEffects() = 0;
   virtual void unloadEffect(const std::string& path) = 0;

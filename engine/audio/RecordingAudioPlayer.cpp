@@ -17,15 +17,13 @@ std::string formatFloat(float v) {
 
 std::vector<PlayedSound> RecordingAudioPlayer::effects() const {
   std::vector<PlayedSound> out;
-  std::copy_if(played_.begin(), played_.end(), std::back_inserter(out),
-               [](const PlayedSound& s) { return !s.music; });
+  std::copy_if(played_.begin(), played_.end(), std::back_inserter(out), [](const PlayedSound& s) { return !s.music; });
   return out;
 }
 
 size_t RecordingAudioPlayer::effectCount(const std::string& path) const {
-  return static_cast<size_t>(std::count_if(played_.begin(), played_.end(), [&](const PlayedSound& s) {
-    return !s.music && s.path == path;
-  }));
+  return static_cast<size_t>(
+      std::count_if(played_.begin(), played_.end(), [&](const PlayedSound& s) { return !s.music && s.path == path; }));
 }
 
 void RecordingAudioPlayer::clearRecord() {

@@ -33,7 +33,7 @@ class Backend {
 
   virtual Size getFrameSize() const = 0;  // pixels
   virtual void setFrameSize(int width, int height) = 0;
-  virtual Renderer* getRenderer() = 0;     // may be null
+  virtual Renderer* getRenderer() = 0;  // may be null
   virtual AudioPlayer& getAudioPlayer() = 0;
   // Moves pending platform input into `out` (appends).
   virtual void pollInput(std::vector<InputEvent>& out) = 0;

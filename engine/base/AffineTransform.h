@@ -24,7 +24,7 @@ struct AffineTransform {
 
   // (this * o): applies o first, then this.
   constexpr AffineTransform operator*(const AffineTransform& o) const {
-    return {a * o.a + c * o.b, b * o.a + d * o.b, a * o.c + c * o.d,
+    return {a * o.a + c * o.b, b * o.a + d * o.b,        a * o.c + c * o.d,
             b * o.c + d * o.d, a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
   }
   constexpr Vec2 apply(Vec2 p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
@@ -37,12 +37,14 @@ struct AffineTransform {
   }
   // Bounding box of a transformed rectangle.
   Rect apply(const Rect& r) const {
-    const Vec2 p[4] = {apply(r.origin), apply(Vec2(r.getMaxX(), r.getMinY())),
-                       apply(Vec2(r.getMinX(), r.getMaxY())), apply(Vec2(r.getMaxX(), r.getMaxY()))};
+    const Vec2 p[4] = {apply(r.origin), apply(Vec2(r.getMaxX(), r.getMinY())), apply(Vec2(r.getMinX(), r.getMaxY())),
+                       apply(Vec2(r.getMaxX(), r.getMaxY()))};
     float x0 = p[0].x, x1 = p[0].x, y0 = p[0].y, y1 = p[0].y;
     for (const Vec2& q : p) {
-      x0 = std::fmin(x0, q.x); x1 = std::fmax(x1, q.x);
-      y0 = std::fmin(y0, q.y); y1 = std::fmax(y1, q.y);
+      x0 = std::fmin(x0, q.x);
+      x1 = std::fmax(x1, q.x);
+      y0 = std::fmin(y0, q.y);
+      y1 = std::fmax(y1, q.y);
     }
     return {x0, y0, x1 - x0, y1 - y0};
   }

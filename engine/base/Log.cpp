@@ -21,9 +21,12 @@ LogSink& currentSink() {
 
 const char* levelName(LogLevel level) {
   switch (level) {
-    case LogLevel::Info: return "info";
-    case LogLevel::Warning: return "warning";
-    case LogLevel::Error: return "error";
+    case LogLevel::Info:
+      return "info";
+    case LogLevel::Warning:
+      return "warning";
+    case LogLevel::Error:
+      return "error";
   }
   return "?";
 }
@@ -59,11 +62,11 @@ void log(LogLevel level, const std::string& line) {
   std::fprintf(stderr, "[%s] %s\n", levelName(level), line.c_str());
 }
 
-#define ENGINE_LOG_AT(level)            \
-  va_list args;                         \
-  va_start(args, format);               \
+#define ENGINE_LOG_AT(level)                \
+  va_list args;                             \
+  va_start(args, format);                   \
   std::string line = vformat(format, args); \
-  va_end(args);                         \
+  va_end(args);                             \
   log(level, line)
 
 void logInfo(const char* format, ...) { ENGINE_LOG_AT(LogLevel::Info); }

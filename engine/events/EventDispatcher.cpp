@@ -172,8 +172,7 @@ void EventDispatcher::touchBegan(int id, Vec2 point) {
 
 void EventDispatcher::touchMoved(ActiveTouch& touchRef, Vec2 point) {
   const int id = touchRef.id;
-  if (!touchRef.scrolling.node && !touchRef.scrollers.empty() &&
-      point.distance(touchRef.start) > kScrollThreshold) {
+  if (!touchRef.scrolling.node && !touchRef.scrollers.empty() && point.distance(touchRef.start) > kScrollThreshold) {
     // The innermost scroller that scrolls along the drag takes it; if none
     // does, the innermost one.
     const Vec2 d = point - touchRef.start;
@@ -185,7 +184,8 @@ void EventDispatcher::touchMoved(ActiveTouch& touchRef, Vec2 point) {
       }
     }
     touchRef.scrolling = chosen;
-    const bool chosenIsTarget = std::find(touchRef.targets.begin(), touchRef.targets.end(), chosen) != touchRef.targets.end();
+    const bool chosenIsTarget =
+        std::find(touchRef.targets.begin(), touchRef.targets.end(), chosen) != touchRef.targets.end();
     if (!chosenIsTarget && chosen.node->isRunning()) {
       std::vector<Held> cancelled;
       cancelled.swap(touchRef.targets);
@@ -317,7 +317,7 @@ void EventDispatcher::sweepKeyListeners() {
 
 size_t EventDispatcher::keyboardListenerCount() const {
   return static_cast<size_t>(std::count_if(keyListeners_.begin(), keyListeners_.end(),
-                                            [](const KeyListener& l) { return l.owner != nullptr; }));
+                                           [](const KeyListener& l) { return l.owner != nullptr; }));
 }
 
 void EventDispatcher::dispatchKey(KeyCode key, bool released, unsigned modifiers) {
@@ -360,8 +360,8 @@ void EventDispatcher::dispatchKey(const KeyInput& event) {
   ++keyDispatchDepth_;
   for (const Pending& p : pending) {
     // Look the listener up again: an earlier one may have removed it or its owner.
-    auto it = std::find_if(keyListeners_.begin(), keyListeners_.end(),
-                           [&](const KeyListener& l) { return l.id == p.id; });
+    auto it =
+        std::find_if(keyListeners_.begin(), keyListeners_.end(), [&](const KeyListener& l) { return l.id == p.id; });
     if (it == keyListeners_.end() || !it->owner || !it->owner->isRunning()) continue;
     RefPtr<Node> keep(it->owner);
     KeyEventCallback cb = it->callback;  // the listener may go while it runs
@@ -373,8 +373,7 @@ void EventDispatcher::dispatchKey(const KeyInput& event) {
 
 // --- custom events ----------------------------------------------------------------
 
-EventDispatcher::ListenerId EventDispatcher::addCustomEventListener(const std::string& name,
-                                                                   CustomCallback callback) {
+EventDispatcher::ListenerId EventDispatcher::addCustomEventListener(const std::string& name, CustomCallback callback) {
   const ListenerId id = nextId_++;
   customListeners_.push_back({id, name, std::move(callback)});
   return id;

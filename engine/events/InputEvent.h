@@ -37,8 +37,44 @@ struct FileDropInput {
 // entry for digits can answer it instead of ignoring it. Every other key is
 // Other. What a key means is the game's to say.
 enum class KeyCode {
-  Back, Menu, Other, Left, Right, Up, Down, Enter, Space, Tab, Digit, Character,
-  A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z
+  Back,
+  Menu,
+  Other,
+  Left,
+  Right,
+  Up,
+  Down,
+  Enter,
+  Space,
+  Tab,
+  Digit,
+  Character,
+  A,
+  B,
+  C,
+  D,
+  E,
+  F,
+  G,
+  H,
+  I,
+  J,
+  K,
+  L,
+  M,
+  N,
+  O,
+  P,
+  Q,
+  R,
+  S,
+  T,
+  U,
+  V,
+  W,
+  X,
+  Y,
+  Z
 };
 
 constexpr bool isLetterKey(KeyCode key) { return key >= KeyCode::A && key <= KeyCode::Z; }

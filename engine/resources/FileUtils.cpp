@@ -202,8 +202,7 @@ bool FileUtils::writeDataToFile(const std::vector<uint8_t>& data, const std::str
   // The temporary name is unique per process and call, so two writers of the
   // same file (main thread and I/O worker) never share a temporary.
   static std::atomic<unsigned> counter{0};
-  const std::string temp =
-      target.string() + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+  const std::string temp = target.string() + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) {
     logError("FileUtils: cannot write %s: %s", target.c_str(), std::strerror(errno));
@@ -289,8 +288,8 @@ std::string FileUtils::getWritablePath() const {
     std::error_code ec;
     fs::path base = fs::temp_directory_path(ec);
     if (ec) base = "/tmp";
-    const fs::path dir = base / ("freecell-" + std::to_string(::getpid()) + "-" +
-                                 std::to_string(reinterpret_cast<uintptr_t>(this)));
+    const fs::path dir =
+        base / ("freecell-" + std::to_string(::getpid()) + "-" + std::to_string(reinterpret_cast<uintptr_t>(this)));
     fs::create_directories(dir, ec);
     writablePath_ = withTrailingSlash(dir.string());
     writablePathIsDefault_ = true;

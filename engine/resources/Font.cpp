@@ -103,10 +103,29 @@ bool isCjk(char32_t c) {
 // Marks that must not begin a line, so a break before them is not taken.
 bool isClosingPunctuation(char32_t c) {
   switch (c) {
-    case U'\u3001': case U'\u3002': case U'\uFF0C': case U'\uFF0E': case U'\uFF01': case U'\uFF1F':
-    case U'\uFF1A': case U'\uFF1B': case U'\uFF09': case U'\u300D': case U'\u300F': case U'\u3011':
-    case U'\u300B': case U'\u3009': case U'\u2026': case U'\u00B7': case U',': case U'.': case U'!':
-    case U'?': case U':': case U';': case U')':
+    case U'\u3001':
+    case U'\u3002':
+    case U'\uFF0C':
+    case U'\uFF0E':
+    case U'\uFF01':
+    case U'\uFF1F':
+    case U'\uFF1A':
+    case U'\uFF1B':
+    case U'\uFF09':
+    case U'\u300D':
+    case U'\u300F':
+    case U'\u3011':
+    case U'\u300B':
+    case U'\u3009':
+    case U'\u2026':
+    case U'\u00B7':
+    case U',':
+    case U'.':
+    case U'!':
+    case U'?':
+    case U':':
+    case U';':
+    case U')':
       return true;
     default:
       return false;
@@ -158,8 +177,7 @@ std::unique_ptr<Font> Font::open(const std::string& file) {
   font->unitsPerEm_ = static_cast<float>(face->units_per_EM);
   font->ascenderUnits_ = static_cast<float>(face->ascender);
   font->descenderUnits_ = static_cast<float>(-face->descender);
-  font->lineGapUnits_ =
-      std::max(0.0f, static_cast<float>(face->height) - font->ascenderUnits_ - font->descenderUnits_);
+  font->lineGapUnits_ = std::max(0.0f, static_cast<float>(face->height) - font->ascenderUnits_ - font->descenderUnits_);
   return font;
 }
 
@@ -178,7 +196,9 @@ std::vector<Font::Line> Font::layout(const std::u32string& text, float size, flo
   std::vector<Line> lines;
   if (text.empty() || !face_ || size <= 0) return lines;
   // Wrapping compares in font units, where the layout is exact.
-  const double wrapUnits = wrapWidth > 0 ? static_cast<double>(wrapWidth) * static_cast<double>(unitsPerEm_) / static_cast<double>(size) : 0.0;
+  const double wrapUnits =
+      wrapWidth > 0 ? static_cast<double>(wrapWidth) * static_cast<double>(unitsPerEm_) / static_cast<double>(size)
+                    : 0.0;
 
   auto finishLine = [&](const char32_t* begin, const char32_t* end) {
     while (end > begin && isSpace(end[-1])) --end;
@@ -326,8 +346,7 @@ const Font::RenderedGlyph* Font::renderedGlyph(uint32_t glyph, long pixelSize26_
   return &rendered_.emplace(key, std::move(g)).first->second;
 }
 
-TextBitmap Font::rasterize(std::string_view utf8, float size, float scale, float wrapWidth,
-                           TextHAlign align) const {
+TextBitmap Font::rasterize(std::string_view utf8, float size, float scale, float wrapWidth, TextHAlign align) const {
   TextBitmap bitmap;
   if (!face_ || size <= 0 || scale <= 0) return bitmap;
   std::lock_guard lock(mutex_);
@@ -373,8 +392,8 @@ TextBitmap Font::rasterize(std::string_view utf8, float size, float scale, float
         for (int col = 0; col < g->width; ++col) {
           const long x = left + col;
           if (x < 0 || x >= bitmap.width) continue;
-          uint8_t& dst = bitmap.alpha[static_cast<size_t>(y) * static_cast<size_t>(bitmap.width) +
-                                      static_cast<size_t>(x)];
+          uint8_t& dst =
+              bitmap.alpha[static_cast<size_t>(y) * static_cast<size_t>(bitmap.width) + static_cast<size_t>(x)];
           dst = std::max(dst, srcRow[col]);
         }
       }

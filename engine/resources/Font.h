@@ -15,11 +15,11 @@ namespace engine {
 
 // Size of a block of text in design units (pixels at scale 1).
 struct TextMetrics {
-  float width = 0;       // widest line
-  float height = 0;      // lineCount × lineHeight
+  float width = 0;   // widest line
+  float height = 0;  // lineCount × lineHeight
   float lineHeight = 0;
-  float ascent = 0;      // baseline to the top of a line
-  float descent = 0;     // baseline to the bottom of a line (positive)
+  float ascent = 0;   // baseline to the top of a line
+  float descent = 0;  // baseline to the bottom of a line (positive)
   int lineCount = 0;
   std::vector<float> lineWidths;
 };

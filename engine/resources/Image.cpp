@@ -81,8 +81,7 @@ enum class Format { Png, Jpeg };
 
 std::optional<std::vector<uint8_t>> encode(Format format, int width, int height, const std::vector<uint8_t>& rgba,
                                            int quality) {
-  if (width <= 0 || height <= 0 ||
-      rgba.size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 4) {
+  if (width <= 0 || height <= 0 || rgba.size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 4) {
     return std::nullopt;
   }
   initDecoders();
@@ -243,8 +242,7 @@ bool Image::savePng(const std::string& path, int width, int height, const std::v
   return save(Format::Png, path, width, height, rgba, 0);
 }
 
-bool Image::saveJpeg(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba,
-                     int quality) {
+bool Image::saveJpeg(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba, int quality) {
   return save(Format::Jpeg, path, width, height, rgba, quality);
 }
 

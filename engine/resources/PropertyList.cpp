@@ -181,7 +181,8 @@ std::optional<PlistValue> convert(const tinyxml2::XMLElement* e, int depth, std:
   if (name == "dict") {
     PlistDict dict;
     for (const auto* child = e->FirstChildElement(); child; child = child->NextSiblingElement()) {
-      if (std::string_view(child->Name()) != "key") return fail("<dict> expects <key>, found <" + std::string(child->Name()) + ">");
+      if (std::string_view(child->Name()) != "key")
+        return fail("<dict> expects <key>, found <" + std::string(child->Name()) + ">");
       const std::string key = textOf(child);
       const auto* valueElement = child->NextSiblingElement();
       if (!valueElement) return fail("key \"" + key + "\" has no value");

@@ -96,8 +96,7 @@ bool SpriteFrameCache::loadSheet(const std::string& plist, const std::string* te
     if (const PlistValue* source = f.find("sourceSize")) {
       auto s = parsePlistSize(source->asString());
       if (!s) {
-        logError("SpriteFrameCache: malformed %s: frame \"%s\" has a bad sourceSize", plist.c_str(),
-                 entry.key.c_str());
+        logError("SpriteFrameCache: malformed %s: frame \"%s\" has a bad sourceSize", plist.c_str(), entry.key.c_str());
         return false;
       }
       p.sourceSize = *s;

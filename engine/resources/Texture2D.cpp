@@ -64,7 +64,8 @@ Texture2D* Texture2D::create(int width, int height, std::vector<uint8_t> rgba) {
 Texture2D* Texture2D::createReduced(int width, int height, int storedWidth, int storedHeight,
                                     std::vector<uint8_t> rgba) {
   if (width <= 0 || height <= 0 || storedWidth <= 0 || storedHeight <= 0 || storedWidth > width ||
-      storedHeight > height || rgba.size() != static_cast<size_t>(storedWidth) * static_cast<size_t>(storedHeight) * 4) {
+      storedHeight > height ||
+      rgba.size() != static_cast<size_t>(storedWidth) * static_cast<size_t>(storedHeight) * 4) {
     return nullptr;
   }
   auto* t = new Texture2D(width, height, storedWidth, storedHeight, std::move(rgba));

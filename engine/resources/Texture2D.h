@@ -21,8 +21,7 @@ class Texture2D : public Ref {
   static Texture2D* create(int width, int height, std::vector<uint8_t> rgba);
   // A picture of width x height pixels held at a lower resolution (every
   // pixel rectangle still counts in the full picture's pixels).
-  static Texture2D* createReduced(int width, int height, int storedWidth, int storedHeight,
-                                  std::vector<uint8_t> rgba);
+  static Texture2D* createReduced(int width, int height, int storedWidth, int storedHeight, std::vector<uint8_t> rgba);
   ~Texture2D() override;
 
   // The picture's size in pixels; texture rectangles are in these.

@@ -125,9 +125,8 @@ void TextureCache::reloadReduced() {
   }
 }
 
-std::optional<Image> TextureCache::loadImageFile(const std::string& resolvedPath,
-                                                 const std::optional<TextureKey>& key, std::string* error,
-                                                 float texelsPerPixel) {
+std::optional<Image> TextureCache::loadImageFile(const std::string& resolvedPath, const std::optional<TextureKey>& key,
+                                                 std::string* error, float texelsPerPixel) {
   auto data = FileUtils::getInstance().getDataFromFile(resolvedPath);
   if (!data) {
     if (error) *error = "cannot read the file";
@@ -158,11 +157,10 @@ float TextureCache::contentScaleFor(const std::string& resolvedPath) const {
 }
 
 Texture2D* TextureCache::insert(const std::string& resolvedPath, Image image) {
-  Texture2D* texture =
-      image.pictureWidth > 0
-          ? Texture2D::createReduced(image.pictureWidth, image.pictureHeight, image.width, image.height,
-                                     std::move(image.pixels))
-          : Texture2D::create(image.width, image.height, std::move(image.pixels));
+  Texture2D* texture = image.pictureWidth > 0
+                           ? Texture2D::createReduced(image.pictureWidth, image.pictureHeight, image.width,
+                                                      image.height, std::move(image.pixels))
+                           : Texture2D::create(image.width, image.height, std::move(image.pixels));
   if (!texture) return nullptr;
   texture->setContentScale(contentScaleFor(resolvedPath));
   texture->setKey(resolvedPath);
@@ -305,8 +303,7 @@ void TextureCache::loaderMain() {
 void TextureCache::waitForAsyncLoads() {
   std::unique_lock lock(asyncMutex_);
   asyncIdle_.wait(lock, [this] {
-    return !decoding_ && std::all_of(asyncQueue_.begin(), asyncQueue_.end(),
-                                     [](const auto& r) { return r->decoded; });
+    return !decoding_ && std::all_of(asyncQueue_.begin(), asyncQueue_.end(), [](const auto& r) { return r->decoded; });
   });
 }
 

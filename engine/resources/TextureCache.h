@@ -97,9 +97,8 @@ class TextureCache {
   // what the loader thread runs). Does not log; `error` gets the fault.
   // texelsPerPixel as Image::decode takes it (sprite-sheet containers are
   // never reduced).
-  static std::optional<Image> loadImageFile(const std::string& resolvedPath,
-                                            const std::optional<TextureKey>& key, std::string* error,
-                                            float texelsPerPixel = 1.0f);
+  static std::optional<Image> loadImageFile(const std::string& resolvedPath, const std::optional<TextureKey>& key,
+                                            std::string* error, float texelsPerPixel = 1.0f);
 
  private:
   TextureCache() = default;

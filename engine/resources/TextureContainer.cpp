@@ -149,8 +149,7 @@ std::vector<uint8_t> encodeTextureContainer(const std::vector<uint8_t>& imageFil
 }
 
 std::optional<std::vector<uint8_t>> decodeTextureContainer(const uint8_t* data, size_t size,
-                                                           const std::optional<TextureKey>& key,
-                                                           std::string* error) {
+                                                           const std::optional<TextureKey>& key, std::string* error) {
   auto fail = [&](const char* why) -> std::optional<std::vector<uint8_t>> {
     if (error) *error = why;
     return std::nullopt;

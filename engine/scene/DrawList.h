@@ -27,14 +27,14 @@ struct QuadCommand {
   const Texture2D* texture = nullptr;  // null: solid colour
   uint64_t textureId = 0;              // compared instead of the pointer
   uint32_t textureVersion = 0;
-  Vec2 corners[4];                     // bottom-left, bottom-right, top-left, top-right
-  Rect texRect;                        // in texture pixels, origin top-left of the picture
-  Color4B color;                       // tint; alpha already includes the node's opacity
+  Vec2 corners[4];  // bottom-left, bottom-right, top-left, top-right
+  Rect texRect;     // in texture pixels, origin top-left of the picture
+  Color4B color;    // tint; alpha already includes the node's opacity
   BlendMode blend = BlendMode::Normal;
   bool operator==(const QuadCommand& o) const {
-    return textureId == o.textureId && textureVersion == o.textureVersion &&
-           corners[0] == o.corners[0] && corners[1] == o.corners[1] && corners[2] == o.corners[2] &&
-           corners[3] == o.corners[3] && texRect == o.texRect && color == o.color && blend == o.blend;
+    return textureId == o.textureId && textureVersion == o.textureVersion && corners[0] == o.corners[0] &&
+           corners[1] == o.corners[1] && corners[2] == o.corners[2] && corners[3] == o.corners[3] &&
+           texRect == o.texRect && color == o.color && blend == o.blend;
   }
 };
 
@@ -47,7 +47,7 @@ struct TextCommand {
   float fontSize = 0;
   Color4B color;
   AffineTransform transform;
-  Size area;          // the label's content size
+  Size area;            // the label's content size
   float wrapWidth = 0;  // 0: no wrapping
   TextHAlign hAlign = TextHAlign::Left;
   TextVAlign vAlign = TextVAlign::Top;

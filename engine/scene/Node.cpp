@@ -24,9 +24,7 @@ uint64_t nextArrival() {
 
 uint8_t mul255(uint8_t a, uint8_t b) { return static_cast<uint8_t>((a * b + 127) / 255); }
 
-Color3B mulColor(const Color3B& a, const Color3B& b) {
-  return {mul255(a.r, b.r), mul255(a.g, b.g), mul255(a.b, b.b)};
-}
+Color3B mulColor(const Color3B& a, const Color3B& b) { return {mul255(a.r, b.r), mul255(a.g, b.g), mul255(a.b, b.b)}; }
 
 }  // namespace
 
@@ -72,9 +70,7 @@ void Node::setAnchorPoint(const Vec2& anchor) {
   setTransformDirty();
 }
 
-Vec2 Node::getAnchorPointInPoints() const {
-  return {anchor_.x * contentSize_.width, anchor_.y * contentSize_.height};
-}
+Vec2 Node::getAnchorPointInPoints() const { return {anchor_.x * contentSize_.width, anchor_.y * contentSize_.height}; }
 
 void Node::setContentSize(const Size& size) {
   if (contentSize_ == size) return;

@@ -147,8 +147,8 @@ void ParticleSystem::emitParticle(const Vec2& emitterWorld) {
   const ParticleSettings& s = settings_;
   Particle p{};
   p.timeToLive = std::max(0.0f, s.lifespan + s.lifespanVariance * randomMinus1To1());
-  p.position = emitterWorld + Vec2(s.sourcePositionVariance.x * randomMinus1To1(),
-                                   s.sourcePositionVariance.y * randomMinus1To1());
+  p.position = emitterWorld +
+               Vec2(s.sourcePositionVariance.x * randomMinus1To1(), s.sourcePositionVariance.y * randomMinus1To1());
   const auto pick = [this](float base, float variance) { return clamp01(base + variance * randomMinus1To1()); };
   const float r0 = pick(s.startColor.r, s.startColorVariance.r), g0 = pick(s.startColor.g, s.startColorVariance.g);
   const float b0 = pick(s.startColor.b, s.startColorVariance.b), a0 = pick(s.startColor.a, s.startColorVariance.a);

@@ -24,8 +24,8 @@ struct ParticleSettings {
     float r = 0, g = 0, b = 0, a = 0;
   };
   int maxParticles = 0;
-  float duration = -1;      // -1: emits until stopped
-  float emissionRate = 0;   // particles per second
+  float duration = -1;     // -1: emits until stopped
+  float emissionRate = 0;  // particles per second
   float lifespan = 0, lifespanVariance = 0;
   float angle = 0, angleVariance = 0;
   float speed = 0, speedVariance = 0;

@@ -63,9 +63,9 @@ class Sprite : public Node {
   Sprite() = default;
 
   RefPtr<Texture2D> texture_;
-  Rect rect_;            // pixels, as stored in the texture (sizes swapped when rotated)
+  Rect rect_;  // pixels, as stored in the texture (sizes swapped when rotated)
   bool rectRotated_ = false;
-  Vec2 offsetPixels_;    // trimmed picture's centre relative to the untrimmed one, y up
+  Vec2 offsetPixels_;  // trimmed picture's centre relative to the untrimmed one, y up
   Size untrimmedPixels_;
   bool flippedX_ = false;
   bool flippedY_ = false;

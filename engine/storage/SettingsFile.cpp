@@ -278,12 +278,13 @@ SettingsFile::Opening SettingsFile::openForStore(const std::string& path) {
       opening.startedFresh = !valuesRead_;
       opening.values = takeValues();
       if (valuesRead_) {
-        logError("SettingsStore: cannot write %s (%s); using the %zu values read from it, and changes wait in "
-                 "memory until it can be written",
-                 path.c_str(), fault.c_str(), opening.values.size());
+        logError(
+            "SettingsStore: cannot write %s (%s); using the %zu values read from it, and changes wait in "
+            "memory until it can be written",
+            path.c_str(), fault.c_str(), opening.values.size());
       } else {
-        logError("SettingsStore: cannot create %s (%s); changes wait in memory until it can be written",
-                 path.c_str(), fault.c_str());
+        logError("SettingsStore: cannot create %s (%s); changes wait in memory until it can be written", path.c_str(),
+                 fault.c_str());
       }
     } else {
       // Whatever the file holds, the session cannot know it: writing its
@@ -302,9 +303,10 @@ SettingsFile::Opening SettingsFile::openForStore(const std::string& path) {
   const std::string aside = moveAside(path, moveFault);
   if (aside.empty()) {
     opening.link = SettingsLink::Lost;
-    logError("SettingsStore: %s is damaged (%s) and could not be moved aside (%s); keeping settings in memory "
-             "for this session",
-             path.c_str(), fault.c_str(), moveFault.c_str());
+    logError(
+        "SettingsStore: %s is damaged (%s) and could not be moved aside (%s); keeping settings in memory "
+        "for this session",
+        path.c_str(), fault.c_str(), moveFault.c_str());
     return opening;
   }
   std::string freshFault;
@@ -314,15 +316,16 @@ SettingsFile::Opening SettingsFile::openForStore(const std::string& path) {
     close();
     opened_.clear();
     opening.link = SettingsLink::Detached;
-    logError("SettingsStore: %s is damaged (%s); moved it aside to %s, but a new one cannot be created (%s); "
-             "changes wait in memory until it can be",
-             path.c_str(), fault.c_str(), aside.c_str(), freshFault.c_str());
+    logError(
+        "SettingsStore: %s is damaged (%s); moved it aside to %s, but a new one cannot be created (%s); "
+        "changes wait in memory until it can be",
+        path.c_str(), fault.c_str(), aside.c_str(), freshFault.c_str());
     return opening;
   }
   opened_.clear();
   opening.link = SettingsLink::Attached;
-  logError("SettingsStore: %s is damaged (%s); moved it aside to %s and started with empty settings",
-           path.c_str(), fault.c_str(), aside.c_str());
+  logError("SettingsStore: %s is damaged (%s); moved it aside to %s and started with empty settings", path.c_str(),
+           fault.c_str(), aside.c_str());
   return opening;
 }
 
@@ -365,9 +368,8 @@ SettingsFile::Outcome SettingsFile::inspect(sqlite3* db, bool& fresh, std::strin
     return Outcome::Damaged;
   }
   std::vector<std::string> columns;
-  rc = queryTexts(db,
-                  "SELECT name || ':' || type || ':' || \"notnull\" || ':' || pk FROM pragma_table_info('settings')",
-                  columns);
+  rc = queryTexts(
+      db, "SELECT name || ':' || type || ':' || \"notnull\" || ':' || pk FROM pragma_table_info('settings')", columns);
   if (rc != SQLITE_OK) return fail(rc);
   const std::vector<std::string> expected = {"key:TEXT:1:1", "type:INTEGER:1:0", "value::0:0"};
   if (columns != expected) {
@@ -412,8 +414,8 @@ SettingsFile::Outcome SettingsFile::open(const std::string& path, int busyTimeou
 
   // One connection, used under the store's write lock, so SQLite's own
   // locking is not needed on top.
-  int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                           nullptr);
+  int rc =
+      sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     fault = errorText(db_, rc);
     lastCode_ = rc;
@@ -596,7 +598,7 @@ int SettingsFile::loadAll(sqlite3* db, StoredValues& into) {
         v.type = StoredValue::Type::Float;
         // SQLite keeps a NaN as NULL.
         v.real = sqlite3_column_type(s.stmt, 2) == SQLITE_NULL ? std::numeric_limits<double>::quiet_NaN()
-                                                                : sqlite3_column_double(s.stmt, 2);
+                                                               : sqlite3_column_double(s.stmt, 2);
         break;
       default:
         v.type = StoredValue::Type::String;

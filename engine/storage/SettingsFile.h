@@ -127,7 +127,7 @@ class SettingsFile {
   bool valuesRead_ = false;  // the last open read the file's values
   int lastCode_ = 0;         // SQLite's answer behind the last failed open
   bool lockedOut_ = false;
-  StoredValues opened_;      // what the last open read
+  StoredValues opened_;  // what the last open read
 };
 
 }  // namespace engine

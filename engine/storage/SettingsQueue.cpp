@@ -23,7 +23,8 @@ void SettingsQueue::push(Operations ops) {
 void SettingsQueue::writeTo(SettingsFile& file, std::chrono::steady_clock::time_point deadline, const char* name) {
   if (batches_.empty()) return;
   while (!batches_.empty()) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     const SettingsFile::Attempt attempt = file.write(batches_.front(), static_cast<int>(left.count()));
     if (attempt.ok()) {
       batches_.pop_front();

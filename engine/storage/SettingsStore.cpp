@@ -171,8 +171,7 @@ SettingsStore& SettingsStore::getInstance() {
   if (!slot) {
     const std::string dir = FileUtils::getInstance().getWritablePath();
     if (dir.empty()) {
-      logError("SettingsStore: no writable directory for %s; keeping settings in memory for this session",
-               kFileName);
+      logError("SettingsStore: no writable directory for %s; keeping settings in memory for this session", kFileName);
       slot = openInMemory();
       slot->link_ = SettingsLink::Lost;
       slot->target_ = kFileName;
@@ -332,8 +331,8 @@ bool SettingsStore::submit(Operations ops) {
     if (ops.size() == 1) {
       logError("SettingsStore: %s: refused a change with an empty key", describe());
     } else {
-      logError("SettingsStore: %s: refused a batch of %zu changes: change %zu has an empty key", describe(),
-               ops.size(), i + 1);
+      logError("SettingsStore: %s: refused a batch of %zu changes: change %zu has an empty key", describe(), ops.size(),
+               i + 1);
     }
     return false;
   }
@@ -384,9 +383,10 @@ bool SettingsStore::submit(Operations ops) {
 }
 
 void SettingsStore::notePending(const SettingsFile::Attempt& failure, const Operations& ops) {
-  logError("SettingsStore: %s: cannot write %s now (%s); it waits in memory, with every change after it, until "
-           "the file takes them",
-           describe(), SettingsQueue::describe(ops, failure.failedAt).c_str(), failure.fault.c_str());
+  logError(
+      "SettingsStore: %s: cannot write %s now (%s); it waits in memory, with every change after it, until "
+      "the file takes them",
+      describe(), SettingsQueue::describe(ops, failure.failedAt).c_str(), failure.fault.c_str());
 }
 
 void SettingsStore::flushPending(std::chrono::steady_clock::time_point deadline, bool forceReattach) {
@@ -420,9 +420,10 @@ bool SettingsStore::reattach() {
     // on top of values it no longer has.
     file_.close();
     gaveUpReattach_ = true;
-    logError("SettingsStore: %s no longer holds the values read at the start; the %zu changes that wait stay in "
-             "memory for this session",
-             path_.c_str(), pending_.changesWaiting());
+    logError(
+        "SettingsStore: %s no longer holds the values read at the start; the %zu changes that wait stay in "
+        "memory for this session",
+        path_.c_str(), pending_.changesWaiting());
     return false;
   }
   link_ = SettingsLink::Attached;

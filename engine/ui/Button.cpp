@@ -41,8 +41,8 @@ bool Button::loadInto(Picture& slot, const std::string& file, TextureResType typ
   const bool fromSheet = type == TextureResType::PLIST;
   slot = loadPicture(file, fromSheet);
   if (slot.valid()) return true;
-  logWarning("Button '%s': %s picture '%s' (%s) not found; showing nothing", getName().c_str(), which,
-             file.c_str(), fromSheet ? "sprite frame" : "image file");
+  logWarning("Button '%s': %s picture '%s' (%s) not found; showing nothing", getName().c_str(), which, file.c_str(),
+             fromSheet ? "sprite frame" : "image file");
   return false;
 }
 
@@ -79,8 +79,8 @@ void Button::visit(DrawList& list, const AffineTransform& parentToWorld) {
   const Size s = getContentSize();
   const Vec2 c = getNodeToParentTransform().apply(Vec2(s.width / 2, s.height / 2));
   const float z = 1.0f + zoomScale_;
-  const AffineTransform zoom =
-      AffineTransform::translation(c.x, c.y) * AffineTransform::scaling(z, z) * AffineTransform::translation(-c.x, -c.y);
+  const AffineTransform zoom = AffineTransform::translation(c.x, c.y) * AffineTransform::scaling(z, z) *
+                               AffineTransform::translation(-c.x, -c.y);
   Widget::visit(list, parentToWorld * zoom);
 }
 
@@ -100,8 +100,8 @@ void Button::draw(DrawList& list, const AffineTransform& nodeToWorld) {
   }
   if (pic->valid()) {
     const Rect insets = effectiveCapInsets(capInsets_, pic->size());
-    appendPicture(list, *pic, nodeToWorld, area, modulate(getDisplayedColor(), tint, getDisplayedOpacity()),
-                  flippedX_, flippedY_, scale9_.on ? &insets : nullptr);
+    appendPicture(list, *pic, nodeToWorld, area, modulate(getDisplayedColor(), tint, getDisplayedOpacity()), flippedX_,
+                  flippedY_, scale9_.on ? &insets : nullptr);
   }
   if (!titleText_.empty()) {
     TextCommand cmd;

@@ -19,8 +19,8 @@ class LayoutLoader;
 class Button : public Widget {
  public:
   static Button* create();
-  static Button* create(const std::string& normal, const std::string& pressed = "",
-                        const std::string& disabled = "", TextureResType type = TextureResType::LOCAL);
+  static Button* create(const std::string& normal, const std::string& pressed = "", const std::string& disabled = "",
+                        TextureResType type = TextureResType::LOCAL);
 
   bool init() override;
 

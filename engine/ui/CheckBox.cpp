@@ -33,8 +33,8 @@ bool CheckBox::loadInto(Picture& slot, const std::string& file, TextureResType t
   const bool fromSheet = type == TextureResType::PLIST;
   slot = loadPicture(file, fromSheet);
   if (slot.valid()) return true;
-  logWarning("CheckBox '%s': %s picture '%s' (%s) not found; showing nothing", getName().c_str(), which,
-             file.c_str(), fromSheet ? "sprite frame" : "image file");
+  logWarning("CheckBox '%s': %s picture '%s' (%s) not found; showing nothing", getName().c_str(), which, file.c_str(),
+             fromSheet ? "sprite frame" : "image file");
   return false;
 }
 

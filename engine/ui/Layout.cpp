@@ -24,8 +24,8 @@ bool Layout::setBackGroundImage(const std::string& file, TextureResType type) {
   const bool fromSheet = type == TextureResType::PLIST;
   bgImage_ = loadPicture(file, fromSheet);
   if (bgImage_.valid()) return true;
-  logWarning("Layout '%s': background picture '%s' (%s) not found; showing none", getName().c_str(),
-             file.c_str(), fromSheet ? "sprite frame" : "image file");
+  logWarning("Layout '%s': background picture '%s' (%s) not found; showing none", getName().c_str(), file.c_str(),
+             fromSheet ? "sprite frame" : "image file");
   return false;
 }
 

@@ -14,10 +14,10 @@ struct TypeName {
   LayoutNodeType type;
 };
 constexpr TypeName kTypes[] = {
-    {"Node", LayoutNodeType::Node},         {"Layout", LayoutNodeType::Layout},
+    {"Node", LayoutNodeType::Node},           {"Layout", LayoutNodeType::Layout},
     {"ImageView", LayoutNodeType::ImageView}, {"Button", LayoutNodeType::Button},
-    {"Text", LayoutNodeType::Text},         {"TextAtlas", LayoutNodeType::TextAtlas},
-    {"ListView", LayoutNodeType::ListView}, {"CheckBox", LayoutNodeType::CheckBox},
+    {"Text", LayoutNodeType::Text},           {"TextAtlas", LayoutNodeType::TextAtlas},
+    {"ListView", LayoutNodeType::ListView},   {"CheckBox", LayoutNodeType::CheckBox},
     {"Sprite", LayoutNodeType::Sprite},
 };
 
@@ -172,8 +172,7 @@ class Parser {
         } else if (!optPicture(j, "charMap", path, out.charMap)) {
           return false;
         }
-        if (!requiredInt(j, "itemWidth", path, out.itemWidth) ||
-            !requiredInt(j, "itemHeight", path, out.itemHeight)) {
+        if (!requiredInt(j, "itemWidth", path, out.itemWidth) || !requiredInt(j, "itemHeight", path, out.itemHeight)) {
           return false;
         }
         if (out.itemWidth <= 0 || out.itemHeight <= 0) {
@@ -201,8 +200,8 @@ class Parser {
         return true;
       }
       case LayoutNodeType::CheckBox:
-        return optPicture(j, "background", path, out.background) &&
-               optPicture(j, "cross", path, out.cross) && optBool(j, "selected", path, out.selected);
+        return optPicture(j, "background", path, out.background) && optPicture(j, "cross", path, out.cross) &&
+               optBool(j, "selected", path, out.selected);
       case LayoutNodeType::Layout:
         return optClipping(j, path, out) && optLayoutBackground(j, path, out);
     }

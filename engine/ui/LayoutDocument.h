@@ -65,7 +65,7 @@ struct WidgetDesc {
   std::optional<Size> areaSize;
   // TextAtlas
   std::optional<PictureRef> charMap;
-  int itemWidth = 0;   // pixels of the strip picture
+  int itemWidth = 0;  // pixels of the strip picture
   int itemHeight = 0;
   char startChar = '0';
   // ListView

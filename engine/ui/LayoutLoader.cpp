@@ -234,9 +234,8 @@ Node* LayoutLoader::build(const WidgetDesc& d, const std::string& file, const st
                                  ? SpriteFrameCache::getInstance().getSpriteFrameByName(d.image->file) != nullptr
                                  : FileUtils::getInstance().isFileExist(d.image->file);
         if (!present) {
-          logWarning("LayoutLoader: %s: %s: image picture '%s' (%s) not found; the sprite shows nothing",
-                     file.c_str(), path.c_str(), d.image->file.c_str(),
-                     d.image->plist ? "sprite frame" : "image file");
+          logWarning("LayoutLoader: %s: %s: image picture '%s' (%s) not found; the sprite shows nothing", file.c_str(),
+                     path.c_str(), d.image->file.c_str(), d.image->plist ? "sprite frame" : "image file");
         } else if (d.image->plist) {
           sprite->setSpriteFrame(d.image->file);
         } else {

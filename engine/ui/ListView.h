@@ -167,7 +167,7 @@ class ListView : public Layout {
   Size laidOutView_;
   Size laidOutInner_;
 
-  bool pressed_ = false;    // the list itself took a touch
+  bool pressed_ = false;  // the list itself took a touch
   bool dragging_ = false;
   Vec2 dragStart_;
   float dragStartOffset_ = 0;

@@ -125,8 +125,8 @@ void splitSpan(float total, float capA, float capB, float out[3]) {
 
 }  // namespace
 
-void appendPicture(DrawList& list, const Picture& picture, const AffineTransform& nodeToWorld,
-                   const Rect& dest, Color4B color, bool flipX, bool flipY, const Rect* capInsets) {
+void appendPicture(DrawList& list, const Picture& picture, const AffineTransform& nodeToWorld, const Rect& dest,
+                   Color4B color, bool flipX, bool flipY, const Rect* capInsets) {
   if (!picture.valid() || dest.size.width <= 0 || dest.size.height <= 0) return;
   AffineTransform t = nodeToWorld;
   // Mirroring the destination swaps which corner each texel lands on, which
@@ -139,8 +139,8 @@ void appendPicture(DrawList& list, const Picture& picture, const AffineTransform
   }
   const Texture2D* tex = picture.texture.get();
   if (!capInsets) {
-    appendQuad(list, tex, subRegion(picture, 0, 0, picture.rect.size.width, picture.rect.size.height),
-               picture.rotated, t, dest, color);
+    appendQuad(list, tex, subRegion(picture, 0, 0, picture.rect.size.width, picture.rect.size.height), picture.rotated,
+               t, dest, color);
     return;
   }
   const float scale = tex->getContentScale();
@@ -162,8 +162,7 @@ void appendPicture(DrawList& list, const Picture& picture, const AffineTransform
     for (int r = 0; r < 3; ++r) {
       if (srcCol[c] > 0 && srcRow[r] > 0 && dstCol[c] > 0 && dstRow[r] > 0) {
         const Rect region = subRegion(picture, su * scale, sv * scale, srcCol[c] * scale, srcRow[r] * scale);
-        appendQuad(list, tex, region, picture.rotated, t, Rect(dx, dyTop - dstRow[r], dstCol[c], dstRow[r]),
-                   color);
+        appendQuad(list, tex, region, picture.rotated, t, Rect(dx, dyTop - dstRow[r], dstCol[c], dstRow[r]), color);
       }
       sv += srcRow[r];
       dyTop -= dstRow[r];

@@ -35,9 +35,8 @@ Picture loadPicture(const std::string& name, bool fromSheet);
 // space) under `nodeToWorld`. With capInsets (the stretchable centre,
 // design units of the picture, from its top-left corner) the corners keep
 // their size and only the edges and the centre stretch.
-void appendPicture(DrawList& list, const Picture& picture, const AffineTransform& nodeToWorld,
-                   const Rect& dest, Color4B color, bool flipX = false, bool flipY = false,
-                   const Rect* capInsets = nullptr);
+void appendPicture(DrawList& list, const Picture& picture, const AffineTransform& nodeToWorld, const Rect& dest,
+                   Color4B color, bool flipX = false, bool flipY = false, const Rect* capInsets = nullptr);
 
 // One quad of `texRect` (texture pixels, origin top-left; for a rotated frame
 // the rect as stored in the texture) over `dest` in content space.

@@ -14,8 +14,8 @@ TextAtlas* TextAtlas::create() {
   return w;
 }
 
-TextAtlas* TextAtlas::create(const std::string& text, const std::string& charMapFile, int itemWidth,
-                             int itemHeight, const std::string& startCharMap) {
+TextAtlas* TextAtlas::create(const std::string& text, const std::string& charMapFile, int itemWidth, int itemHeight,
+                             const std::string& startCharMap) {
   TextAtlas* w = create();
   if (w) w->setProperty(text, charMapFile, itemWidth, itemHeight, startCharMap);
   return w;
@@ -23,16 +23,15 @@ TextAtlas* TextAtlas::create(const std::string& text, const std::string& charMap
 
 bool TextAtlas::init() { return Widget::init(); }
 
-bool TextAtlas::setProperty(const std::string& text, const std::string& charMapFile, int itemWidth,
-                            int itemHeight, const std::string& startCharMap, TextureResType type) {
+bool TextAtlas::setProperty(const std::string& text, const std::string& charMapFile, int itemWidth, int itemHeight,
+                            const std::string& startCharMap, TextureResType type) {
   itemWidth_ = itemWidth > 0 ? itemWidth : 0;
   itemHeight_ = itemHeight > 0 ? itemHeight : 0;
   startChar_ = startCharMap.empty() ? '0' : startCharMap[0];
   map_ = loadPicture(charMapFile, type == TextureResType::PLIST);
   const bool found = map_.valid();
   if (!found) {
-    logWarning("TextAtlas '%s': character map '%s' not found; showing nothing", getName().c_str(),
-               charMapFile.c_str());
+    logWarning("TextAtlas '%s': character map '%s' not found; showing nothing", getName().c_str(), charMapFile.c_str());
   }
   text_ = text;
   adaptContentSize();
@@ -72,8 +71,7 @@ void TextAtlas::draw(DrawList& list, const AffineTransform& nodeToWorld) {
     const Rect cell(map_.rect.origin.x + static_cast<float>((index % columns) * itemWidth_),
                     map_.rect.origin.y + static_cast<float>((index / columns) * itemHeight_),
                     static_cast<float>(itemWidth_), static_cast<float>(itemHeight_));
-    appendQuad(list, map_.texture.get(), cell, false, nodeToWorld, Rect(cw * static_cast<float>(i), 0, cw, ch),
-               color);
+    appendQuad(list, map_.texture.get(), cell, false, nodeToWorld, Rect(cw * static_cast<float>(i), 0, cw, ch), color);
   }
 }
 

@@ -13,8 +13,8 @@ namespace engine::ui {
 class TextAtlas : public Widget {
  public:
   static TextAtlas* create();
-  static TextAtlas* create(const std::string& text, const std::string& charMapFile, int itemWidth,
-                           int itemHeight, const std::string& startCharMap);
+  static TextAtlas* create(const std::string& text, const std::string& charMapFile, int itemWidth, int itemHeight,
+                           const std::string& startCharMap);
 
   bool init() override;
 

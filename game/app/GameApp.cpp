@@ -10,8 +10,8 @@
 #include "engine/resources/TextureContainer.h"
 #include "engine/scene/Scene.h"
 #include "engine/storage/SettingsStore.h"
-#include "game/data/CsvTables.h"
 #include "game/data/AssetNames.h"
+#include "game/data/CsvTables.h"
 #include "game/dialogs/DialogFrame.h"
 #include "game/dialogs/ExitDialog.h"
 #include "game/dialogs/LoadingScene.h"
@@ -35,10 +35,9 @@ void applyDesignResolution(float frameWidth, float frameHeight) {
 }
 
 // Dialogs re-lay themselves after the table, in this order.
-constexpr const char* kDialogNames[] = {"Setting",          "StartOpitionDialog", "StyleDialog",
-                                        "GameWin",          "SolvedDialog",       "PropDialog",         "StatisticsDialog",
-                                        "UnlocktipsDialog", "ExitDialog",         "ResetDialog",
-                                        "RemoveDialog", "DealDialog"};
+constexpr const char* kDialogNames[] = {"Setting",      "StartOpitionDialog", "StyleDialog",      "GameWin",
+                                        "SolvedDialog", "PropDialog",         "StatisticsDialog", "UnlocktipsDialog",
+                                        "ExitDialog",   "ResetDialog",        "RemoveDialog",     "DealDialog"};
 
 GameScene* tableIn(engine::Scene* scene) { return dynamic_cast<GameScene*>(scene->getChildByName("GameScene")); }
 
@@ -46,10 +45,14 @@ GameScene* tableIn(engine::Scene* scene) { return dynamic_cast<GameScene*>(scene
 // it has no name for would not even be a valid enumerator.
 ScreenOrientation knownOrientation(int value, ScreenOrientation otherwise) {
   switch (value) {
-    case SCREEN_LANDSCAPE: return SCREEN_LANDSCAPE;
-    case SCREEN_PORTRAIT: return SCREEN_PORTRAIT;
-    case SCREEN_AUTO: return SCREEN_AUTO;
-    default: return otherwise;
+    case SCREEN_LANDSCAPE:
+      return SCREEN_LANDSCAPE;
+    case SCREEN_PORTRAIT:
+      return SCREEN_PORTRAIT;
+    case SCREEN_AUTO:
+      return SCREEN_AUTO;
+    default:
+      return otherwise;
   }
 }
 
@@ -58,13 +61,11 @@ ScreenOrientation knownOrientation(int value, ScreenOrientation otherwise) {
 GameApp::GameApp() { followHostLocale(); }
 
 void GameApp::followHostLocale() {
-  swCsvLanguage::setDeviceLocale({[] { return host::HostBridge::getInstance().getDeviceLanguage(); },
-                                  [] { return host::getCurrentCountry(); }});
+  swCsvLanguage::setDeviceLocale(
+      {[] { return host::HostBridge::getInstance().getDeviceLanguage(); }, [] { return host::getCurrentCountry(); }});
 }
 
-void GameApp::initGLContextAttrs() {
-  setGLContextAttrs(engine::GLContextAttrs{8, 8, 8, 8, 24, 8});
-}
+void GameApp::initGLContextAttrs() { setGLContextAttrs(engine::GLContextAttrs{8, 8, 8, 8, 24, 8}); }
 
 bool GameApp::applyTextureKey() {
   const auto text = engine::FileUtils::getInstance().getStringFromFile("config.json");

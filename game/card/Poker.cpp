@@ -6,8 +6,8 @@
 #include "engine/actions/EaseSineOut.h"
 #include "engine/actions/MoveBy.h"
 #include "engine/actions/MoveTo.h"
-#include "engine/actions/Repeat.h"
 #include "engine/actions/OrbitCamera.h"
+#include "engine/actions/Repeat.h"
 #include "engine/actions/Sequence.h"
 #include "engine/base/Log.h"
 #include "engine/base/RefPtr.h"
@@ -15,9 +15,9 @@
 #include "engine/ui/Helper.h"
 #include "engine/ui/ImageView.h"
 #include "engine/ui/LayoutLoader.h"
+#include "game/card/CardRules.h"
 #include "game/data/AssetNames.h"
 #include "game/data/swCsvMgr.h"
-#include "game/card/CardRules.h"
 #include "game/record/UserData.h"
 
 using engine::ui::ImageView;
@@ -106,13 +106,11 @@ void Poker::setCardStyle(Card_Style style) {
     // A face of some style is playable; an invisible card is not.
     const auto rows = table->GetAll();
     if (rows.empty() || rows.begin()->second->layout.empty()) {
-      engine::logWarning("Poker: card style %d has no row in the card style table, the card shows no face",
-                         style);
+      engine::logWarning("Poker: card style %d has no row in the card style table, the card shows no face", style);
       return;
     }
     styleRow = *rows.begin()->second;
-    engine::logWarning("Poker: card style %d has no row in the card style table, showing style %d", style,
-                       styleRow.id);
+    engine::logWarning("Poker: card style %d has no row in the card style table, showing style %d", style, styleRow.id);
   }
   cardImage = adoptPicture(styleRow.layout);
   if (cardImage != nullptr) dressFace(styleRow.prefix, style);
@@ -147,8 +145,7 @@ void Poker::dressFace(const std::string& prefix, Card_Style style) {
 
   loadFrameIfPresent(engine::ui::childByName<ImageView>(cardImage, "m_suit"), middleFrame(prefix, suit));
   loadFrameIfPresent(engine::ui::childByName<ImageView>(cardImage, "num"), numberFrame(prefix, face, suit));
-  loadFrameIfPresent(engine::ui::childByName<ImageView>(cardImage, "b_suit"),
-                     bigFrame(prefix, face, suit, style));
+  loadFrameIfPresent(engine::ui::childByName<ImageView>(cardImage, "b_suit"), bigFrame(prefix, face, suit, style));
 }
 
 void Poker::resetCardbackStyle(Cardback_Style style) {
@@ -163,9 +160,7 @@ Poker* Poker::setType(Card_Type type) {
   return this;
 }
 
-engine::Size Poker::getContentSize() {
-  return cardImage != nullptr ? cardImage->getContentSize() : engine::Size();
-}
+engine::Size Poker::getContentSize() { return cardImage != nullptr ? cardImage->getContentSize() : engine::Size(); }
 
 engine::Rect Poker::getBoundingBox() const {
   if (cardImage == nullptr) {
@@ -187,9 +182,9 @@ void Poker::showOpenCard() {
     openCallFun(nullptr);
     return;
   }
-  cardImage->runAction(engine::Sequence::create(
-      engine::OrbitCamera::create(FLIP_HALF_TIME, 1, 0, 0, 90, 0, 0),
-      engine::CallFuncN::create([this](engine::Node* node) { openCallFun(node); })));
+  cardImage->runAction(
+      engine::Sequence::create(engine::OrbitCamera::create(FLIP_HALF_TIME, 1, 0, 0, 90, 0, 0),
+                               engine::CallFuncN::create([this](engine::Node* node) { openCallFun(node); })));
 }
 
 void Poker::openCallFun(engine::Node* node) {
@@ -205,9 +200,8 @@ void Poker::openCallFun(engine::Node* node) {
     openOver(nullptr);
     return;
   }
-  cardImage->runAction(engine::Sequence::create(
-      engine::OrbitCamera::create(FLIP_HALF_TIME, 1, 0, 270, 90, 0, 0),
-      engine::CallFuncN::create([this](engine::Node* n) { openOver(n); })));
+  cardImage->runAction(engine::Sequence::create(engine::OrbitCamera::create(FLIP_HALF_TIME, 1, 0, 270, 90, 0, 0),
+                                                engine::CallFuncN::create([this](engine::Node* n) { openOver(n); })));
 }
 
 void Poker::openOver(engine::Node* /*node*/) {
@@ -236,9 +230,8 @@ void Poker::pukerTouchEvent(engine::Ref* /*sender*/, engine::ui::TouchEventType 
     engine::Node* home = scene->homeNode(this);
     if (home == nullptr) return;
     const engine::Vec2 target = layer->convertToNodeSpace(home->convertToWorldSpace(scene->homePoint(this, home)));
-    runAction(engine::Sequence::create(
-        engine::EaseSineOut::create(engine::MoveTo::create(SLIDE_BACK_TIME, target)),
-        engine::CallFuncN::create([this](engine::Node* node) { moveCallFun(node); })));
+    runAction(engine::Sequence::create(engine::EaseSineOut::create(engine::MoveTo::create(SLIDE_BACK_TIME, target)),
+                                       engine::CallFuncN::create([this](engine::Node* node) { moveCallFun(node); })));
     if (blockTable) scene->setBusy(true);
     slideHoldsTable = blockTable;
   };
@@ -291,9 +284,9 @@ void Poker::pukerTouchEvent(engine::Ref* /*sender*/, engine::ui::TouchEventType 
         auto* once = engine::Sequence::create(
             engine::MoveBy::create(SHAKE_STEP_TIME, left), engine::MoveBy::create(SHAKE_STEP_TIME, right),
             engine::MoveBy::create(SHAKE_STEP_TIME, right), engine::MoveBy::create(SHAKE_STEP_TIME, left));
-        runAction(engine::Sequence::create(
-            engine::Repeat::create(once, SHAKE_REPEATS),
-            engine::CallFuncN::create([this](engine::Node* node) { shankCallFun(node); })));
+        runAction(
+            engine::Sequence::create(engine::Repeat::create(once, SHAKE_REPEATS),
+                                     engine::CallFuncN::create([this](engine::Node* node) { shankCallFun(node); })));
         UserData::getInstance()->playEffectSound(asset::WRONG_SOUND, 1);
       }
       dragged = false;

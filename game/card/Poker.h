@@ -41,8 +41,7 @@ class Poker : public engine::ui::Widget {
   static Poker* create(Face face, Suit suit, Card_Type type, Card_Style style, Cardback_Style backStyle,
                        CardTable* scene);
   using engine::ui::Widget::init;
-  virtual bool init(Face face, Suit suit, Card_Type type, Card_Style style, Cardback_Style backStyle,
-                    CardTable* scene);
+  virtual bool init(Face face, Suit suit, Card_Type type, Card_Style style, Cardback_Style backStyle, CardTable* scene);
   // The picture's content size (zero without a picture).
   virtual engine::Size getContentSize();
   ~Poker() override;

@@ -34,9 +34,7 @@ int StringToInt(const std::string& s) {
 
 float StringToFloat(const std::string& s) { return std::strtof(s.c_str(), nullptr); }
 
-void StringToStringVec(const std::string& s, char sep, std::vector<std::string>& out) {
-  SplitString(s, sep, out);
-}
+void StringToStringVec(const std::string& s, char sep, std::vector<std::string>& out) { SplitString(s, sep, out); }
 
 void StringToIntVec(const std::string& s, char sep, std::vector<int>* out) {
   if (out != nullptr) StringToIntVec(s, sep, *out);

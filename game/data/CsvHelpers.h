@@ -8,7 +8,7 @@
 // String helpers shared by the table parsers. They keep their scratch state in
 // the two globals below, so none of them is re-entrant (main thread only).
 
-extern int splitPos;                  // position of the last separator found
+extern int splitPos;                     // position of the last separator found
 extern std::vector<std::string> tmpVec;  // scratch of the list converters
 
 void SplitString(const std::string& s, char sep, std::vector<std::string>& out);

@@ -94,8 +94,8 @@ size_t swCsvLanguage::pluralFormCount(size_t column) {
 }
 
 size_t swCsvLanguage::pluralForm(size_t column, long long count) {
-  const unsigned long long n = count < 0 ? 0ULL - static_cast<unsigned long long>(count)
-                                         : static_cast<unsigned long long>(count);
+  const unsigned long long n =
+      count < 0 ? 0ULL - static_cast<unsigned long long>(count) : static_cast<unsigned long long>(count);
   const unsigned long long last = n % 10;
   const unsigned long long lastTwo = n % 100;
   const bool few = last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14);

@@ -32,7 +32,7 @@ struct csvCard_s {
 // Card backs and table backgrounds share their columns.
 struct csvStyle_s {
   int id = 0;
-  int kind = 0;  // column 1, not read by the game
+  int kind = 0;         // column 1, not read by the game
   std::string texture;  // the picture; also the key of the "unlock announced" flag
   std::string preview;  // preview frame; also the key of the "seen" flag
   int unlockWins = 0;

@@ -49,8 +49,7 @@ class swCsvMgr {
   void parseInto(Table& table, const std::string& line) {
     SplitString(line, ',', fields_);
     if (!table.SetData(fields_)) {
-      engine::logWarning("swCsvMgr: %s line %d has too few fields, skipped", loading_.c_str(),
-                         lineNumber_);
+      engine::logWarning("swCsvMgr: %s line %d has too few fields, skipped", loading_.c_str(), lineNumber_);
     }
   }
 

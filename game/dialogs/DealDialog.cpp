@@ -7,10 +7,10 @@
 #include "engine/ui/Helper.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/TextField.h"
+#include "game/data/AssetNames.h"
 #include "game/record/UserData.h"
 #include "game/table/GameScene.h"
 #include "game/table/NumberedDeal.h"
-#include "game/data/AssetNames.h"
 
 namespace {
 

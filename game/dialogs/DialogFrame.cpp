@@ -12,8 +12,8 @@
 #include "engine/actions/Sequence.h"
 #include "engine/app/SceneManager.h"
 #include "engine/base/RefPtr.h"
-#include "engine/scene/Scene.h"
 #include "engine/events/EventDispatcher.h"
+#include "engine/scene/Scene.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/CheckBox.h"
 #include "engine/ui/Helper.h"
@@ -22,9 +22,9 @@
 #include "engine/ui/LayoutLoader.h"
 #include "engine/ui/ListView.h"
 #include "engine/ui/Text.h"
+#include "game/data/AssetNames.h"
 #include "game/data/swCsvMgr.h"
 #include "game/table/GameScene.h"
-#include "game/data/AssetNames.h"
 
 using engine::Vec2;
 

@@ -60,10 +60,9 @@ class DialogFrame : public engine::ui::Widget, public ScreenSizeAware {
 
   // The node names of the dialogs: the eleven in the order the back key
   // closes them, then the deal-number entry, which takes its own keys.
-  static constexpr const char* kDialogNames[] = {"Setting",          "StartOpitionDialog", "StyleDialog",
-                                                 "GameWin",          "SolvedDialog",       "PropDialog",         "StatisticsDialog",
-                                                 "UnlocktipsDialog", "ExitDialog",         "ResetDialog",
-                                                 "RemoveDialog", "DealDialog"};
+  static constexpr const char* kDialogNames[] = {
+      "Setting",          "StartOpitionDialog", "StyleDialog", "GameWin",     "SolvedDialog", "PropDialog",
+      "StatisticsDialog", "UnlocktipsDialog",   "ExitDialog",  "ResetDialog", "RemoveDialog", "DealDialog"};
   static bool isDialogName(const std::string& name);
 
   // Same orientation: the mask and the panel re-fit the new window. Another

@@ -3,15 +3,13 @@
 #include <new>
 
 #include "engine/app/SceneManager.h"
-#include "engine/ui/Helper.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Helper.h"
 #include "engine/ui/Text.h"
-#include "game/host/HostBridge.h"
 #include "game/data/AssetNames.h"
+#include "game/host/HostBridge.h"
 
-ExitDialog* ExitDialog::create(ScreenOrientation o) {
-  return finishCreate(new (std::nothrow) ExitDialog(), o);
-}
+ExitDialog* ExitDialog::create(ScreenOrientation o) { return finishCreate(new (std::nothrow) ExitDialog(), o); }
 
 bool ExitDialog::init(ScreenOrientation o) {
   if (!initFrame("ExitDialog", o, Style::DropIn)) return false;
@@ -23,10 +21,12 @@ bool ExitDialog::init(ScreenOrientation o) {
   if (auto* text = engine::ui::childByName<engine::ui::Text>(back, "text")) {
     text->setString(languageText(quitOffered ? textid::EXIT_QUESTION : textid::EXIT_NO_QUIT));
   }
-  engine::ui::Button* quit = wireButton(back, "btn_cancel", "label", textid::EXIT_QUIT,
-             [this](engine::Ref* sender, engine::ui::TouchEventType type) { okTouch(sender, type); });
-  engine::ui::Button* stay = wireButton(back, "btn_use", "label", quitOffered ? textid::CANCEL : textid::KEEP_PLAYING,
-             [this](engine::Ref* sender, engine::ui::TouchEventType type) { noTouch(sender, type); });
+  engine::ui::Button* quit =
+      wireButton(back, "btn_cancel", "label", textid::EXIT_QUIT,
+                 [this](engine::Ref* sender, engine::ui::TouchEventType type) { okTouch(sender, type); });
+  engine::ui::Button* stay =
+      wireButton(back, "btn_use", "label", quitOffered ? textid::CANCEL : textid::KEEP_PLAYING,
+                 [this](engine::Ref* sender, engine::ui::TouchEventType type) { noTouch(sender, type); });
   if (!quitOffered && quit != nullptr) {
     // A hidden button takes no touches, so nothing can end the page.
     quit->setVisible(false);

@@ -17,7 +17,6 @@ class ExitDialog : public DialogFrame {
   void okTouch(engine::Ref* sender, engine::ui::TouchEventType type);
   void noTouch(engine::Ref* sender, engine::ui::TouchEventType type);
 
-
  protected:
   ExitDialog() = default;
   DialogFrame* rebuild(ScreenOrientation o) override;

@@ -18,8 +18,8 @@
 #include "game/table/GameScene.h"
 
 using engine::Vec2;
-using engine::ui::TouchEventType;
 using engine::ui::childByName;
+using engine::ui::TouchEventType;
 
 namespace {
 
@@ -81,7 +81,8 @@ bool GameWin::init(ScreenOrientation o, int gameScore, int gameMoves, int gameSe
   setText(back, "todaybest", count(user->getTodayBestScore()));
   setText(back, "record", count(user->bestScore));
 
-  wireButton(back, "btn_new", "Label", textid::WIN_NEW_GAME, [this](engine::Ref* s, TouchEventType t) { newgameTouch(s, t); });
+  wireButton(back, "btn_new", "Label", textid::WIN_NEW_GAME,
+             [this](engine::Ref* s, TouchEventType t) { newgameTouch(s, t); });
   if (auto* close = engine::ui::seekByName<engine::ui::Button>(back, "btn_close")) {
     close->addTouchEventListener([this](engine::Ref* s, TouchEventType t) { closeTouch(s, t); });
   }

@@ -52,8 +52,7 @@ struct TitleLine {
   float width;
   float fontSize;
 };
-constexpr TitleLine kTitleLines[] = {{textid::SPLASH_TITLE, 98, 420, 76},
-                                     {textid::SPLASH_SUBTITLE, 32, 450, 32}};
+constexpr TitleLine kTitleLines[] = {{textid::SPLASH_TITLE, 98, 420, 76}, {textid::SPLASH_SUBTITLE, 32, 450, 32}};
 constexpr const char* kTitleKey = "splash_title_";
 
 // The title's lines as pictures on `logo` (the fan's picture, whose space
@@ -88,7 +87,8 @@ void LoadingScene::prefetchPictures() {
   cache.addImageAsync(kHighlightPicture, nullptr);
 }
 
-LoadingScene::LoadingScene() : soundList_(asset::preloadedSounds()), sheetList_{asset::TABLE_SHEET, asset::CARD_SHEET} {}
+LoadingScene::LoadingScene()
+    : soundList_(asset::preloadedSounds()), sheetList_{asset::TABLE_SHEET, asset::CARD_SHEET} {}
 
 LoadingScene::~LoadingScene() = default;
 
@@ -136,9 +136,8 @@ bool LoadingScene::init(ScreenOrientation o) {
   background_->addChild(goldPile_);
   background_->addChild(goldCoin_);
   goldCoin_->runAction(engine::RepeatForever::create(engine::Sequence::create(
-      {engine::DelayTime::create(0.01f), engine::CallFuncN::create([](engine::Node* coin) {
-         coin->setRotation(coin->getRotation() + 2.0f);
-       })})));
+      {engine::DelayTime::create(0.01f),
+       engine::CallFuncN::create([](engine::Node* coin) { coin->setRotation(coin->getRotation() + 2.0f); })})));
 
   logoClip_->setInverted(false);
   logoClip_->setAlphaThreshold(0.0f);
@@ -273,8 +272,7 @@ std::string LoadingScene::sheetTexture(const std::string& sheet) {
 void LoadingScene::animationClose() {
   background_->setOpacity(255);
   background_->runAction(engine::Sequence::create(
-      {engine::FadeOut::create(0.1f),
-       engine::CallFuncN::create([this](engine::Node*) { animationCloseFun(this); })}));
+      {engine::FadeOut::create(0.1f), engine::CallFuncN::create([this](engine::Node*) { animationCloseFun(this); })}));
 }
 
 void LoadingScene::animationCloseFun(engine::Node* node) {

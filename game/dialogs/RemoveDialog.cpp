@@ -4,8 +4,8 @@
 
 #include "engine/ui/Helper.h"
 #include "engine/ui/Text.h"
-#include "game/dialogs/StyleDialog.h"
 #include "game/data/AssetNames.h"
+#include "game/dialogs/StyleDialog.h"
 
 RemoveDialog* RemoveDialog::create(ScreenOrientation o, int slot) {
   return finishCreate(new (std::nothrow) RemoveDialog(), o, slot);
@@ -18,7 +18,8 @@ bool RemoveDialog::init(ScreenOrientation o, int slotNumber) {
   if (!loadLayout(asset::RESET_LAYOUT)) return true;  // only the mask shows; the back key still closes it
   open();
   engine::ui::Widget* back = panel();
-  if (auto* text = engine::ui::childByName<engine::ui::Text>(back, "text")) text->setString(languageText(textid::REMOVE_QUESTION));
+  if (auto* text = engine::ui::childByName<engine::ui::Text>(back, "text"))
+    text->setString(languageText(textid::REMOVE_QUESTION));
   wireButton(back, "btn_close", "Label", textid::REMOVE_DELETE,
              [this](engine::Ref* sender, engine::ui::TouchEventType type) { removeTouch(sender, type); });
   wireButton(back, "btn_open", "Label", textid::CANCEL,

@@ -16,7 +16,6 @@ class RemoveDialog : public DialogFrame {
 
   int getSlot() const { return slot; }
 
-
  protected:
   RemoveDialog() = default;
   DialogFrame* rebuild(ScreenOrientation o) override;

@@ -4,12 +4,10 @@
 
 #include "engine/ui/Helper.h"
 #include "engine/ui/Text.h"
-#include "game/dialogs/StatisticsDialog.h"
 #include "game/data/AssetNames.h"
+#include "game/dialogs/StatisticsDialog.h"
 
-ResetDialog* ResetDialog::create(ScreenOrientation o) {
-  return finishCreate(new (std::nothrow) ResetDialog(), o);
-}
+ResetDialog* ResetDialog::create(ScreenOrientation o) { return finishCreate(new (std::nothrow) ResetDialog(), o); }
 
 bool ResetDialog::init(ScreenOrientation o) {
   if (!initFrame("ResetDialog", o, Style::DropIn)) return false;
@@ -17,7 +15,8 @@ bool ResetDialog::init(ScreenOrientation o) {
   if (!loadLayout(asset::RESET_LAYOUT)) return true;  // only the mask shows; the back key still closes it
   open();
   engine::ui::Widget* back = panel();
-  if (auto* text = engine::ui::childByName<engine::ui::Text>(back, "text")) text->setString(languageText(textid::RESET_QUESTION));
+  if (auto* text = engine::ui::childByName<engine::ui::Text>(back, "text"))
+    text->setString(languageText(textid::RESET_QUESTION));
   wireButton(back, "btn_close", "Label", textid::RESET,
              [this](engine::Ref* sender, engine::ui::TouchEventType type) { resetTouch(sender, type); });
   wireButton(back, "btn_open", "Label", textid::CANCEL,

@@ -14,7 +14,6 @@ class ResetDialog : public DialogFrame {
   void resetTouch(engine::Ref* sender, engine::ui::TouchEventType type);
   void useTouch(engine::Ref* sender, engine::ui::TouchEventType type);
 
-
  protected:
   ResetDialog() = default;
   DialogFrame* rebuild(ScreenOrientation o) override;

@@ -12,25 +12,23 @@
 #include "engine/ui/LayoutLoader.h"
 #include "engine/ui/ListView.h"
 #include "engine/ui/Text.h"
+#include "game/data/AssetNames.h"
 #include "game/dialogs/StatisticsDialog.h"
 #include "game/host/HostBridge.h"
 #include "game/table/GameScene.h"
-#include "game/data/AssetNames.h"
 
 using engine::Vec2;
 using engine::ui::CheckBox;
 using engine::ui::CheckBoxEventType;
+using engine::ui::childByName;
 using engine::ui::TouchEventType;
 using engine::ui::Widget;
-using engine::ui::childByName;
 
 namespace {
 bool released(TouchEventType type) { return type == TouchEventType::ENDED; }
 }  // namespace
 
-Setting* Setting::create(ScreenOrientation o) {
-  return finishCreate(new (std::nothrow) Setting(), o);
-}
+Setting* Setting::create(ScreenOrientation o) { return finishCreate(new (std::nothrow) Setting(), o); }
 
 std::string Setting::layoutFile(ScreenOrientation o) {
   return o == SCREEN_LANDSCAPE ? "GameScene/Setting_H.csb" : "GameScene/Setting_V.csb";
@@ -72,7 +70,8 @@ void Setting::fillPage(Widget* orientationRoot, Widget* rowRoot) {
   if (Widget* model = childByName<Widget>(rowRoot, "back")) {
     addSwitchRow(list, model, textid::SETTING_HINTS, user->tipsSwitch, &Setting::tipsSwitchTouch);
     addSwitchRow(list, model, textid::SETTING_MUSIC, user->musicSwitch, &Setting::musicSwitchTouch);
-    addSwitchRow(list, model, textid::SETTING_AUTO_COLLECT, user->autoCompeleteSwitch, &Setting::autoCollectSwitchTouch);
+    addSwitchRow(list, model, textid::SETTING_AUTO_COLLECT, user->autoCompeleteSwitch,
+                 &Setting::autoCollectSwitchTouch);
     addSwitchRow(list, model, textid::SETTING_ERROR_TIPS, user->errorTipsSwitch, &Setting::errorTipsSwitchTouch);
     addSwitchRow(list, model, textid::SETTING_LEFT_HAND, user->operateMode == OPERATE_LEFT, &Setting::leftSwitchTouch);
     addSwitchRow(list, model, textid::SETTING_SOLVER, user->solverSwitch, &Setting::solverSwitchTouch);
@@ -83,7 +82,8 @@ void Setting::fillPage(Widget* orientationRoot, Widget* rowRoot) {
   engine::RefPtr<Widget> keep(row);
   row->removeFromParent();
   list->pushBackCustomItem(row);
-  if (auto* title = childByName<engine::ui::Text>(row, "title")) title->setString(languageText(textid::SETTING_ORIENTATION));
+  if (auto* title = childByName<engine::ui::Text>(row, "title"))
+    title->setString(languageText(textid::SETTING_ORIENTATION));
   engine::Node* check = row->getChildByName("check");
   checkAuto = childByName<CheckBox>(check, "check_auto");
   checkPort = childByName<CheckBox>(check, "check_port");
@@ -144,8 +144,8 @@ void Setting::fitOrientationCaptions(engine::Node* row, engine::Node* check) {
     if (caption == nullptr) continue;
     caption->setScale(1.0f);
     const float captionEnd = leftOf(boxes[i]) + leftOf(caption) + caption->getContentSize().width;
-    const float room = i + 1 < boxes.size() ? leftOf(boxes[i + 1]) - CAPTION_GAP
-                                            : check->getContentSize().width - ROW_END_MARGIN;
+    const float room =
+        i + 1 < boxes.size() ? leftOf(boxes[i + 1]) - CAPTION_GAP : check->getContentSize().width - ROW_END_MARGIN;
     fits = fits && captionEnd <= room;
   }
   if (fits || boxes.empty()) return;
@@ -163,7 +163,8 @@ void Setting::fitOrientationCaptions(engine::Node* row, engine::Node* check) {
   const float gaps = static_cast<float>(boxes.size() - 1);
   const float least = gaps * (CAPTION_GAP + MIN_BOX_SPACING);
   float scale = 1.0f;
-  if (words > 0 && boxesAndOffsets + words + least > room) scale = std::max(0.0f, room - boxesAndOffsets - least) / words;
+  if (words > 0 && boxesAndOffsets + words + least > room)
+    scale = std::max(0.0f, room - boxesAndOffsets - least) / words;
   const float spare = gaps > 0 ? (room - boxesAndOffsets - words * scale) / gaps : 0.0f;
   float x = from;
   for (size_t i = 0; i < boxes.size(); ++i) {
@@ -183,8 +184,7 @@ void Setting::layoutPage() {
   if (back == nullptr) return;
   engine::Node* button = back->getChildByName("btn_count");
   const float bh = button != nullptr ? button->getContentSize().height : 0.0f;
-  const float bottom =
-      fitPageList(bh, BUTTON_BOTTOM, orientation == SCREEN_PORTRAIT ? PORTRAIT_GAP : LANDSCAPE_GAP);
+  const float bottom = fitPageList(bh, BUTTON_BOTTOM, orientation == SCREEN_PORTRAIT ? PORTRAIT_GAP : LANDSCAPE_GAP);
   if (button != nullptr) button->setPosition(Vec2(button->getPositionX(), bottom + bh / 2));
 }
 

@@ -9,9 +9,7 @@
 
 using engine::ui::TouchEventType;
 
-SolvedDialog* SolvedDialog::create(ScreenOrientation o) {
-  return finishCreate(new (std::nothrow) SolvedDialog(), o);
-}
+SolvedDialog* SolvedDialog::create(ScreenOrientation o) { return finishCreate(new (std::nothrow) SolvedDialog(), o); }
 
 bool SolvedDialog::init(ScreenOrientation o) {
   if (!initFrame(kName, o, Style::DropIn)) return false;
@@ -25,7 +23,8 @@ bool SolvedDialog::init(ScreenOrientation o) {
   if (auto* text = engine::ui::childByName<engine::ui::Text>(back, "text")) {
     text->setString(languageText(textid::SOLVED_NOT_COUNTED));
   }
-  wireButton(back, "btn_new", "Label", textid::WIN_NEW_GAME, [this](engine::Ref* s, TouchEventType t) { newgameTouch(s, t); });
+  wireButton(back, "btn_new", "Label", textid::WIN_NEW_GAME,
+             [this](engine::Ref* s, TouchEventType t) { newgameTouch(s, t); });
   wireButton(back, "btn_replay", "Label", textid::REPLAY,
              [this](engine::Ref* s, TouchEventType t) { replayTouch(s, t); });
   return true;

@@ -37,7 +37,9 @@ std::vector<float> distances(const std::vector<uint8_t>& inside, int w, int h) {
   for (size_t i = 0; i < inside.size(); ++i) {
     if (inside[i] != 0) d[i] = 0;
   }
-  auto at = [&](int x, int y) -> float& { return d[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)]; };
+  auto at = [&](int x, int y) -> float& {
+    return d[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)];
+  };
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
       float v = at(x, y);
@@ -97,12 +99,15 @@ engine::Image drawLine(const std::string& words, float fontSize, float maxWidth,
   const int pad = static_cast<int>(std::ceil((kShadowRim + kShadowDrop) * s)) + 2;
   const int w = letters.width + 2 * pad;
   const int h = letters.height + 2 * pad;
-  const auto index = [w](int x, int y) { return static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x); };
+  const auto index = [w](int x, int y) {
+    return static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x);
+  };
   std::vector<uint8_t> coverage(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
   std::vector<uint8_t> inside(coverage.size(), 0);
   for (int y = 0; y < letters.height; ++y) {
     for (int x = 0; x < letters.width; ++x) {
-      const uint8_t a = letters.alpha[static_cast<size_t>(y) * static_cast<size_t>(letters.width) + static_cast<size_t>(x)];
+      const uint8_t a =
+          letters.alpha[static_cast<size_t>(y) * static_cast<size_t>(letters.width) + static_cast<size_t>(x)];
       coverage[index(x + pad, y + pad)] = a;
       inside[index(x + pad, y + pad)] = a >= 128 ? 1 : 0;
     }

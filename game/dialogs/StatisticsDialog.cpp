@@ -15,9 +15,9 @@
 #include "game/table/GameScene.h"
 
 using engine::Vec2;
+using engine::ui::childByName;
 using engine::ui::TouchEventType;
 using engine::ui::Widget;
-using engine::ui::childByName;
 
 StatisticsDialog* StatisticsDialog::create(ScreenOrientation o, bool fromSettings) {
   return finishCreate(new (std::nothrow) StatisticsDialog(), o, fromSettings);
@@ -66,8 +66,7 @@ void StatisticsDialog::layoutPage() {
   if (back == nullptr) return;
   engine::Node* ok = back->getChildByName("btn_ok");
   const float bh = ok != nullptr ? ok->getContentSize().height : 0.0f;
-  const float bottom =
-      fitPageList(bh, BUTTON_BOTTOM, orientation == SCREEN_PORTRAIT ? PORTRAIT_GAP : LANDSCAPE_GAP);
+  const float bottom = fitPageList(bh, BUTTON_BOTTOM, orientation == SCREEN_PORTRAIT ? PORTRAIT_GAP : LANDSCAPE_GAP);
   for (const char* name : {"btn_reset", "btn_ok"}) {
     if (engine::Node* button = back->getChildByName(name)) {
       button->setPosition(Vec2(button->getPositionX(), bottom + bh / 2));

@@ -21,17 +21,17 @@
 #include "engine/ui/LayoutLoader.h"
 #include "engine/ui/ListView.h"
 #include "engine/ui/Text.h"
+#include "game/data/AssetNames.h"
 #include "game/data/swCsvMgr.h"
 #include "game/dialogs/RemoveDialog.h"
 #include "game/host/HostBridge.h"
 #include "game/table/GameScene.h"
-#include "game/data/AssetNames.h"
 
+using engine::ui::childByName;
 using engine::ui::ImageView;
 using engine::ui::ListView;
 using engine::ui::TouchEventType;
 using engine::ui::Widget;
-using engine::ui::childByName;
 
 namespace {
 
@@ -58,9 +58,7 @@ void lockTipDone(engine::Node* tip) {
 
 }  // namespace
 
-StyleDialog* StyleDialog::create(ScreenOrientation o) {
-  return finishCreate(new (std::nothrow) StyleDialog(), o);
-}
+StyleDialog* StyleDialog::create(ScreenOrientation o) { return finishCreate(new (std::nothrow) StyleDialog(), o); }
 
 std::string StyleDialog::layoutFile(ScreenOrientation o) {
   return o == SCREEN_LANDSCAPE ? "GameScene/Style_H.csb" : "GameScene/Style_V.csb";
@@ -159,8 +157,7 @@ void StyleDialog::layoutPage() {
   float pagesHeight = 0;
   for (Widget* page : pages) pagesHeight += page->getContentSize().height;
   const float margins = pages.empty() ? 0.0f : list->getItemsMargin() * static_cast<float>(pages.size() - 1);
-  const float scale =
-      pagesHeight > 0 ? std::clamp((height - margins) / pagesHeight, MIN_PAGE_SCALE, 1.0f) : 1.0f;
+  const float scale = pagesHeight > 0 ? std::clamp((height - margins) / pagesHeight, MIN_PAGE_SCALE, 1.0f) : 1.0f;
   for (Widget* page : pages) {
     page->setScale(scale);
     stretchPage(page, width / scale);
@@ -186,9 +183,8 @@ void StyleDialog::fillTitle(Widget* page, int textId, bool arrows) {
     if (arrow == nullptr) continue;
     const bool forward = arrow->getName() == "right";
     arrow->setTouchEnabled(true);
-    arrow->addTouchEventListener([this, page, forward](engine::Ref* sender, TouchEventType type) {
-      arrowTouch(sender, type, page, forward);
-    });
+    arrow->addTouchEventListener(
+        [this, page, forward](engine::Ref* sender, TouchEventType type) { arrowTouch(sender, type, page, forward); });
   }
   if (ListView* list = pageList(page)) list->setScrollListener([this, page] { refreshArrows(page); });
   refreshArrows(page);

@@ -17,7 +17,8 @@ bool UnlocktipsDialog::init(ScreenOrientation o) {
   if (!loadLayout(kLayoutFile)) return true;  // only the mask shows; the back key still closes it
   open();
   engine::ui::Widget* back = panel();
-  if (auto* text = engine::ui::childByName<engine::ui::Text>(back, "text")) text->setString(languageText(textid::UNLOCK_NEWS));
+  if (auto* text = engine::ui::childByName<engine::ui::Text>(back, "text"))
+    text->setString(languageText(textid::UNLOCK_NEWS));
   wireButton(back, "btn_close", "Label", textid::UNLOCK_LATER,
              [this](engine::Ref* sender, engine::ui::TouchEventType type) { cancelTouch(sender, type); });
   wireButton(back, "btn_open", "Label", textid::UNLOCK_OPEN,

@@ -17,37 +17,34 @@ void HostBridge::destroyInstance() {
   instance = nullptr;
 }
 
-void HostBridge::registerMethod(const std::string& cls, const std::string& method,
-                                const std::string& signature, HostMethod fn) {
+void HostBridge::registerMethod(const std::string& cls, const std::string& method, const std::string& signature,
+                                HostMethod fn) {
   methods_[Key(cls, method, signature)] = std::move(fn);
 }
 
 void HostBridge::unregisterAll() { methods_.clear(); }
 
-bool HostBridge::hasMethod(const std::string& cls, const std::string& method,
-                           const std::string& signature) const {
+bool HostBridge::hasMethod(const std::string& cls, const std::string& method, const std::string& signature) const {
   return methods_.count(Key(cls, method, signature)) != 0;
 }
 
-HostValue HostBridge::call(const std::string& cls, const std::string& method,
-                           const std::string& signature, const std::vector<HostValue>& args) {
+HostValue HostBridge::call(const std::string& cls, const std::string& method, const std::string& signature,
+                           const std::vector<HostValue>& args) {
   auto it = methods_.find(Key(cls, method, signature));
   if (it == methods_.end() || !it->second) {
-    engine::logWarning("host method %s.%s%s not found", cls.c_str(), method.c_str(),
-                       signature.c_str());
+    engine::logWarning("host method %s.%s%s not found", cls.c_str(), method.c_str(), signature.c_str());
     return {};
   }
   return it->second(args);
 }
 
-int HostBridge::callInt(const std::string& cls, const std::string& method,
-                        const std::string& signature, const std::vector<HostValue>& args) {
+int HostBridge::callInt(const std::string& cls, const std::string& method, const std::string& signature,
+                        const std::vector<HostValue>& args) {
   const HostValue v = call(cls, method, signature, args);
   return std::holds_alternative<int>(v) ? std::get<int>(v) : 0;
 }
 
-std::string HostBridge::callString(const std::string& cls, const std::string& method,
-                                   const std::string& signature,
+std::string HostBridge::callString(const std::string& cls, const std::string& method, const std::string& signature,
                                    const std::vector<HostValue>& args) {
   const HostValue v = call(cls, method, signature, args);
   return std::holds_alternative<std::string>(v) ? std::get<std::string>(v) : std::string();
@@ -58,8 +55,7 @@ void setScreenOrientarion(int orientation) {
 }
 
 std::string getCurrentCountry() {
-  return HostBridge::getInstance().callString(kActivityClass, "getCurrentCountry",
-                                              "()Ljava/lang/String;");
+  return HostBridge::getInstance().callString(kActivityClass, "getCurrentCountry", "()Ljava/lang/String;");
 }
 
 void cclog(const std::string& text) {
@@ -87,8 +83,7 @@ bool importPhoto(const std::string& path) {
 void showBanner() { HostBridge::getInstance().call(kActivityClass, "_showBanner", "()V"); }
 
 void getImageByPhote(const std::string& path) {
-  HostBridge::getInstance().call(kActivityClass, "getImageByPhote", "(Ljava/lang/String;)V",
-                                 {path});
+  HostBridge::getInstance().call(kActivityClass, "getImageByPhote", "(Ljava/lang/String;)V", {path});
 }
 
 int getNum() { return HostBridge::getInstance().callInt(kAppWallClass, "getNum", "()I"); }

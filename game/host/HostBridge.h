@@ -25,11 +25,9 @@ class HostBridge {
   static HostBridge& getInstance();
   static void destroyInstance();
 
-  void registerMethod(const std::string& cls, const std::string& method,
-                      const std::string& signature, HostMethod fn);
+  void registerMethod(const std::string& cls, const std::string& method, const std::string& signature, HostMethod fn);
   void unregisterAll();
-  bool hasMethod(const std::string& cls, const std::string& method,
-                 const std::string& signature) const;
+  bool hasMethod(const std::string& cls, const std::string& method, const std::string& signature) const;
 
   // Calls the method; a missing one logs "<class>.<method><signature> not found"
   // and yields monostate. The first argument's type is the caller's promise of
@@ -38,8 +36,8 @@ class HostBridge {
                  const std::vector<HostValue>& args = {});
   int callInt(const std::string& cls, const std::string& method, const std::string& signature,
               const std::vector<HostValue>& args = {});
-  std::string callString(const std::string& cls, const std::string& method,
-                         const std::string& signature, const std::vector<HostValue>& args = {});
+  std::string callString(const std::string& cls, const std::string& method, const std::string& signature,
+                         const std::vector<HostValue>& args = {});
 
   // The platform's device language (an ISO 639 code such as "zh" or "en").
   void setDeviceLanguage(std::string code) { language_ = std::move(code); }
@@ -67,10 +65,10 @@ class HostBridge {
 
 // The host's static methods, one wrapper each, with the signatures the host
 // registers them under.
-void setScreenOrientarion(int orientation);  // "(I)V"
-std::string getCurrentCountry();             // "()Ljava/lang/String;"
-void cclog(const std::string& text);         // "(Ljava/lang/String;)I"
-void showBanner();                           // "_showBanner" "()V"
+void setScreenOrientarion(int orientation);     // "(I)V"
+std::string getCurrentCountry();                // "()Ljava/lang/String;"
+void cclog(const std::string& text);            // "(Ljava/lang/String;)I"
+void showBanner();                              // "_showBanner" "()V"
 void getImageByPhote(const std::string& path);  // "(Ljava/lang/String;)V"
 // Desktop only, skipped quietly where the host has no such method: the
 // window's title, and the numbered deal the command line asked for (0 for
@@ -81,8 +79,8 @@ int getStartDeal();                             // "()I"
 // import, off the frame loop, and reports the photo it wrote through
 // applyPickedPhoto (NativeEntryPoints.h). False where the host has no such
 // method: the reported file is then taken as it is.
-bool importPhoto(const std::string& path);      // "(Ljava/lang/String;)I"
-int getNum();                                // app wall, "()I"
-void IntentActivity();                       // app wall, "()V"
+bool importPhoto(const std::string& path);  // "(Ljava/lang/String;)I"
+int getNum();                               // app wall, "()I"
+void IntentActivity();                      // app wall, "()V"
 
 }  // namespace host

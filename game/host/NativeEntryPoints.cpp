@@ -72,19 +72,19 @@ void BannerHide() {
 void FullAdvFun(int what) {
   engine::Scene* scene = runningScene();
   if (scene == nullptr) return;
-  scene->runAction(engine::Sequence::create(
-      engine::DelayTime::create(kAdvertFollowUpDelay), engine::CallFunc::create([scene, what] {
-        GameScene* table = tableIn(scene);
-        if (table == nullptr) return;
-        if (what == 1) {
-          table->start();
-        } else if (what == 2) {
-          table->replay();
-        }
-        for (const char* name : {"StartOpitionDialog", "GameWin"}) {
-          if (engine::Node* dialog = scene->getChildByName(name)) dialog->removeFromParent();
-        }
-      })));
+  scene->runAction(
+      engine::Sequence::create(engine::DelayTime::create(kAdvertFollowUpDelay), engine::CallFunc::create([scene, what] {
+                                 GameScene* table = tableIn(scene);
+                                 if (table == nullptr) return;
+                                 if (what == 1) {
+                                   table->start();
+                                 } else if (what == 2) {
+                                   table->replay();
+                                 }
+                                 for (const char* name : {"StartOpitionDialog", "GameWin"}) {
+                                   if (engine::Node* dialog = scene->getChildByName(name)) dialog->removeFromParent();
+                                 }
+                               })));
 }
 
 void GameShow() {

@@ -21,11 +21,21 @@ void appendTo(engine::SettingsBatch& into, const engine::SettingsBatch& from) {
   using Kind = engine::SettingsBatch::Kind;
   for (const auto& op : from.operations()) {
     switch (op.kind) {
-      case Kind::SetBool: into.setBoolForKey(op.key, op.integer != 0); break;
-      case Kind::SetInteger: into.setIntegerForKey(op.key, static_cast<int>(op.integer)); break;
-      case Kind::SetFloat: into.setFloatForKey(op.key, static_cast<float>(op.real)); break;
-      case Kind::SetString: into.setStringForKey(op.key, op.text); break;
-      case Kind::Remove: into.removeKey(op.key); break;
+      case Kind::SetBool:
+        into.setBoolForKey(op.key, op.integer != 0);
+        break;
+      case Kind::SetInteger:
+        into.setIntegerForKey(op.key, static_cast<int>(op.integer));
+        break;
+      case Kind::SetFloat:
+        into.setFloatForKey(op.key, static_cast<float>(op.real));
+        break;
+      case Kind::SetString:
+        into.setStringForKey(op.key, op.text);
+        break;
+      case Kind::Remove:
+        into.removeKey(op.key);
+        break;
     }
   }
 }

@@ -82,8 +82,7 @@ void AppWall::placeAppwall(bool drop) {
   }
   // Drops in from above the window and bounces onto the bar.
   appwallButton->setPosition(x, win.height + button.height / 2);
-  appwallButton->runAction(
-      engine::EaseBounceOut::create(engine::MoveTo::create(kAppwallDropTime, engine::Vec2(x, y))));
+  appwallButton->runAction(engine::EaseBounceOut::create(engine::MoveTo::create(kAppwallDropTime, engine::Vec2(x, y))));
 }
 
 void AppWall::appwallTouch(engine::Ref*, engine::ui::TouchEventType type) {

@@ -42,12 +42,12 @@ std::string BackgroundChoice::showable(const std::string& wanted, bool retry) {
     engine::logWarning("GameScene: the table background %s cannot be shown (%s); the table has no picture",
                        wanted.c_str(), why.c_str());
   } else {
-    engine::logWarning("GameScene: the table background %s cannot be shown (%s), nor can %s (%s); the table has no "
-                       "picture",
-                       wanted.c_str(), why.c_str(), first.c_str(), firstWhy.c_str());
+    engine::logWarning(
+        "GameScene: the table background %s cannot be shown (%s), nor can %s (%s); the table has no "
+        "picture",
+        wanted.c_str(), why.c_str(), first.c_str(), firstWhy.c_str());
   }
   refused_ = wanted;
   standIn_ = firstLoads ? first : "";
   return standIn_;
 }
-

@@ -7,18 +7,24 @@ namespace {
 
 Poker::Card_Type typeOf(CellGroup::Role role) {
   switch (role) {
-    case CellGroup::Role::Move: return Poker::IN_MOVE_CELL;
-    case CellGroup::Role::Help: return Poker::IN_HELP_CELL;
-    case CellGroup::Role::Down: return Poker::IN_DOWN_CELL;
+    case CellGroup::Role::Move:
+      return Poker::IN_MOVE_CELL;
+    case CellGroup::Role::Help:
+      return Poker::IN_HELP_CELL;
+    case CellGroup::Role::Down:
+      return Poker::IN_DOWN_CELL;
   }
   return Poker::IN_MOVE_CELL;
 }
 
 uint64_t Poker::*numberOf(CellGroup::Role role) {
   switch (role) {
-    case CellGroup::Role::Move: return &Poker::moveCell;
-    case CellGroup::Role::Help: return &Poker::helpCell;
-    case CellGroup::Role::Down: return &Poker::downCell;
+    case CellGroup::Role::Move:
+      return &Poker::moveCell;
+    case CellGroup::Role::Help:
+      return &Poker::helpCell;
+    case CellGroup::Role::Down:
+      return &Poker::downCell;
   }
   return &Poker::moveCell;
 }

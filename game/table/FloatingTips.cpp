@@ -16,8 +16,8 @@
 #include "engine/ui/Helper.h"
 #include "engine/ui/LayoutLoader.h"
 #include "engine/ui/Text.h"
-#include "game/dialogs/DialogFrame.h"
 #include "game/data/AssetNames.h"
+#include "game/dialogs/DialogFrame.h"
 #include "game/table/GameScene.h"
 
 namespace {

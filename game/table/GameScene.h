@@ -48,7 +48,10 @@ enum class TouchEventType;
 //
 // Cell numbers are 1-based in arguments, card fields and node names; the
 // saved-game keys number cells from 0.
-class GameScene : public engine::Layer, public CardTable, public TableForms, public TableMeasures,
+class GameScene : public engine::Layer,
+                  public CardTable,
+                  public TableForms,
+                  public TableMeasures,
                   public TableCells<GameScene> {
  public:
   // --- model.cpp: construction, the board's types and accessors ----------------
@@ -259,7 +262,6 @@ class GameScene : public engine::Layer, public CardTable, public TableForms, pub
   float menuBarTop();
   // The menu bar's node of buttons, or null.
   engine::Node* menuNode() const;
-
 
   // --- menubar.cpp -------------------------------------------------------------
   void initMenu();

@@ -74,7 +74,9 @@ void play(Board& b, const Step& s) {
       b.len[s.to] = static_cast<uint8_t>(b.len[s.to] + n);
       b.dirty = static_cast<uint8_t>(b.dirty | 1 << s.to);
       break;
-    case kCell: b.cell[s.to] = moved[0]; break;
+    case kCell:
+      b.cell[s.to] = moved[0];
+      break;
     case kFoundation:
       b.found[suitOf(moved[0])] = static_cast<uint8_t>(faceOf(moved[0]));
       ++b.out;
@@ -745,8 +747,11 @@ Result sideBySide(Collection rule, const Board& root, const SearchLimits& limits
           result.iterations = 0;
           for (const BestFirst& other : searches) result.iterations += other.positions();
           return result;
-        case BestFirst::Status::Running: stuck = false; break;
-        case BestFirst::Status::Stuck: break;
+        case BestFirst::Status::Running:
+          stuck = false;
+          break;
+        case BestFirst::Status::Stuck:
+          break;
       }
     }
     if (stuck) break;

@@ -24,14 +24,89 @@ constexpr int64_t kStep = 2000;
 // its default and its other presets (bench/VerdictBench.cpp), it wins every
 // deal that can be won within the fewest iterations and the least memory.
 constexpr const char* kPreset[] = {
-    "--method", "soft-dfs",   "-to",   "0123456789",     "-step", "500", "--st-name", "1", "-nst",
-    "--method", "soft-dfs",   "-to",   "0123467",        "-step", "500", "--st-name", "2", "-nst",
-    "--method", "random-dfs", "-seed", "2",    "-to", "0[01][23456789]", "-step", "500", "--st-name", "3", "-nst",
-    "--method", "random-dfs", "-seed", "1",    "-to", "0[0123456789]",   "-step", "500", "--st-name", "4", "-nst",
-    "--method", "random-dfs", "-seed", "3",    "-to", "0[01][23467]",    "-step", "500", "--st-name", "5", "-nst",
-    "--method", "random-dfs", "-seed", "4",    "-to", "0[0123467]",      "-step", "500", "--st-name", "9", "-nst",
-    "--method", "random-dfs", "-to", "[01][23456789]", "-seed", "8",     "-step", "500", "--st-name", "10", "-nst",
-    "--method", "random-dfs", "-to", "[01][23456789]", "-seed", "268",   "-step", "500", "--st-name", "12",
+    "--method",
+    "soft-dfs",
+    "-to",
+    "0123456789",
+    "-step",
+    "500",
+    "--st-name",
+    "1",
+    "-nst",
+    "--method",
+    "soft-dfs",
+    "-to",
+    "0123467",
+    "-step",
+    "500",
+    "--st-name",
+    "2",
+    "-nst",
+    "--method",
+    "random-dfs",
+    "-seed",
+    "2",
+    "-to",
+    "0[01][23456789]",
+    "-step",
+    "500",
+    "--st-name",
+    "3",
+    "-nst",
+    "--method",
+    "random-dfs",
+    "-seed",
+    "1",
+    "-to",
+    "0[0123456789]",
+    "-step",
+    "500",
+    "--st-name",
+    "4",
+    "-nst",
+    "--method",
+    "random-dfs",
+    "-seed",
+    "3",
+    "-to",
+    "0[01][23467]",
+    "-step",
+    "500",
+    "--st-name",
+    "5",
+    "-nst",
+    "--method",
+    "random-dfs",
+    "-seed",
+    "4",
+    "-to",
+    "0[0123467]",
+    "-step",
+    "500",
+    "--st-name",
+    "9",
+    "-nst",
+    "--method",
+    "random-dfs",
+    "-to",
+    "[01][23456789]",
+    "-seed",
+    "8",
+    "-step",
+    "500",
+    "--st-name",
+    "10",
+    "-nst",
+    "--method",
+    "random-dfs",
+    "-to",
+    "[01][23456789]",
+    "-seed",
+    "268",
+    "-step",
+    "500",
+    "--st-name",
+    "12",
     "--prelude",
     "350@2,350@5,350@9,350@12,350@2,350@10,350@3,350@9,350@5,350@4,350@2,350@5,350@10,350@3,350@2,350@4,350@5,"
     "350@2,700@5,350@12,1050@9,350@10,350@2,350@10,1050@5,350@10,350@12,700@2,700@1,700@4,700@12,1400@2,700@9,"
@@ -156,11 +231,21 @@ bool translate(void* handle, Position p, std::vector<Move>& out) {
         ok = carry(p, src, dst, fcs_move_get_num_cards_in_seq(m), spare, out);
         break;
       }
-      case FCS_MOVE_TYPE_STACK_TO_FREECELL: ok = single(p, Place::Column, src, Place::FreeCell, dst, out); break;
-      case FCS_MOVE_TYPE_FREECELL_TO_STACK: ok = single(p, Place::FreeCell, src, Place::Column, dst, out); break;
-      case FCS_MOVE_TYPE_FREECELL_TO_FREECELL: ok = single(p, Place::FreeCell, src, Place::FreeCell, dst, out); break;
-      case FCS_MOVE_TYPE_STACK_TO_FOUNDATION: ok = single(p, Place::Column, src, Place::Foundation, 0, out); break;
-      case FCS_MOVE_TYPE_FREECELL_TO_FOUNDATION: ok = single(p, Place::FreeCell, src, Place::Foundation, 0, out); break;
+      case FCS_MOVE_TYPE_STACK_TO_FREECELL:
+        ok = single(p, Place::Column, src, Place::FreeCell, dst, out);
+        break;
+      case FCS_MOVE_TYPE_FREECELL_TO_STACK:
+        ok = single(p, Place::FreeCell, src, Place::Column, dst, out);
+        break;
+      case FCS_MOVE_TYPE_FREECELL_TO_FREECELL:
+        ok = single(p, Place::FreeCell, src, Place::FreeCell, dst, out);
+        break;
+      case FCS_MOVE_TYPE_STACK_TO_FOUNDATION:
+        ok = single(p, Place::Column, src, Place::Foundation, 0, out);
+        break;
+      case FCS_MOVE_TYPE_FREECELL_TO_FOUNDATION:
+        ok = single(p, Place::FreeCell, src, Place::Foundation, 0, out);
+        break;
       case FCS_MOVE_TYPE_SEQ_TO_FOUNDATION:
         for (int i = 0; ok && i < 13; ++i) {
           const Card* card = topOf(p, Place::Column, src);
@@ -255,13 +340,15 @@ bool apply(Position& p, const Move& move) {
   }
   switch (move.toKind) {
     case Place::Column: {
-      if (!cells::inRange(move.to, p.columns.size()) || (move.fromKind == Place::Column && move.from == move.to)) return false;
+      if (!cells::inRange(move.to, p.columns.size()) || (move.fromKind == Place::Column && move.from == move.to))
+        return false;
       auto& target = p.columns[static_cast<size_t>(move.to - 1)];
       if (!target.empty() && !cardrules::stacksOn(card, target.back())) return false;
       break;
     }
     case Place::FreeCell:
-      if (!cells::inRange(move.to, p.freeCells.size()) || p.freeCells[static_cast<size_t>(move.to - 1)].face != 0) return false;
+      if (!cells::inRange(move.to, p.freeCells.size()) || p.freeCells[static_cast<size_t>(move.to - 1)].face != 0)
+        return false;
       break;
     case Place::Foundation:
       if (!cells::inRange(move.to, p.foundations.size()) ||
@@ -278,9 +365,15 @@ bool apply(Position& p, const Move& move) {
     p.freeCells[static_cast<size_t>(move.from - 1)] = Card{};
   }
   switch (move.toKind) {
-    case Place::Column: p.columns[static_cast<size_t>(move.to - 1)].push_back(card); break;
-    case Place::FreeCell: p.freeCells[static_cast<size_t>(move.to - 1)] = card; break;
-    case Place::Foundation: p.foundations[static_cast<size_t>(move.to - 1)] = card.face; break;
+    case Place::Column:
+      p.columns[static_cast<size_t>(move.to - 1)].push_back(card);
+      break;
+    case Place::FreeCell:
+      p.freeCells[static_cast<size_t>(move.to - 1)] = card;
+      break;
+    case Place::Foundation:
+      p.foundations[static_cast<size_t>(move.to - 1)] = card.face;
+      break;
   }
   return true;
 }

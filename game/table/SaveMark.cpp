@@ -90,7 +90,8 @@ void SaveMark::placeSaveMark() {
                             ? table_.bannerHeight
                             : GameScene::MENU_REST_Y;
     const engine::Vec2 anchor = menu->getAnchorPoint();
-    const engine::Vec2 corner(menu->getPositionX() - anchor.x * box.width + left, restY - anchor.y * box.height + bottom);
+    const engine::Vec2 corner(menu->getPositionX() - anchor.x * box.width + left,
+                              restY - anchor.y * box.height + bottom);
     engine::Node* parent = menu->getParent();
     const engine::Vec2 world = parent != nullptr ? parent->convertToWorldSpace(corner) : corner;
     barLeft = world.x;

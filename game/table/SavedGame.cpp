@@ -131,8 +131,8 @@ bool SavedGame::load(const engine::SettingsStore& store, SavedGame& out, std::st
   auto widened = [&](const char* key) {
     const int stored = store.getIntegerForKey(key, 0);
     if (stored >= 0) return static_cast<uint64_t>(stored);
-    engine::logWarning("GameScene: the saved \"%s\" in %s is %d, out of range; reading 0", key,
-                       store.getPath().c_str(), stored);
+    engine::logWarning("GameScene: the saved \"%s\" in %s is %d, out of range; reading 0", key, store.getPath().c_str(),
+                       stored);
     return uint64_t{0};
   };
   out.gameSteps = widened(kStepKey);
@@ -240,9 +240,9 @@ bool SavedGame::load(const engine::SettingsStore& store, SavedGame& out, std::st
       out.redoFault = entryName(kRedoKey, i) + " is no undone move";
       break;
     }
-    out.redo.push_back({{entry[0], entry[1], entry[2], entry[3], entry[4], entry[5], entry[6], entry[7], entry[8],
-                         entry[9]},
-                        entry[10]});
+    out.redo.push_back(
+        {{entry[0], entry[1], entry[2], entry[3], entry[4], entry[5], entry[6], entry[7], entry[8], entry[9]},
+         entry[10]});
   }
   out.solverPlayed = store.getBoolForKey(kSolverPlayedKey, false);
   return true;
@@ -270,4 +270,3 @@ bool SavedGame::laidAsDealt() const {
   }
   return true;
 }
-

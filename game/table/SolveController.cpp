@@ -169,8 +169,8 @@ void SolveController::solverTick(float dt) {
         // Automatic collection (or anything else) moved cards the plan did
         // not: take the answer for this position, or ask for one.
         const bool answered = !solveRunning && solveDelay < 0.0f && now == solvedPosition;
-        const bool runs = std::any_of(solvedMoves.begin(), solvedMoves.end(),
-                                      [](const solver::Move& m) { return m.count > 1; });
+        const bool runs =
+            std::any_of(solvedMoves.begin(), solvedMoves.end(), [](const solver::Move& m) { return m.count > 1; });
         if (answered && solveState == SOLVE_WINNABLE && runs && !solvedForPlay) {
           // The verdict's win flies a run at once: ask for one of single
           // cards to play.

@@ -39,15 +39,9 @@ class TableCells {
   void clickMovePoke(Poker* card, unsigned long n, bool undo) { self().flyTo(moveGroup, card, n, undo); }
   void clickHelpPoke(Poker* card, unsigned long n, bool undo) { self().flyTo(helpGroup, card, n, undo); }
   void clickDownPoke(Poker* card, unsigned long n, bool undo) { self().flyTo(downGroup, card, n, undo); }
-  void clickMovePokeCallFun(engine::Node* node, unsigned long n, bool u) {
-    self().landed(moveGroup, node, n, u);
-  }
-  void clickHelpPokeCallFun(engine::Node* node, unsigned long n, bool u) {
-    self().landed(helpGroup, node, n, u);
-  }
-  void clickDownPokeCallFun(engine::Node* node, unsigned long n, bool u) {
-    self().landed(downGroup, node, n, u);
-  }
+  void clickMovePokeCallFun(engine::Node* node, unsigned long n, bool u) { self().landed(moveGroup, node, n, u); }
+  void clickHelpPokeCallFun(engine::Node* node, unsigned long n, bool u) { self().landed(helpGroup, node, n, u); }
+  void clickDownPokeCallFun(engine::Node* node, unsigned long n, bool u) { self().landed(downGroup, node, n, u); }
   void movePoke(Poker* card, unsigned long n, bool undo) { self().placeCard(moveGroup, card, n, undo); }
   void helpPoke(Poker* card, unsigned long n, bool undo) { self().placeCard(helpGroup, card, n, undo); }
   void downPoke(Poker* card, unsigned long n, bool undo) { self().placeCard(downGroup, card, n, undo); }

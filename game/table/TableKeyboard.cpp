@@ -133,8 +133,8 @@ bool TableKeyboard::shortcutKey(const engine::KeyInput& key) {
 }
 
 void TableKeyboard::playKey(const engine::KeyInput& key) {
-  const bool arrow = key.key == KeyCode::Left || key.key == KeyCode::Right || key.key == KeyCode::Up ||
-                     key.key == KeyCode::Down;
+  const bool arrow =
+      key.key == KeyCode::Left || key.key == KeyCode::Right || key.key == KeyCode::Up || key.key == KeyCode::Down;
   const bool enter = key.key == KeyCode::Enter || key.key == KeyCode::Space;
   if (!arrow && !enter) return;
   if (key.hasModifier(engine::KEYMOD_CTRL) || key.hasModifier(engine::KEYMOD_ALT)) return;
@@ -325,8 +325,7 @@ void TableKeyboard::updataFocusFrame() {
   if (!focusShown) return;
   // A place the board no longer has (a layout without it) falls back to
   // the first column.
-  if (focusRow(focusPlace.kind != FOCUS_MOVE).empty() ||
-      focusBox(focusPlace, 1).size.width <= 0) {
+  if (focusRow(focusPlace.kind != FOCUS_MOVE).empty() || focusBox(focusPlace, 1).size.width <= 0) {
     focusPlace = Focus_Place{};
   }
   focusDepth = std::min(focusDepth, maxFocusDepth(focusPlace));
@@ -334,7 +333,8 @@ void TableKeyboard::updataFocusFrame() {
     if (frame == nullptr) return;
     const engine::Vec2 a = table_.convertToNodeSpace(engine::Vec2(box.getMinX(), box.getMinY()));
     const engine::Vec2 b = table_.convertToNodeSpace(engine::Vec2(box.getMaxX(), box.getMaxY()));
-    frame->setContentSize(engine::Size(std::fabs(b.x - a.x) + 2 * FOCUS_MARGIN, std::fabs(b.y - a.y) + 2 * FOCUS_MARGIN));
+    frame->setContentSize(
+        engine::Size(std::fabs(b.x - a.x) + 2 * FOCUS_MARGIN, std::fabs(b.y - a.y) + 2 * FOCUS_MARGIN));
     frame->setPosition((a + b) * 0.5f);
     frame->setVisible(true);
   };

@@ -6,8 +6,8 @@
 #include "engine/actions/EaseSineOut.h"
 #include "engine/actions/MoveTo.h"
 #include "engine/actions/Sequence.h"
-#include "engine/base/Log.h"
 #include "engine/app/SceneManager.h"
+#include "engine/base/Log.h"
 #include "engine/base/RefPtr.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/scene/Scene.h"
@@ -160,9 +160,7 @@ void GameScene::layPile(float base) {
   // press is over, so the press itself lifts no card.
   if (getChildByName(kDealCatcherName) == nullptr) {
     auto* catcher = engine::ui::TouchCatcher::create(
-        [this] {
-          runAction(engine::CallFunc::create([this] { skipDeal(); }));
-        },
+        [this] { runAction(engine::CallFunc::create([this] { skipDeal(); })); },
         [this](const engine::Vec2& at) {
           engine::Node* menu = menuRoot != nullptr ? menuRoot->getChildByName("menu") : nullptr;
           if (menu == nullptr || !menu->isVisible()) return true;
@@ -356,9 +354,9 @@ void GameScene::rollInCard(float /*dt*/) {
     const engine::Vec2 world = moveNode->convertToWorldSpace(engine::Vec2(p.x, p.y - faceUpSpace * cardsBelow));
     landing = convertToNodeSpace(world);
   }
-  card->runAction(engine::Sequence::create(
-      engine::EaseSineOut::create(engine::MoveTo::create(kDealFlightTime, landing)),
-      engine::CallFunc::create([this, card, attach] { rollInCallFun(card, attach); })));
+  card->runAction(
+      engine::Sequence::create(engine::EaseSineOut::create(engine::MoveTo::create(kDealFlightTime, landing)),
+                               engine::CallFunc::create([this, card, attach] { rollInCallFun(card, attach); })));
 }
 
 void GameScene::rollInCallFun(engine::Node* node, engine::Node* attach) {

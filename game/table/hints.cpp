@@ -207,8 +207,7 @@ bool GameScene::blinkFreeHelpCell() {
     frame->setOpacity(0);
     frame->runAction(engine::Sequence::create(
         engine::Repeat::create(
-            engine::Sequence::create(engine::FadeIn::create(kBlinkTime), engine::FadeOut::create(kBlinkTime)),
-            2),
+            engine::Sequence::create(engine::FadeIn::create(kBlinkTime), engine::FadeOut::create(kBlinkTime)), 2),
         engine::CallFuncN::create([this](engine::Node* node) { tipsCallFun(node); })));
     tipsShowing = true;
     return true;

@@ -175,8 +175,8 @@ void GameScene::fitBackground() {
   UserData* user = UserData::getInstance();
   std::string wanted;
   if (user->desktopBackStyle == 9) {
-    wanted = engine::FileUtils::getInstance().getWritablePath() + "custom_back_" + std::to_string(user->customBack) +
-             ".jpg";
+    wanted =
+        engine::FileUtils::getInstance().getWritablePath() + "custom_back_" + std::to_string(user->customBack) + ".jpg";
   } else {
     wanted = swCsvMgr::GetInst()->GetCsvDesktop()->getTexById(user->desktopBackStyle);
   }

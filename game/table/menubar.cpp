@@ -12,8 +12,8 @@
 #include "game/data/TextIds.h"
 #include "game/dialogs/DialogFrame.h"
 #include "game/dialogs/ExitDialog.h"
-#include "game/dialogs/Setting.h"
 #include "game/dialogs/PropDialog.h"
+#include "game/dialogs/Setting.h"
 #include "game/dialogs/StartOpitionDialog.h"
 #include "game/dialogs/StatisticsDialog.h"
 #include "game/dialogs/StyleDialog.h"
@@ -27,7 +27,7 @@ struct MenuButton {
 };
 
 constexpr MenuButton kMenuButtons[] = {
-    {"back", textid::UNDO},      {"redo", textid::REDO},   {"tip", textid::HINT},         {"prop", textid::ARRANGE},
+    {"back", textid::UNDO},      {"redo", textid::REDO},    {"tip", textid::HINT},        {"prop", textid::ARRANGE},
     {"start", textid::NEW_GAME}, {"theme", textid::THEMES}, {"seting", textid::SETTINGS},
 };
 
@@ -39,9 +39,9 @@ struct BackKeyRow {
   bool animated;
 };
 constexpr BackKeyRow kBackKeyOrder[] = {
-    {"Setting", false},         {"StartOpitionDialog", false}, {"StyleDialog", false}, {"GameWin", true},
-    {"SolvedDialog", true},     {"PropDialog", false},      {"StatisticsDialog", false},   {"UnlocktipsDialog", true},
-    {"ExitDialog", true},       {"ResetDialog", true},         {"RemoveDialog", true},
+    {"Setting", false},     {"StartOpitionDialog", false}, {"StyleDialog", false},      {"GameWin", true},
+    {"SolvedDialog", true}, {"PropDialog", false},         {"StatisticsDialog", false}, {"UnlocktipsDialog", true},
+    {"ExitDialog", true},   {"ResetDialog", true},         {"RemoveDialog", true},
 };
 
 bool released(engine::ui::TouchEventType type) { return type == engine::ui::TouchEventType::ENDED; }
@@ -82,8 +82,7 @@ void GameScene::wireMenu() {
   engine::Node* menu = menuNode();
   if (menu == nullptr) {
     if (menuRoot != nullptr) {
-      engine::logWarning("GameScene: %s has no node \"menu\"",
-                         menuLayoutFile(screenOrientation, operateMode).c_str());
+      engine::logWarning("GameScene: %s has no node \"menu\"", menuLayoutFile(screenOrientation, operateMode).c_str());
     }
     return;
   }

@@ -45,10 +45,14 @@ GameScene::~GameScene() {
 
 CellGroup* GameScene::groupOf(Poker::Card_Type type) {
   switch (type) {
-    case Poker::IN_MOVE_CELL: return &moveGroup;
-    case Poker::IN_HELP_CELL: return &helpGroup;
-    case Poker::IN_DOWN_CELL: return &downGroup;
-    default: return nullptr;
+    case Poker::IN_MOVE_CELL:
+      return &moveGroup;
+    case Poker::IN_HELP_CELL:
+      return &helpGroup;
+    case Poker::IN_DOWN_CELL:
+      return &downGroup;
+    default:
+      return nullptr;
   }
 }
 

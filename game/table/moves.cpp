@@ -53,9 +53,12 @@ void rehang(Poker* card, engine::Node* parent, const engine::Vec2& at, bool clea
 
 const char* roleName(Role role) {
   switch (role) {
-    case Role::Move: return "move";
-    case Role::Help: return "help";
-    case Role::Down: return "down";
+    case Role::Move:
+      return "move";
+    case Role::Help:
+      return "help";
+    case Role::Down:
+      return "down";
   }
   return "";
 }
@@ -68,9 +71,14 @@ int kindOf(Poker::Card_Type from, Role to) {
   const bool fromDown = from == Poker::IN_DOWN_CELL;
   switch (to) {
     case Role::Move:
-      return fromMove ? GameScene::MOVE_TO_MOVE : fromHelp ? GameScene::HELP_TO_MOVE : fromDown ? GameScene::DOWN_TO_MOVE : 0;
-    case Role::Help: return fromMove ? GameScene::MOVE_TO_HELP : fromDown ? GameScene::DOWN_TO_HELP : 0;
-    case Role::Down: return fromMove ? GameScene::MOVE_TO_DOWN : fromHelp ? GameScene::HELP_TO_DOWN : 0;
+      return fromMove   ? GameScene::MOVE_TO_MOVE
+             : fromHelp ? GameScene::HELP_TO_MOVE
+             : fromDown ? GameScene::DOWN_TO_MOVE
+                        : 0;
+    case Role::Help:
+      return fromMove ? GameScene::MOVE_TO_HELP : fromDown ? GameScene::DOWN_TO_HELP : 0;
+    case Role::Down:
+      return fromMove ? GameScene::MOVE_TO_DOWN : fromHelp ? GameScene::HELP_TO_DOWN : 0;
   }
   return 0;
 }
@@ -301,8 +309,8 @@ void GameScene::placeCard(CellGroup& group, Poker* card, unsigned long n, bool u
         op.fromHelpCell = static_cast<int32_t>(oh);
         break;
     }
-    addOperation(op.type, op.fromMoveCell, op.fromMoveRow, op.toMoveCell, op.toMoveRow, op.fromDownCell,
-                 op.toDownCell, op.fromHelpCell, op.toHelpCell, op.score);
+    addOperation(op.type, op.fromMoveCell, op.fromMoveRow, op.toMoveCell, op.toMoveRow, op.fromDownCell, op.toDownCell,
+                 op.fromHelpCell, op.toHelpCell, op.score);
     if (group.role != Role::Down) {
       UserData::getInstance()->playEffectSound(asset::RIGHT_SOUND, 1);
     } else {

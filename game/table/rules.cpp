@@ -144,9 +144,12 @@ bool GameScene::canDownToCell(Poker* card, int down) {
 
 bool GameScene::accepts(const CellGroup& group, Poker* card, int n, bool showTips) {
   switch (group.role) {
-    case CellGroup::Role::Move: return canMoveToCell(card, n, showTips);
-    case CellGroup::Role::Help: return canHeldToCell(card, n);
-    case CellGroup::Role::Down: return canDownToCell(card, n);
+    case CellGroup::Role::Move:
+      return canMoveToCell(card, n, showTips);
+    case CellGroup::Role::Help:
+      return canHeldToCell(card, n);
+    case CellGroup::Role::Down:
+      return canDownToCell(card, n);
   }
   return false;
 }

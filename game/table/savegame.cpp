@@ -182,7 +182,7 @@ void GameScene::read() {
 
   // The down cells, then the help cells: a card of each at its cell's centre.
   const std::pair<CellGroup*, const std::vector<std::vector<Card_Info>>*> parked[] = {{&downGroup, &saved.down},
-                                                                                    {&helpGroup, &saved.help}};
+                                                                                      {&helpGroup, &saved.help}};
   for (const auto& [group, cells] : parked) {
     for (int n = 1; n <= group->count; ++n) {
       engine::Node* node = group->cellNode(n);

@@ -117,13 +117,15 @@ void GameScene::fitStatusBar() {
   };
   std::vector<Entry> entries;
   if (scoreText != nullptr) {
-    entries.push_back({scoreText, kScoreSlot, {languageText(textid::SCORE) + " " + std::to_string(STATUS_ROOM_SCORE)}, 0});
+    entries.push_back(
+        {scoreText, kScoreSlot, {languageText(textid::SCORE) + " " + std::to_string(STATUS_ROOM_SCORE)}, 0});
   }
   if (timeText != nullptr) {
     entries.push_back({timeText, kTimeSlot, {languageText(textid::TIME) + formatGameTime(STATUS_ROOM_TIME)}, 0});
   }
   if (stepText != nullptr) {
-    entries.push_back({stepText, kStepSlot, {languageText(textid::MOVES) + " " + std::to_string(STATUS_ROOM_STEPS)}, 0});
+    entries.push_back(
+        {stepText, kStepSlot, {languageText(textid::MOVES) + " " + std::to_string(STATUS_ROOM_STEPS)}, 0});
   }
   // The number stays until the next deal; the mark keeps its room while
   // the solver works, so nothing shifts each time a search starts.
@@ -132,7 +134,8 @@ void GameScene::fitStatusBar() {
   engine::ui::Text* mark = solve.solverMark;
   const bool markKept = solve.markKept();
   if (markKept) {
-    entries.push_back({mark, kDealSlot,
+    entries.push_back({mark,
+                       kDealSlot,
                        {languageText(textid::SOLVER_WINNABLE), languageText(textid::SOLVER_LOST),
                         languageText(textid::SOLVER_UNKNOWN)},
                        kMarkDropRank});
@@ -308,11 +311,11 @@ void GameScene::addComboEffect(int count) {
   }
   comboNode->stopAllActions();
   comboNode->setOpacity(255);
-  comboNode->runAction(engine::Sequence::create(
-      engine::Spawn::create(engine::MoveTo::create(kComboRefreshSlideTime, middle),
-                            engine::FadeIn::create(kComboFadeTime)),
-      engine::DelayTime::create(kComboRefreshShowTime),
-      engine::CallFuncN::create([this](engine::Node* node) { commboComplete(node); })));
+  comboNode->runAction(
+      engine::Sequence::create(engine::Spawn::create(engine::MoveTo::create(kComboRefreshSlideTime, middle),
+                                                     engine::FadeIn::create(kComboFadeTime)),
+                               engine::DelayTime::create(kComboRefreshShowTime),
+                               engine::CallFuncN::create([this](engine::Node* node) { commboComplete(node); })));
 }
 
 void GameScene::commboComplete(engine::Node* /*node*/) {

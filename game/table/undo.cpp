@@ -324,10 +324,10 @@ bool GameScene::returnPropCard(const Operation_Info& op) {
   const engine::Vec2 point = row > 1 ? engine::Vec2(0, -getCellSpace(n)) : engine::ui::centreOf(target);
   const engine::Vec2 landing = convertToNodeSpace(target->convertToWorldSpace(point));
   const int down = op.toDownCell;
-  card->runAction(engine::Sequence::create(
-      engine::EaseSineOut::create(engine::MoveTo::create(MOVE_FLIGHT_TIME, landing)),
-      engine::CallFuncN::create([this, target, n, row, down](engine::Node* node) {
-        userPropReturnCallFun(node, target, n, row, down);
-      })));
+  card->runAction(
+      engine::Sequence::create(engine::EaseSineOut::create(engine::MoveTo::create(MOVE_FLIGHT_TIME, landing)),
+                               engine::CallFuncN::create([this, target, n, row, down](engine::Node* node) {
+                                 userPropReturnCallFun(node, target, n, row, down);
+                               })));
   return true;
 }

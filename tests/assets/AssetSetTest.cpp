@@ -6,13 +6,14 @@
 
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
 
+#include "engine/base/RefPtr.h"
 #include "engine/resources/FileUtils.h"
 #include "engine/resources/FontCache.h"
 #include "engine/resources/SpriteFrameCache.h"
@@ -26,12 +27,11 @@
 #include "engine/ui/ListView.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/TextAtlas.h"
+#include "game/card/Poker.h"
 #include "game/data/CsvHelpers.h"
 #include "game/data/CsvTables.h"
 #include "game/data/swCsvMgr.h"
 #include "game/table/GameScene.h"
-#include "engine/base/RefPtr.h"
-#include "game/card/Poker.h"
 #include "support/TestApp.h"
 
 namespace {
@@ -87,11 +87,11 @@ class AssetSetTest : public ::testing::Test {
     const json config = readJson(FREECELL_SOURCE_DIR "/assets/config.json");
     ASSERT_TRUE(config.contains("textureKey") && config["textureKey"].size() == 4);
     uint32_t k[4];
-    for (size_t i = 0; i < 4; ++i) k[i] = static_cast<uint32_t>(std::stoul(config["textureKey"][i].get<std::string>(), nullptr, 16));
+    for (size_t i = 0; i < 4; ++i)
+      k[i] = static_cast<uint32_t>(std::stoul(config["textureKey"][i].get<std::string>(), nullptr, 16));
     engine::TextureCache::setTextureKey(k[0], k[1], k[2], k[3]);
     for (const auto& sheet : manifest()["sheets"]) {
-      ASSERT_TRUE(engine::SpriteFrameCache::getInstance().addSpriteFramesWithFile(sheet.get<std::string>()))
-          << sheet;
+      ASSERT_TRUE(engine::SpriteFrameCache::getInstance().addSpriteFramesWithFile(sheet.get<std::string>())) << sheet;
     }
   }
   void TearDown() override {
@@ -152,8 +152,7 @@ TEST_F(AssetSetTest, card_index_fits_the_narrowest_strip_and_the_body_stays_unde
   for (const auto& [id, row] : swCsvMgr::GetInst()->GetCsvCard()->GetAll()) {
     for (int suit = 1; suit <= 4; ++suit) {
       for (int face = 1; face <= 13; ++face) {
-        SCOPED_TRACE("style " + std::to_string(id) + " suit " + std::to_string(suit) + " face " +
-                     std::to_string(face));
+        SCOPED_TRACE("style " + std::to_string(id) + " suit " + std::to_string(suit) + " face " + std::to_string(face));
         engine::RefPtr<Poker> card(Poker::create(face, suit, Poker::IN_MOVE_CELL, id, 1, nullptr));
         ASSERT_NE(card, nullptr);
         ASSERT_NE(card->cardImage, nullptr);

@@ -11,12 +11,12 @@
 
 #include "desktop/AutomationGameFixture.h"
 #include "engine/app/SceneManager.h"
+#include "engine/scene/Scene.h"
 #include "engine/storage/SettingsStore.h"
 #include "engine/tasks/TaskPool.h"
-#include "engine/scene/Scene.h"
-#include "engine/ui/TextField.h"
 #include "engine/ui/Helper.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/TextField.h"
 #include "game/card/Poker.h"
 #include "game/dialogs/DealDialog.h"
 #include "game/record/UserData.h"
@@ -160,8 +160,8 @@ TEST_F(AutomationDealTest, numbered_deals_lay_the_classic_boards) {
   }
   // Out of the numbering: refused, the deal on the table stays.
   for (const nlohmann::json& n : {nlohmann::json(0), nlohmann::json(2147483648.0), nlohmann::json(1.5)}) {
-    const nlohmann::json answer = nlohmann::json::parse(session_.handleLine(
-        nlohmann::json({{"cmd", "deal"}, {"number", n}}).dump()));
+    const nlohmann::json answer =
+        nlohmann::json::parse(session_.handleLine(nlohmann::json({{"cmd", "deal"}, {"number", n}}).dump()));
     EXPECT_EQ(answer["ok"], false) << n;
   }
   EXPECT_EQ(send({{"cmd", "state"}})["deal"], 1941);
@@ -307,9 +307,9 @@ TEST_F(AutomationDealTest, no_solver_work_while_switched_off) {
 TEST_F(AutomationDealTest, solve_from_here_wins_through_flights_and_leaves_the_statistics) {
   UserData* user = UserData::getInstance();
   const auto stats = [user] {
-    return std::array<uint64_t, 9>{user->gameTimes, user->winTimes, user->foreverWinTimes, user->winStreak,
-                                   user->bestStep,  user->bestTime, user->bestScore,       user->totalScore,
-                                   user->propNum};
+    return std::array<uint64_t, 9>{user->gameTimes, user->winTimes,   user->foreverWinTimes,
+                                   user->winStreak, user->bestStep,   user->bestTime,
+                                   user->bestScore, user->totalScore, user->propNum};
   };
   const auto before = stats();
   // With automatic collection on, the plan counts on the table's collection
@@ -437,8 +437,9 @@ TEST_F(AutomationDealTest, the_verdict_counts_the_tables_collection) {
   EXPECT_EQ(state["solvable"], false);
   EXPECT_EQ(send({{"cmd", "find"}, {"name", SolveController::kSolverMarkName}})["text"], "Cannot be won");
   // The message says what the collection after the move took.
-  EXPECT_TRUE(saying("After that move the table collected A\u2663 A\u2660 2\u2663 3\u2663 by itself and the game "
-                     "can no longer be won"))
+  EXPECT_TRUE(
+      saying("After that move the table collected A\u2663 A\u2660 2\u2663 3\u2663 by itself and the game "
+             "can no longer be won"))
       << testing::PrintToString(messages());
 
   // Without the table's collection the same cards stay down: the verdict

@@ -33,8 +33,8 @@ class AutomationGameTest : public ::testing::Test {
     return answer;
   }
   static nlohmann::json centre(const nlohmann::json& box) {
-    return nlohmann::json::array({box[0].get<double>() + box[2].get<double>() / 2,
-                                  box[1].get<double>() + box[3].get<double>() / 2});
+    return nlohmann::json::array(
+        {box[0].get<double>() + box[2].get<double>() / 2, box[1].get<double>() + box[3].get<double>() / 2});
   }
   static size_t collected(const nlohmann::json& state) {
     size_t n = 0;

@@ -21,8 +21,8 @@
 #include "engine/ui/ImageView.h"
 #include "engine/ui/Widget.h"
 #include "game/GameSingletons.h"
-#include "game/data/TextIds.h"
 #include "game/app/GameApp.h"
+#include "game/data/TextIds.h"
 #include "game/data/swCsvMgr.h"
 #include "game/dialogs/DialogFrame.h"
 #include "game/dialogs/ExitDialog.h"
@@ -155,7 +155,8 @@ class AutomationHostTest : public ::testing::Test {
   static std::string board(const json& state) {
     std::string text;
     for (const auto& cell : state["move"]) {
-      for (const auto& card : cell["cards"]) text += std::to_string(card["face"].get<int>()) + "/" + std::to_string(card["suit"].get<int>()) + " ";
+      for (const auto& card : cell["cards"])
+        text += std::to_string(card["face"].get<int>()) + "/" + std::to_string(card["suit"].get<int>()) + " ";
       text += "| ";
     }
     return text;

@@ -1,7 +1,7 @@
 #include "desktop/AutomationLoop.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -54,7 +54,9 @@ struct Pipe {
     if (write >= 0) close(write);
     write = -1;
   }
-  void send(const std::string& text) const { ASSERT_EQ(::write(write, text.data(), text.size()), static_cast<ssize_t>(text.size())); }
+  void send(const std::string& text) const {
+    ASSERT_EQ(::write(write, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  }
 };
 
 class AutomationLoopTest : public ::testing::Test {
@@ -102,7 +104,9 @@ TEST_F(AutomationLoopTest, aQuitSignalEndsTheLoopWhereverItFallsWithTheInputStil
     Pipe input;
     Run run(input.read, signals.fd());
     const int before = static_cast<int>(random() % 4);
-    for (int i = 0; i < before; ++i) input.send(R"({"cmd":"advance","seconds":0.05})" "\n");
+    for (int i = 0; i < before; ++i)
+      input.send(R"({"cmd":"advance","seconds":0.05})"
+                 "\n");
     // Sometimes the signal comes with the loop surely waiting for a line.
     if (random() % 2 == 0) {
       while (run.answered() < static_cast<size_t>(before)) std::this_thread::yield();
@@ -122,7 +126,11 @@ TEST_F(AutomationLoopTest, aQuitSignalEndsTheLoopWhereverItFallsWithTheInputStil
 TEST_F(AutomationLoopTest, linesAreAnsweredInOrderAndTheLastNeedsNoNewline) {
   Pipe input;
   Run run(input.read, -1);
-  input.send(R"({"cmd":"advance","seconds":0})" "\n\n" R"({"cmd":"fly"})" "\n" R"({"cmd":"state"})");
+  input.send(R"({"cmd":"advance","seconds":0})"
+             "\n\n"
+             R"({"cmd":"fly"})"
+             "\n"
+             R"({"cmd":"state"})");
   input.closeWrite();
   ASSERT_EQ(run.done.wait_for(std::chrono::seconds(10)), std::future_status::ready);
   EXPECT_EQ(run.done.get(), 0);

@@ -28,8 +28,8 @@ class AutomationPropTest : public automationtest::AutomationGameTest {
   std::string badge() { return send({{"cmd", "find"}, {"name", "num"}, {"under", "prop"}})["text"]; }
   static std::string cards(const nlohmann::json& cell) {
     std::string text;
-    for (const auto& c : cell["cards"]) text += std::to_string(c["face"].get<int>()) + "/" +
-                                                std::to_string(c["suit"].get<int>()) + " ";
+    for (const auto& c : cell["cards"])
+      text += std::to_string(c["face"].get<int>()) + "/" + std::to_string(c["suit"].get<int>()) + " ";
     return text;
   }
 };

@@ -10,8 +10,8 @@ class FakeDriver : public desktop::AutomationDriver {
   void advance(double s) override { clock += s; }
   void touch(engine::TouchPhase p, engine::Vec2 at) override {
     static const char* names[] = {"began", "moved", "ended", "cancelled"};
-    calls.push_back(std::string(names[static_cast<int>(p)]) + " " + std::to_string(static_cast<int>(at.x)) +
-                    "," + std::to_string(static_cast<int>(at.y)));
+    calls.push_back(std::string(names[static_cast<int>(p)]) + " " + std::to_string(static_cast<int>(at.x)) + "," +
+                    std::to_string(static_cast<int>(at.y)));
   }
   void backKey() override { calls.push_back("back"); }
   void digitKey(int digit, unsigned mods) override {
@@ -75,12 +75,20 @@ TEST(Automation, CommandsReachTheDriverInOrder) {
   EXPECT_TRUE(answer(s, R"({"cmd":"touch","phase":"cancelled","x":1,"y":2})")["ok"]);
   EXPECT_TRUE(answer(s, R"({"cmd":"drop","path":"/tmp/my photo.jpg"})")["ok"]);
   EXPECT_FALSE(answer(s, R"({"cmd":"drop","path":""})")["ok"]);
-  const std::vector<std::string> expected = {
-      "began 640,360", "ended 640,360", "began 0,0", "moved 50,25", "moved 100,50", "ended 100,50",
-      "back", "key " + std::to_string(static_cast<int>(engine::KeyCode::Up)) + " mods 1",
-      "key " + std::to_string(static_cast<int>(engine::KeyCode::Z)) + " mods 6",
-      "key " + std::to_string(static_cast<int>(engine::KeyCode::G)) + " mods 2", "digit 7 mods 0", "resize 1920x1080",
-      "cancelled 1,2", "drop /tmp/my photo.jpg"};
+  const std::vector<std::string> expected = {"began 640,360",
+                                             "ended 640,360",
+                                             "began 0,0",
+                                             "moved 50,25",
+                                             "moved 100,50",
+                                             "ended 100,50",
+                                             "back",
+                                             "key " + std::to_string(static_cast<int>(engine::KeyCode::Up)) + " mods 1",
+                                             "key " + std::to_string(static_cast<int>(engine::KeyCode::Z)) + " mods 6",
+                                             "key " + std::to_string(static_cast<int>(engine::KeyCode::G)) + " mods 2",
+                                             "digit 7 mods 0",
+                                             "resize 1920x1080",
+                                             "cancelled 1,2",
+                                             "drop /tmp/my photo.jpg"};
   EXPECT_EQ(d.calls, expected);
   // Each input step ran one frame: 2 (tap) + 4 (drag) + 1 + 1 + 1 + 1 + 1 + 1 + 1 + 1.
   EXPECT_NEAR(d.clock, 14.0 / 60.0, 1e-9);
@@ -234,12 +242,12 @@ TEST(Automation, DealTakesEightColumnsAsTheDealLaysThem) {
     c[0][0] = card;
     return c;
   };
-  const nlohmann::json wide[] = {
-      aceOfSpadesAs(nlohmann::json::parse("[-4294967295,1]")), aceOfSpadesAs(nlohmann::json::parse("[4294967297,1]")),
-      aceOfSpadesAs(nlohmann::json::parse("[1,-4294967295]")),
-      aceOfSpadesAs(nlohmann::json::parse("[1,18446744069414584321]"))};
-  for (const nlohmann::json& bad : {twice, shortColumn, badSuit, nlohmann::json::array(), wide[0], wide[1], wide[2],
-                                    wide[3]}) {
+  const nlohmann::json wide[] = {aceOfSpadesAs(nlohmann::json::parse("[-4294967295,1]")),
+                                 aceOfSpadesAs(nlohmann::json::parse("[4294967297,1]")),
+                                 aceOfSpadesAs(nlohmann::json::parse("[1,-4294967295]")),
+                                 aceOfSpadesAs(nlohmann::json::parse("[1,18446744069414584321]"))};
+  for (const nlohmann::json& bad :
+       {twice, shortColumn, badSuit, nlohmann::json::array(), wide[0], wide[1], wide[2], wide[3]}) {
     const nlohmann::json a = answer(s, nlohmann::json{{"cmd", "deal"}, {"columns", bad}}.dump());
     EXPECT_EQ(a["ok"], false) << bad.dump();
   }

@@ -47,14 +47,16 @@ struct BadLockFile {
 };
 
 const BadLockFile kBadLockFiles[] = {
-    {"folder", [](const harness::TempDir& d) { std::filesystem::create_directory(d / "freecell.lock"); }, "is a folder"},
+    {"folder", [](const harness::TempDir& d) { std::filesystem::create_directory(d / "freecell.lock"); },
+     "is a folder"},
     {"linkToAFile",
      [](const harness::TempDir& d) {
        std::ofstream(d / "elsewhere") << "1\n";
        std::filesystem::create_symlink(d / "elsewhere", d / "freecell.lock");
      },
      "is a symbolic link"},
-    {"danglingLink", [](const harness::TempDir& d) { std::filesystem::create_symlink(d / "nowhere", d / "freecell.lock"); },
+    {"danglingLink",
+     [](const harness::TempDir& d) { std::filesystem::create_symlink(d / "nowhere", d / "freecell.lock"); },
      "is a symbolic link"},
     {"pipe", [](const harness::TempDir& d) { ASSERT_EQ(mkfifo((d / "freecell.lock").c_str(), 0644), 0); },
      "is not a plain file"},

@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <jpeglib.h>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
-#include <jpeglib.h>
 #include <string>
 #include <vector>
 
@@ -184,8 +184,8 @@ void writePng(const std::string& path, int w, int h, const std::function<void(in
   deflateEnd(&z);
   chunk("IDAT", idat);
   chunk("IEND", {});
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
-                                              static_cast<std::streamsize>(file.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
 }
 
 // A real baseline JPEG written a row at a time; `components` 1 (grey), 3
@@ -217,8 +217,8 @@ void writeJpeg(const std::string& path, int w, int h, int components, const std:
 }
 
 void writeBytes(const std::string& path, const Bytes& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 std::optional<engine::Image> decodedPhoto(const std::string& path) {
@@ -304,7 +304,8 @@ TEST_F(PhotoImportTest, HostilePicturesAreRefusedFromTheirHeaders) {
       {"interlaced png of 9000 x 9000", pngHeader(9000, 9000, 1), "more than 64 million pixels"},
       {"progressive jpeg of 20000 x 20000", progressiveJpegHeader(20000, 20000), "needs more than 256 MB"},
       {"png wider than 20000", pngHeader(30000, 10), "larger than 20000 pixels on a side"},
-      {"a format whose size is not read", {'P', '6', '\n', '9', ' ', '9', '\n', '2', '5', '5', '\n'},
+      {"a format whose size is not read",
+       {'P', '6', '\n', '9', ' ', '9', '\n', '2', '5', '5', '\n'},
        "whose size can be read"},
       {"empty", {}, "empty"},
   };
@@ -335,12 +336,22 @@ TEST_F(PhotoImportTest, PicturesTooLargeToDecodeWholeAreDecodedSmall) {
            rgb[2] = 90;
          });
        },
-       2560, 2133, {20, 60, 90}},
+       2560,
+       2133,
+       {20, 60, 90}},
       // Decoded at a quarter of its size already.
-      {"grey jpeg of 12000 x 9000", [](const std::string& p) { writeJpeg(p, 12000, 9000, 1, {150}); }, 2560, 1920,
+      {"grey jpeg of 12000 x 9000",
+       [](const std::string& p) { writeJpeg(p, 12000, 9000, 1, {150}); },
+       2560,
+       1920,
        {150, 150, 150}},
       {"cmyk jpeg, inverted as Adobe writes it",
-       [](const std::string& p) { writeJpeg(p, 64, 48, 4, {255, 0, 0, 255}); }, 64, 48, {255, 0, 0}},
+       [](const std::string& p) {
+         writeJpeg(p, 64, 48, 4, {255, 0, 0, 255});
+       },
+       64,
+       48,
+       {255, 0, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -351,18 +362,17 @@ TEST_F(PhotoImportTest, PicturesTooLargeToDecodeWholeAreDecodedSmall) {
     ASSERT_TRUE(photo);
     EXPECT_EQ(photo->width, c.w);
     EXPECT_EQ(photo->height, c.h);
-    const uint8_t* mid =
-        &photo->pixels[(static_cast<size_t>(photo->height / 2) * static_cast<size_t>(photo->width) +
-                        static_cast<size_t>(photo->width / 2) + 4) *
-                       4];
+    const uint8_t* mid = &photo->pixels[(static_cast<size_t>(photo->height / 2) * static_cast<size_t>(photo->width) +
+                                         static_cast<size_t>(photo->width / 2) + 4) *
+                                        4];
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(mid[k], c.colour[static_cast<size_t>(k)], 10) << "channel " << k;
   }
 }
 
 TEST_F(PhotoImportTest, APalettedGifKeepsItsColours) {
   // One pixel of colour 0 in a two-colour palette.
-  const Bytes gif = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 10, 200, 30, 255, 255, 255,
-                     0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0x02, 0x02, 0x44, 0x01, 0x00, 0x3B};
+  const Bytes gif = {'G', 'I',  'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0,    0,    10,   200,  30,   255, 255,
+                     255, 0x2C, 0,   0,   0,   0,   1, 0, 1, 0, 0,    0x02, 0x02, 0x44, 0x01, 0x00, 0x3B};
   writeBytes(path("dot.gif"), gif);
   const desktop::PhotoImportResult r = desktop::importPhoto(path("dot.gif"), path("photo.jpg"));
   ASSERT_TRUE(r.ok) << r.error;
@@ -377,7 +387,7 @@ TEST_F(PhotoImportTest, APalettedGifKeepsItsColours) {
 TEST(PhotoDownscaleTest, AreasAreAveragedOverBlack) {
   // 4 x 2 → 2 x 1: each output pixel averages a 2 x 2 block.
   const std::vector<uint8_t> src = {
-      255, 0, 0, 255, 255, 0, 0, 255, 0, 0, 0, 0,     0, 0, 0, 0,
+      255, 0, 0, 255, 255, 0, 0, 255, 0, 0, 0,   0,   0, 0, 0,   0,
       255, 0, 0, 255, 255, 0, 0, 255, 0, 0, 255, 255, 0, 0, 255, 255,
   };
   std::vector<uint8_t> out;

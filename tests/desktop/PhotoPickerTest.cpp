@@ -5,8 +5,8 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -21,8 +21,8 @@
 #include "engine/resources/FileUtils.h"
 #include "engine/resources/Image.h"
 #include "game/data/TextIds.h"
-#include "game/host/NativeEntryPoints.h"
 #include "game/dialogs/StyleDialogSupport.h"
+#include "game/host/NativeEntryPoints.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -36,8 +36,8 @@ std::vector<uint8_t> readFile(const std::string& path) {
 }
 
 void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 // The game with the desktop's picker behind the host's getImageByPhote, as
@@ -53,12 +53,11 @@ class PhotoPickerTest : public styletest::StyleTest {
     oldPath_ = path != nullptr ? path : "";
     ::setenv("PATH", bin_.c_str(), 1);
     picker_ = std::make_unique<desktop::PhotoPicker>(desktop::gamePhotoHooks(), /*usePortal=*/false);
-    host::HostBridge::getInstance().registerMethod(
-        host::kActivityClass, "getImageByPhote", "(Ljava/lang/String;)V",
-        [this](const std::vector<host::HostValue>& a) -> host::HostValue {
-          picker_->request(std::get<std::string>(a.at(0)));
-          return {};
-        });
+    host::HostBridge::getInstance().registerMethod(host::kActivityClass, "getImageByPhote", "(Ljava/lang/String;)V",
+                                                   [this](const std::vector<host::HostValue>& a) -> host::HostValue {
+                                                     picker_->request(std::get<std::string>(a.at(0)));
+                                                     return {};
+                                                   });
     app().manager().setFileDropHandler([this](const std::string& p) { picker_->fileDropped(p); });
   }
   void TearDown() override {
@@ -275,13 +274,16 @@ TEST_F(PhotoPickerTest, WithoutAChooserADroppedPictureIsTheWay_AndBadOnesAreRefu
     const char* why;
   };
   const std::vector<Bad> cases = {
-      {"garbage.jpg", [](const std::string& p) { writeFile(p, {0xFF, 0xD8, 0xFF, 0xC0, 0, 11, 8, 0, 9, 0, 9, 1}); },
+      {"garbage.jpg",
+       [](const std::string& p) {
+         writeFile(p, {0xFF, 0xD8, 0xFF, 0xC0, 0, 11, 8, 0, 9, 0, 9, 1});
+       },
        "decoded"},
       {"huge.png",
        [](const std::string& p) {
          // A valid header that claims 30000 x 10 pixels: refused before decoding.
-         std::vector<uint8_t> b = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
-                                   0, 0, 0x75, 0x30, 0, 0, 0, 10, 8, 6, 0, 0, 0};
+         std::vector<uint8_t> b = {0x89, 'P', 'N', 'G',  '\r', '\n', 0x1A, '\n', 0,  0, 0, 13, 'I', 'H', 'D',
+                                   'R',  0,   0,   0x75, 0x30, 0,    0,    0,    10, 8, 6, 0,  0,   0};
          writeFile(p, b);
        },
        "20000"},
@@ -323,8 +325,8 @@ TEST_F(PhotoPickerTest, APictureTheEntryPointReportsGoesThroughTheImport) {
   EXPECT_EQ(lastTip(), "");
 
   const std::string huge = pictures_ + "/huge.png";
-  writeFile(huge, {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 0, 0x75, 0x30,
-                   0, 0, 0, 10, 8, 6, 0, 0, 0});
+  writeFile(huge, {0x89, 'P', 'N', 'G',  '\r', '\n', 0x1A, '\n', 0,  0, 0, 13, 'I', 'H', 'D',
+                   'R',  0,   0,   0x75, 0x30, 0,    0,    0,    10, 8, 6, 0,  0,   0});
   host::ImageByPhoteComplete(huge);
   ASSERT_TRUE(until([&] { return !picker_->isImporting(); }));
   app().frames(2);

@@ -213,12 +213,11 @@ class PortalChooserTest : public styletest::StyleTest {
     desktop::PhotoPicker::Hooks hooks = desktop::gamePhotoHooks();
     hooks.title = [] { return std::string("Pick"); };
     picker_ = std::make_unique<desktop::PhotoPicker>(std::move(hooks));
-    host::HostBridge::getInstance().registerMethod(
-        host::kActivityClass, "getImageByPhote", "(Ljava/lang/String;)V",
-        [this](const std::vector<host::HostValue>& a) -> host::HostValue {
-          picker_->request(std::get<std::string>(a.at(0)));
-          return {};
-        });
+    host::HostBridge::getInstance().registerMethod(host::kActivityClass, "getImageByPhote", "(Ljava/lang/String;)V",
+                                                   [this](const std::vector<host::HostValue>& a) -> host::HostValue {
+                                                     picker_->request(std::get<std::string>(a.at(0)));
+                                                     return {};
+                                                   });
   }
   void pressAdd() {
     StyleDialog* d = openStyles();
@@ -255,8 +254,8 @@ TEST_F(PortalChooserTest, ThePortalsAnswerIsImported) {
   ASSERT_TRUE(until([] { return UserData::getInstance()->desktopBackStyle == 9; }));
   EXPECT_EQ(portal_->calls(), 1);
   EXPECT_EQ(portal_->title(), "Pick");
-  auto written = engine::Image::decode(engine::FileUtils::getInstance().getDataFromFile(slotPath(1)).value_or(
-      std::vector<uint8_t>{}));
+  auto written = engine::Image::decode(
+      engine::FileUtils::getInstance().getDataFromFile(slotPath(1)).value_or(std::vector<uint8_t>{}));
   ASSERT_TRUE(written);
   EXPECT_EQ(written->width, 64);
 }

@@ -134,14 +134,16 @@ Session playUnder(const std::string& locale, const harness::TempDir& dir) {
   call({{"cmd", "advance"}, {"seconds", 0.5}});
   nlohmann::json state = program.call({{"cmd", "state"}});
   const nlohmann::json box = state["move"][7]["cards"].back()["box"];
-  call({{"cmd", "tap"}, {"x", box[0].get<double>() + box[2].get<double>() / 2},
+  call({{"cmd", "tap"},
+        {"x", box[0].get<double>() + box[2].get<double>() / 2},
         {"y", box[1].get<double>() + box[3].get<double>() / 2}});
   call({{"cmd", "advance"}, {"seconds", 1.0}});
   for (const char* name : {"seting", "btn_count"}) {
     const nlohmann::json found = program.call({{"cmd", "find"}, {"name", name}});
     const nlohmann::json b = found["box"];
     if (!b.is_array()) return session;
-    call({{"cmd", "tap"}, {"x", b[0].get<double>() + b[2].get<double>() / 2},
+    call({{"cmd", "tap"},
+          {"x", b[0].get<double>() + b[2].get<double>() / 2},
           {"y", b[1].get<double>() + b[3].get<double>() / 2}});
     call({{"cmd", "advance"}, {"seconds", 1.0}});
   }
@@ -197,14 +199,14 @@ TEST(ProgramLocaleTest, TheLocaleVariablesChooseTheLanguageWhetherOrNotTheLocale
   };
   int run = 0;
   for (const auto& c : cases) {
-    const std::string where = "LC_ALL=" + c.env[0] + " LC_MESSAGES=" + c.env[1] + " LANG=" + c.env[2] +
-                              " LANGUAGE=" + c.env[3];
+    const std::string where =
+        "LC_ALL=" + c.env[0] + " LC_MESSAGES=" + c.env[1] + " LANG=" + c.env[2] + " LANGUAGE=" + c.env[3];
     SCOPED_TRACE(where);
     Launch launch;
     launch.args = {"--automation", "--headless", "--data-dir", dir / std::to_string(run++)};
     launch.args.insert(launch.args.end(), c.args.begin(), c.args.end());
-    launch.env = {"SDL_VIDEODRIVER=offscreen", "LC_ALL=" + c.env[0], "LC_MESSAGES=" + c.env[1],
-                  "LANG=" + c.env[2], "LANGUAGE=" + c.env[3]};
+    launch.env = {"SDL_VIDEODRIVER=offscreen", "LC_ALL=" + c.env[0], "LC_MESSAGES=" + c.env[1], "LANG=" + c.env[2],
+                  "LANGUAGE=" + c.env[3]};
     Program program(launch);
     ASSERT_EQ(program.call({{"cmd", "advance"}, {"seconds", 4.0}})["ok"], true);
     const nlohmann::json labels = program.call({{"cmd", "state"}})["labels"];

@@ -33,8 +33,8 @@ class Program {
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_addclose(&actions, in[1]);
     posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::vector<std::string> args = {FREECELL_PROGRAM, "--automation", "--headless", "--data-dir", dataDir,
-                                     "--lang",         "en"};
+    std::vector<std::string> args = {FREECELL_PROGRAM, "--automation", "--headless", "--data-dir",
+                                     dataDir,          "--lang",       "en"};
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -90,7 +90,8 @@ class Program {
 };
 
 nlohmann::json centre(const nlohmann::json& box) {
-  return {{"x", box[0].get<double>() + box[2].get<double>() / 2}, {"y", box[1].get<double>() + box[3].get<double>() / 2}};
+  return {{"x", box[0].get<double>() + box[2].get<double>() / 2},
+          {"y", box[1].get<double>() + box[3].get<double>() / 2}};
 }
 
 TEST(ProgramQuitTest, QuitFromTheExitDialogEndsTheProgramAndTheRestartShowsTheSameTable) {
@@ -128,7 +129,8 @@ TEST(ProgramQuitTest, QuitFromTheExitDialogEndsTheProgramAndTheRestartShowsTheSa
     for (size_t i = 0; i < after[part].size(); ++i) {
       auto cards = [](const nlohmann::json& cell) {
         std::string s;
-        for (const auto& c : cell["cards"]) s += std::to_string(c["face"].get<int>()) + "/" + std::to_string(c["suit"].get<int>()) + " ";
+        for (const auto& c : cell["cards"])
+          s += std::to_string(c["face"].get<int>()) + "/" + std::to_string(c["suit"].get<int>()) + " ";
         return s;
       };
       EXPECT_EQ(cards(after[part][i]), cards(before[part][i])) << part << " " << i + 1;

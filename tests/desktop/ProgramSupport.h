@@ -74,8 +74,8 @@ class Program {
     if (pid_ == 0) {
       dup2(toChild[0], STDIN_FILENO);
       dup2(fromChild[1], STDOUT_FILENO);
-      const int err = open(launch.stderrPath.empty() ? "/dev/null" : launch.stderrPath.c_str(),
-                           O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int err =
+          open(launch.stderrPath.empty() ? "/dev/null" : launch.stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       if (err >= 0) dup2(err, STDERR_FILENO);
       for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]}) close(fd);
       if (!launch.cwd.empty() && chdir(launch.cwd.c_str()) != 0) _exit(126);

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include <fstream>
 #include "engine/resources/FileUtils.h"
 #include "engine/resources/Image.h"
 #include "support/TempDir.h"
 #include "tests/desktop/ProgramSupport.h"
-#include <fstream>
 
 // The real program started the way a player or a script starts it.
 namespace {
@@ -130,8 +130,9 @@ TEST_F(ProgramTest, killedProgramDoesNotKeepTheDirectory) {
 TEST_F(ProgramTest, unfinishedWritesLeftByAKillAreRemovedAtStart) {
   const std::vector<std::string> leftovers = {"custom_back_1.jpg.tmp-4242-0", "custom_back_10.jpg.tmp-1-17",
                                               "settings.json.tmp-99999-3"};
-  const std::vector<std::string> kept = {"custom_back_2.jpg", "custom_back_3.jpg.tmp-", "notes.tmp-12-x",
-                                         "custom_back_4.jpg.tmp-12", ".tmp-1-2", "custom_back_5.jpg.tmp-1-2.old"};
+  const std::vector<std::string> kept = {"custom_back_2.jpg", "custom_back_3.jpg.tmp-",
+                                         "notes.tmp-12-x",    "custom_back_4.jpg.tmp-12",
+                                         ".tmp-1-2",          "custom_back_5.jpg.tmp-1-2.old"};
   for (const auto& name : leftovers) std::ofstream(data_ / name) << "half";
   for (const auto& name : kept) std::ofstream(data_ / name) << "mine";
   fs::create_directory(data_ / "album.tmp-3-4");  // a folder is nobody's temporary
@@ -151,16 +152,17 @@ struct ShotCase {
 };
 
 const ShotCase kShots[] = {
-    {"relativeNameLandsInTheCurrentDirectory", [](const std::string&, const std::string&) { return std::string("shot.png"); },
-     nullptr},
+    {"relativeNameLandsInTheCurrentDirectory",
+     [](const std::string&, const std::string&) { return std::string("shot.png"); }, nullptr},
     {"storeNameIsAPlainFileInTheCurrentDirectory",
      [](const std::string&, const std::string&) { return std::string("settings.sqlite"); }, nullptr},
     {"existingRegularFileIsReplaced", [](const std::string& w, const std::string&) { return w + "/old.png"; }, nullptr},
     {"theLiveStore", [](const std::string&, const std::string& d) { return d + "/settings.sqlite"; }, "game's own"},
-    {"aNewFileInTheDataDirectory", [](const std::string&, const std::string& d) { return d + "/settings.sqlite-journal"; },
-     "game's own"},
+    {"aNewFileInTheDataDirectory",
+     [](const std::string&, const std::string& d) { return d + "/settings.sqlite-journal"; }, "game's own"},
     {"aLinkToTheStore", [](const std::string& w, const std::string&) { return w + "/link.png"; }, "game's own"},
-    {"anAsset", [](const std::string&, const std::string&) { return std::string(FREECELL_SOURCE_DIR "/assets/csv/language.csv"); },
+    {"anAsset",
+     [](const std::string&, const std::string&) { return std::string(FREECELL_SOURCE_DIR "/assets/csv/language.csv"); },
      "game's own"},
     {"aDevice", [](const std::string&, const std::string&) { return std::string("/dev/null"); }, "a device"},
     {"aPipe", [](const std::string& w, const std::string&) { return w + "/fifo"; }, "a pipe"},
@@ -210,7 +212,10 @@ TEST_F(ProgramTest, resizeBelowTheSmallestWindowLaysOutTheFrameItGets) {
   ASSERT_EQ(program.call({{"cmd", "advance"}, {"seconds", 1}}).value("ok", false), true);
   const struct {
     int w, h, gotW, gotH;
-  } sizes[] = {{200, 300, 360, 360}, {300, 200, 360, 360}, {300, 1000, 360, 1000}, {250, 1000, 360, 1000},
+  } sizes[] = {{200, 300, 360, 360},
+               {300, 200, 360, 360},
+               {300, 1000, 360, 1000},
+               {250, 1000, 360, 1000},
                {1000, 100, 1000, 360}};
   for (const auto& size : sizes) {
     SCOPED_TRACE(std::to_string(size.w) + "x" + std::to_string(size.h));
@@ -236,8 +241,8 @@ TEST_F(ProgramTest, residentMemoryStaysFlatOverResizeRoundTrips) {
   // The sanitizer's quarantine would hold every freed frame; the program's
   // own memory is what is measured.
   const char* asan = std::getenv("ASAN_OPTIONS");
-  const std::string options = std::string("ASAN_OPTIONS=") + (asan != nullptr ? std::string(asan) + ":" : "") +
-                              "quarantine_size_mb=0";
+  const std::string options =
+      std::string("ASAN_OPTIONS=") + (asan != nullptr ? std::string(asan) + ":" : "") + "quarantine_size_mb=0";
   Program program({automationArgs(data_.str()), "", "", {options}});
   ASSERT_EQ(program.call({{"cmd", "advance"}, {"seconds", 1}}).value("ok", false), true);
   ASSERT_EQ(program.call({{"cmd", "screenshot"}, {"path", logs_ / "first.png"}}).value("ok", false), true);

@@ -37,8 +37,8 @@ struct Landing {
   WindowRect content;
   bool movedAfterShowing = false;
 };
-Landing start(const std::optional<WindowState>& stored, const std::vector<WindowRect>& screens,
-              const FrameInsets& wm, float scale = 1.0f) {
+Landing start(const std::optional<WindowState>& stored, const std::vector<WindowRect>& screens, const FrameInsets& wm,
+              float scale = 1.0f) {
   const StartPlan plan = desktop::planStart(stored, screens, scale);
   Landing landing;
   landing.content = {plan.requestX + wm.left, plan.requestY + wm.top, plan.content.width, plan.content.height};
@@ -136,10 +136,8 @@ TEST(WindowPlanTest, AWindowNeverOpensLargerThanTheWorkAreaOrPartlyOffIt) {
   } cases[] = {
       {"the first window on 1024x768", std::nullopt, small, kOpenbox, 1, std::nullopt},
       {"the first window, no window manager", std::nullopt, small, kNoFrame, 1, std::nullopt},
-      {"the first window at density 2 on a 4K screen", std::nullopt, {{0, 0, 3840, 2160}}, kOpenbox, 2,
-       std::nullopt},
-      {"the first window at density 2 on 1920x1080", std::nullopt, {{0, 0, 1920, 1080}}, kOpenbox, 2,
-       std::nullopt},
+      {"the first window at density 2 on a 4K screen", std::nullopt, {{0, 0, 3840, 2160}}, kOpenbox, 2, std::nullopt},
+      {"the first window at density 2 on 1920x1080", std::nullopt, {{0, 0, 1920, 1080}}, kOpenbox, 2, std::nullopt},
       {"1280x720 remembered, 1024x768 now", wide, small, kOpenbox, 1, std::nullopt},
       {"too tall for the screen", tall, small, kOpenbox, 1, std::nullopt},
       {"its screen went away", gone, {{0, 0, 1920, 1050}}, kOpenbox, 1, WindowRect{560, 233, 800, 600}},
@@ -193,11 +191,16 @@ TEST(WindowPlanTest, AMaximisedWindowComesBackToTheFrameItHadBefore) {
        {{1000, normal}, {2000, WindowRect{100, 100, 1000, 600}}, {5000, maxed}, {5001, std::nullopt}},
        WindowRect{100, 100, 1000, 600}},
       {"maximised again right after coming back",
-       {{1000, normal}, {5000, std::nullopt}, {8000, maxed, maxedFrame}, {8000, WindowRect{100, 100, 1280, 779}},
-        {8001, normal}, {8100, std::nullopt}},
+       {{1000, normal},
+        {5000, std::nullopt},
+        {8000, maxed, maxedFrame},
+        {8000, WindowRect{100, 100, 1280, 779}},
+        {8001, normal},
+        {8100, std::nullopt}},
        normal},
       {"back from maximised: the last frame counts",
-       {{1000, normal}, {5000, std::nullopt}, {8000, maxed, maxedFrame}, {8001, normal}}, normal},
+       {{1000, normal}, {5000, std::nullopt}, {8000, maxed, maxedFrame}, {8001, normal}},
+       normal},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

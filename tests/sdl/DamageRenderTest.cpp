@@ -197,7 +197,8 @@ class DamageRenderTest : public sdltest::OffscreenTest {
     e.angle = pick(3) == 0 ? uni(-180.0f, 180.0f) : 0.0f;
     e.texture = pick(4);
     const uint8_t alpha = pick(2) ? 255 : static_cast<uint8_t>(pick(256));
-    e.color = Color4B(static_cast<uint8_t>(pick(256)), static_cast<uint8_t>(pick(256)), static_cast<uint8_t>(pick(256)), alpha);
+    e.color = Color4B(static_cast<uint8_t>(pick(256)), static_cast<uint8_t>(pick(256)), static_cast<uint8_t>(pick(256)),
+                      alpha);
     e.additive = pick(8) == 0;
     static const char* kTexts[] = {"Time 00:01", "Time 00:02", "Score 10", "Moves 3", "A\nB", "Wg"};
     e.text = kTexts[pick(6)];
@@ -365,7 +366,8 @@ TEST_F(DamageRenderTest, WhatAnOpaqueBackgroundCoversIsNotDrawn) {
   DrawList list = build(scene);
   // The same three squares, then an opaque picture over the whole area.
   DrawList covered = list;
-  covered.commands.insert(covered.commands.begin() + 3, quad({0, 0, kDesignW, kDesignH}, Color4B(255, 255, 255, 255), opaque_));
+  covered.commands.insert(covered.commands.begin() + 3,
+                          quad({0, 0, kDesignW, kDesignH}, Color4B(255, 255, 255, 255), opaque_));
   renderer().invalidate();
   renderer().render(covered, {kDesignW, kDesignH});
   // Only the background: the squares under it are skipped, and the clip,
@@ -406,7 +408,8 @@ TEST_F(DamageRenderTest, ACarriedCardHidesWhatLiesFarBelowIt) {
   const float cardPixels = 40 * 56 * (kSize / kDesignW) * (kSize / kDesignH);
 
   for (int step = 0; step < 12; ++step) {
-    scene.elements.back().rect.origin = Vec2(20.0f + 14.5f * static_cast<float>(step), 100.0f - 7.25f * static_cast<float>(step));
+    scene.elements.back().rect.origin =
+        Vec2(20.0f + 14.5f * static_cast<float>(step), 100.0f - 7.25f * static_cast<float>(step));
     const DrawList list = build(scene);
     renderer().render(list, design);
     const engine::RenderStats stats = renderer().getLastStats();

@@ -90,8 +90,8 @@ std::vector<PixelRect> damage(const DrawList& before, const DrawList& after) {
 std::string str(const std::vector<PixelRect>& rects) {
   std::string s;
   for (const PixelRect& r : rects) {
-    s += "(" + std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.w) + "x" +
-         std::to_string(r.h) + ")";
+    s += "(" + std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.w) + "x" + std::to_string(r.h) +
+         ")";
   }
   return s;
 }
@@ -106,18 +106,27 @@ TEST(FrameDamageTest, DamageIsTheBoundsOfWhatMovedChangedAppearedOrVanished) {
     std::vector<PixelRect> expected;
   } cases[] = {
       {"nothing changed", listOf({{card, clock}}), listOf({{card, clock}}), {}},
-      {"a clock tick repaints its label", listOf({{card, clock}}),
-       listOf({{card, label("Time 00:02", 120, 150, 60, 20)}}), {{120, 150, 60, 20}}},
-      {"a card dragged away: its old and its new place", listOf({{card, clock}}),
-       listOf({{box(120, 60, 40, 56), clock}}), {{20, 20, 40, 56}, {120, 60, 40, 56}}},
-      {"lifted on top without moving: its own bounds only", listOf({{card, other, clock}}),
-       listOf({{other, clock, card}}), {{20, 20, 40, 56}}},
+      {"a clock tick repaints its label",
+       listOf({{card, clock}}),
+       listOf({{card, label("Time 00:02", 120, 150, 60, 20)}}),
+       {{120, 150, 60, 20}}},
+      {"a card dragged away: its old and its new place",
+       listOf({{card, clock}}),
+       listOf({{box(120, 60, 40, 56), clock}}),
+       {{20, 20, 40, 56}, {120, 60, 40, 56}}},
+      {"lifted on top without moving: its own bounds only",
+       listOf({{card, other, clock}}),
+       listOf({{other, clock, card}}),
+       {{20, 20, 40, 56}}},
       {"a card that appears", listOf({{clock}}), listOf({{card, clock}}), {{20, 20, 40, 56}}},
       {"a card that goes", listOf({{card, clock}}), listOf({{clock}}), {{20, 20, 40, 56}}},
       {"recoloured", listOf({{card}}), listOf({{box(20, 20, 40, 56, Color4B(0, 200, 0, 255))}}), {{20, 20, 40, 56}}},
-      {"only what lies on the frame", listOf({{box(180, 180, 40, 40)}}), listOf({{box(181, 180, 40, 40)}}),
+      {"only what lies on the frame",
+       listOf({{box(180, 180, 40, 40)}}),
+       listOf({{box(181, 180, 40, 40)}}),
        {{180, 180, 20, 20}}},
-      {"two neighbours are one rectangle", listOf({{box(10, 10, 20, 20), box(31, 10, 20, 20)}}),
+      {"two neighbours are one rectangle",
+       listOf({{box(10, 10, 20, 20), box(31, 10, 20, 20)}}),
        listOf({{box(10, 10, 20, 20, Color4B(1, 2, 3, 255)), box(31, 10, 20, 20, Color4B(1, 2, 3, 255))}}),
        {{10, 10, 41, 20}}},
   };
@@ -135,21 +144,33 @@ TEST(FrameDamageTest, ClipsBoundTheDamageOfWhatTheyHold) {
     DrawList before, after;
     std::vector<PixelRect> expected;
   } cases[] = {
-      {"content moved inside the shape", listOf({clipped(shape, false, {box(50, 50, 30, 30)})}),
-       listOf({clipped(shape, false, {box(60, 50, 30, 30)})}), {{50, 50, 40, 30}}},
+      {"content moved inside the shape",
+       listOf({clipped(shape, false, {box(50, 50, 30, 30)})}),
+       listOf({clipped(shape, false, {box(60, 50, 30, 30)})}),
+       {{50, 50, 40, 30}}},
       // What the clip holds shows only where its shape raised the stencil.
-      {"content beyond the shape is no damage", listOf({clipped(shape, false, {box(170, 130, 20, 20)})}),
-       listOf({clipped(shape, false, {box(175, 125, 20, 20)})}), {}},
+      {"content beyond the shape is no damage",
+       listOf({clipped(shape, false, {box(170, 130, 20, 20)})}),
+       listOf({clipped(shape, false, {box(175, 125, 20, 20)})}),
+       {}},
       // An inverted clip shows everywhere but its shape.
-      {"beyond an inverted clip's shape it is", listOf({clipped(shape, true, {box(170, 130, 20, 20)})}),
-       listOf({clipped(shape, true, {box(175, 125, 20, 20)})}), {{170, 125, 25, 25}}},
+      {"beyond an inverted clip's shape it is",
+       listOf({clipped(shape, true, {box(170, 130, 20, 20)})}),
+       listOf({clipped(shape, true, {box(175, 125, 20, 20)})}),
+       {{170, 125, 25, 25}}},
       // A new shape changes where the unchanged content shows.
-      {"a moved shape repaints its content", listOf({clipped(shape, false, {box(50, 50, 30, 30)})}),
-       listOf({clipped(box(41, 40, 90, 70), false, {box(50, 50, 30, 30)})}), {{50, 50, 30, 30}}},
-      {"a scissor cuts what moves beneath it", listOf({scissored({0, 0, 100, 100}, {box(90, 10, 40, 20)})}),
-       listOf({scissored({0, 0, 100, 100}, {box(80, 10, 40, 20)})}), {{80, 10, 20, 20}}},
-      {"a scissor moved repaints what it shows", listOf({scissored({0, 0, 100, 100}, {box(50, 10, 40, 20)})}),
-       listOf({scissored({0, 0, 110, 100}, {box(50, 10, 40, 20)})}), {{50, 10, 40, 20}}},
+      {"a moved shape repaints its content",
+       listOf({clipped(shape, false, {box(50, 50, 30, 30)})}),
+       listOf({clipped(box(41, 40, 90, 70), false, {box(50, 50, 30, 30)})}),
+       {{50, 50, 30, 30}}},
+      {"a scissor cuts what moves beneath it",
+       listOf({scissored({0, 0, 100, 100}, {box(90, 10, 40, 20)})}),
+       listOf({scissored({0, 0, 100, 100}, {box(80, 10, 40, 20)})}),
+       {{80, 10, 20, 20}}},
+      {"a scissor moved repaints what it shows",
+       listOf({scissored({0, 0, 100, 100}, {box(50, 10, 40, 20)})}),
+       listOf({scissored({0, 0, 110, 100}, {box(50, 10, 40, 20)})}),
+       {{50, 10, 40, 20}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -159,8 +180,8 @@ TEST(FrameDamageTest, ClipsBoundTheDamageOfWhatTheyHold) {
 }
 
 TEST(FrameDamageTest, AClipKnowsWhereItsContentDrawsAndWhatItsShapeRaises) {
-  const DrawList list = listOf({clipped(box(40, 40, 90, 70), false, {box(50, 50, 30, 30), box(60, 90, 10, 40)}),
-                                {box(150, 150, 10, 10)}});
+  const DrawList list = listOf(
+      {clipped(box(40, 40, 90, 70), false, {box(50, 50, 30, 30), box(60, 90, 10, 40)}), {box(150, 150, 10, 10)}});
   const engine::DamageFrame frame{1, 1, 200, 200};
   PlainPictures pictures;
   std::vector<DrawItem> items;

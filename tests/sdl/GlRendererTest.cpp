@@ -114,7 +114,8 @@ TEST_F(GlRendererTest, TexRectPicksAFrameOfTheSheet) {
   struct Case {
     Rect texRect;
     Color4B expected;
-  } cases[] = {{{0, 0, 32, 32}, kRed}, {{32, 0, 32, 32}, kGreen}, {{0, 32, 32, 32}, kBlue}, {{32, 32, 32, 32}, kYellow}};
+  } cases[] = {
+      {{0, 0, 32, 32}, kRed}, {{32, 0, 32, 32}, kGreen}, {{0, 32, 32, 32}, kBlue}, {{32, 32, 32, 32}, kYellow}};
   for (const Case& c : cases) {
     DrawList list = listOn(kBlack);
     list.commands.push_back(quad({20, 20, 160, 160}, kWhite, tex, c.texRect));
@@ -136,9 +137,19 @@ TEST_F(GlRendererTest, OpacityTintAndBlendModesMixAsExpected) {
   const BlendCase cases[] = {
       {"opaque tint", kBlack, kWhite, {0, 255, 0, 255}, BlendMode::Normal, kGreen},
       {"half opacity", kBlack, kWhite, {255, 0, 0, 128}, BlendMode::Normal, {128, 0, 0, 255}},
-      {"texel alpha times opacity", kWhite, {0, 0, 255, 128}, {255, 255, 255, 128}, BlendMode::Normal, {191, 191, 255, 255}},
+      {"texel alpha times opacity",
+       kWhite,
+       {0, 0, 255, 128},
+       {255, 255, 255, 128},
+       BlendMode::Normal,
+       {191, 191, 255, 255}},
       {"transparent node", kBlue, kWhite, {255, 0, 0, 0}, BlendMode::Normal, kBlue},
-      {"tint multiplies texel", kBlack, {200, 100, 50, 255}, {128, 255, 255, 255}, BlendMode::Normal, {100, 100, 50, 255}},
+      {"tint multiplies texel",
+       kBlack,
+       {200, 100, 50, 255},
+       {128, 255, 255, 255},
+       BlendMode::Normal,
+       {100, 100, 50, 255}},
       {"additive", {100, 0, 0, 255}, kWhite, {0, 100, 0, 255}, BlendMode::Additive, {100, 100, 0, 255}},
       {"additive half", {100, 0, 0, 255}, kWhite, {0, 100, 0, 128}, BlendMode::Additive, {100, 50, 0, 255}},
   };
@@ -322,21 +333,22 @@ TEST_F(GlRendererTest, ListViewScissorClipsItemsAndNestsByIntersection) {
   // and a nested one overlapping its right side.
   DrawList list = listOn(kBlack);
   list.commands.push_back(ScissorBegin{{40, 40, 100, 100}});
-  for (int i = 0; i < 6; ++i) list.commands.push_back(quad({20, 10.0f + static_cast<float>(i) * 35.0f, 160, 30}, kGreen));
+  for (int i = 0; i < 6; ++i)
+    list.commands.push_back(quad({20, 10.0f + static_cast<float>(i) * 35.0f, 160, 30}, kGreen));
   list.commands.push_back(ScissorBegin{{120, 60, 80, 20}});
   list.commands.push_back(quad({0, 0, 200, 200}, kRed));
   list.commands.push_back(ScissorEnd{});
   list.commands.push_back(ScissorEnd{});
   list.commands.push_back(quad({0, 190, 10, 10}, kBlue));
   const Frame f = draw(list);
-  EXPECT_COLOR(f, Vec2(60, 60), kGreen);    // item inside the view
-  EXPECT_COLOR(f, Vec2(30, 60), kBlack);    // same item, left of the view
-  EXPECT_COLOR(f, Vec2(60, 160), kBlack);   // item above the view
-  EXPECT_COLOR(f, Vec2(160, 60), kBlack);   // right of the view
-  EXPECT_COLOR(f, Vec2(130, 70), kRed);     // inside both
-  EXPECT_COLOR(f, Vec2(150, 70), kBlack);   // inside the inner only
-  EXPECT_COLOR(f, Vec2(100, 70), kGreen);   // inside the outer only
-  EXPECT_COLOR(f, Vec2(5, 195), kBlue);     // after both end
+  EXPECT_COLOR(f, Vec2(60, 60), kGreen);   // item inside the view
+  EXPECT_COLOR(f, Vec2(30, 60), kBlack);   // same item, left of the view
+  EXPECT_COLOR(f, Vec2(60, 160), kBlack);  // item above the view
+  EXPECT_COLOR(f, Vec2(160, 60), kBlack);  // right of the view
+  EXPECT_COLOR(f, Vec2(130, 70), kRed);    // inside both
+  EXPECT_COLOR(f, Vec2(150, 70), kBlack);  // inside the inner only
+  EXPECT_COLOR(f, Vec2(100, 70), kGreen);  // inside the outer only
+  EXPECT_COLOR(f, Vec2(5, 195), kBlue);    // after both end
 }
 
 TEST_F(GlRendererTest, ScissorFollowsTheDesignToPixelScale) {
@@ -364,7 +376,10 @@ TEST_F(GlRendererTest, ConsecutiveQuadsOfOneTextureShareADrawCall) {
       {"solid quads", {0, 0, 0, 0}, {}, 1},
       {"alternating textures", {1, 2, 1, 2, 1, 2}, {}, 6},
       {"runs", {1, 1, 2, 2, 2, 0, 0}, {}, 3},
-      {"blend change splits", {1, 1, 1, 1}, {BlendMode::Normal, BlendMode::Normal, BlendMode::Additive, BlendMode::Additive}, 2},
+      {"blend change splits",
+       {1, 1, 1, 1},
+       {BlendMode::Normal, BlendMode::Normal, BlendMode::Additive, BlendMode::Additive},
+       2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -541,8 +556,8 @@ TEST_F(GlRendererTest, APictureLaidTexelForPixelShowsEachTexelAndOnlyThere) {
       for (int px = static_cast<int>(c.where.getMinX()) + 2; px < static_cast<int>(c.where.getMaxX()) - 2; ++px) {
         float u = (static_cast<float>(px) + 0.5f - c.where.getMinX()) * static_cast<float>(tw) / c.where.size.width;
         if (c.mirrored) u = static_cast<float>(tw) - u;
-        const float row = (c.where.getMaxY() - static_cast<float>(py) - 0.5f) * static_cast<float>(th) /
-                          c.where.size.height;
+        const float row =
+            (c.where.getMaxY() - static_cast<float>(py) - 0.5f) * static_cast<float>(th) / c.where.size.height;
         const Color4B got = f.at(px, py);
         auto is = [&](int x, int r) {
           const Color4B t = texel(sx + std::clamp(x, 0, tw - 1), sy + std::clamp(r, 0, th - 1));

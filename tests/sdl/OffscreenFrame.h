@@ -45,10 +45,10 @@ inline std::string str(Color4B c) {
   return text;
 }
 
-#define EXPECT_COLOR(frame, point, expected)                                                              \
-  do {                                                                                                    \
-    const ::engine::Color4B got_ = (frame).at(point);                                                     \
-    EXPECT_TRUE(::sdltest::near(got_, expected))                                                          \
+#define EXPECT_COLOR(frame, point, expected)                                                           \
+  do {                                                                                                 \
+    const ::engine::Color4B got_ = (frame).at(point);                                                  \
+    EXPECT_TRUE(::sdltest::near(got_, expected))                                                       \
         << "at " << #point << " got " << ::sdltest::str(got_) << " want " << ::sdltest::str(expected); \
   } while (0)
 

@@ -7,12 +7,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <limits>
 #include <memory>
 #include <optional>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -155,9 +155,7 @@ TEST_F(SdlAudioPlayerTest, DeviceRestsInSilenceAndWakesForTheNextSound) {
 
 TEST_F(SdlAudioPlayerTest, VolumesClampToTheUnitRange) {
   SdlAudioPlayer player;
-  const struct {
-    float set, get;
-  } cases[] = {{0.5f, 0.5f}, {1.7f, 1.0f}, {-0.2f, 0.0f}, {0.0f, 0.0f}};
+  const struct { float set, get; } cases[] = {{0.5f, 0.5f}, {1.7f, 1.0f}, {-0.2f, 0.0f}, {0.0f, 0.0f}};
   for (const auto& c : cases) {
     player.setBackgroundMusicVolume(c.set);
     EXPECT_FLOAT_EQ(player.getBackgroundMusicVolume(), c.get);
@@ -209,9 +207,7 @@ TEST_F(SdlAudioPlayerTest, UnloadingAPlayingEffectStopsIt) {
 
 TEST_F(SdlAudioPlayerTest, MissingOrBrokenFilesLogOnceAndPlayNothing) {
   SdlAudioPlayer player;
-  const struct {
-    const char* name;
-  } cases[] = {{"absent.wav"}, {"broken.wav"}};
+  const struct { const char* name; } cases[] = {{"absent.wav"}, {"broken.wav"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     harness::LogCapture log;

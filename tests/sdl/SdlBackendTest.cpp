@@ -38,9 +38,7 @@ TEST_F(SdlBackendTest, SurfaceRequestIsGranted) {
 
 TEST_F(SdlBackendTest, FrameSizeChangesReachTheOffscreenFrame) {
   EXPECT_EQ(backend_->getFrameSize(), engine::Size(kSize, kSize));
-  const struct {
-    int w, h;
-  } sizes[] = {{320, 180}, {90, 160}, {kSize, kSize}};
+  const struct { int w, h; } sizes[] = {{320, 180}, {90, 160}, {kSize, kSize}};
   for (const auto& s : sizes) {
     backend_->setFrameSize(s.w, s.h);
     EXPECT_EQ(backend_->getFrameSize(), engine::Size(static_cast<float>(s.w), static_cast<float>(s.h)));
@@ -84,9 +82,7 @@ TEST_F(SdlBackendTest, SizeTheProgramAsksForIsReportedLikeAnyOther) {
   std::vector<engine::InputEvent> out;
   backend_->pollInput(out);
   out.clear();
-  const struct {
-    int w, h;
-  } sizes[] = {{120, 240}, {300, 100}, {300, 100}, {kSize, kSize}};
+  const struct { int w, h; } sizes[] = {{120, 240}, {300, 100}, {300, 100}, {kSize, kSize}};
   engine::Size last = backend_->getFrameSize();
   for (const auto& s : sizes) {
     backend_->setFrameSize(s.w, s.h);
@@ -176,7 +172,8 @@ TEST_F(SdlBackendTest, ScreenshotWritesThePngOfTheLastFrame) {
     const auto* p = static_cast<const uint8_t*>(rgba->pixels) + y * rgba->pitch + x * 4;
     return Color4B(p[0], p[1], p[2], p[3]);
   };
-  EXPECT_TRUE(sdltest::near(pixel(20, 20), Color4B(255, 128, 0, 255))) << sdltest::str(pixel(20, 20));  // file rows top-down
+  EXPECT_TRUE(sdltest::near(pixel(20, 20), Color4B(255, 128, 0, 255)))
+      << sdltest::str(pixel(20, 20));  // file rows top-down
   EXPECT_TRUE(sdltest::near(pixel(150, 150), Color4B(0, 0, 0, 255))) << sdltest::str(pixel(150, 150));
   SDL_FreeSurface(rgba);
   std::filesystem::remove(path);

@@ -80,11 +80,12 @@ std::string describe(const InputEvent& ev) {
   struct {
     std::string operator()(const engine::TouchInput& t) const {
       const char* phase[] = {"began", "moved", "ended", "cancelled"};
-      return std::string("touch ") + phase[static_cast<int>(t.phase)] + " " + std::to_string(static_cast<int>(t.pixel.x)) +
-             "," + std::to_string(static_cast<int>(t.pixel.y));
+      return std::string("touch ") + phase[static_cast<int>(t.phase)] + " " +
+             std::to_string(static_cast<int>(t.pixel.x)) + "," + std::to_string(static_cast<int>(t.pixel.y));
     }
     std::string operator()(const engine::ScrollInput& s) const {
-      return "scroll " + std::to_string(static_cast<int>(s.pixel.x)) + "," + std::to_string(static_cast<int>(s.pixel.y)) +
+      return "scroll " + std::to_string(static_cast<int>(s.pixel.x)) + "," +
+             std::to_string(static_cast<int>(s.pixel.y)) +
              (s.dx != 0 ? " dx " + std::to_string(static_cast<int>(s.dx)) : std::string()) + " dy " +
              std::to_string(static_cast<int>(s.dy));
     }
@@ -98,7 +99,8 @@ std::string describe(const InputEvent& ev) {
       if (k.hasModifier(engine::KEYMOD_ALT)) mods += " alt";
       const std::string keyName =
           engine::isLetterKey(k.key)
-              ? std::string(1, static_cast<char>('a' + (static_cast<int>(k.key) - static_cast<int>(engine::KeyCode::A))))
+              ? std::string(1,
+                            static_cast<char>('a' + (static_cast<int>(k.key) - static_cast<int>(engine::KeyCode::A))))
               : name[static_cast<int>(k.key)];
       return "key " + keyName + (k.pressed ? " down" : " up") + mods;
     }
@@ -132,18 +134,24 @@ TEST(SdlInputMapperTest, FullScreenToggleIsTheFirstPressOfF11OrAltEnter) {
 TEST(SdlInputMapperTest, SdlEventsBecomeEngineInput) {
   const MappingCase cases[] = {
       {"click", {down(10, 20), up(10, 20)}, {"touch began 10,20", "touch ended 10,20"}},
-      {"drag", {down(10, 20), motion(30, 40), motion(50, 60), up(50, 60)},
+      {"drag",
+       {down(10, 20), motion(30, 40), motion(50, 60), up(50, 60)},
        {"touch began 10,20", "touch moved 30,40", "touch moved 50,60", "touch ended 50,60"}},
       {"drag released outside the window",
        {down(10, 20), motion(-4, 20), up(-4, 20)},
        {"touch began 10,20", "touch moved -4,20", "touch cancelled -4,20"}},
-      {"released past the bottom-right edge", {down(10, 20), up(320, 100)}, {"touch began 10,20", "touch cancelled 320,100"}},
+      {"released past the bottom-right edge",
+       {down(10, 20), up(320, 100)},
+       {"touch began 10,20", "touch cancelled 320,100"}},
       {"hover does not touch", {motion(5, 5, false), motion(6, 6, false)}, {}},
-      {"motion after the release is no drag", {down(1, 1), up(1, 1), motion(9, 9)}, {"touch began 1,1", "touch ended 1,1"}},
+      {"motion after the release is no drag",
+       {down(1, 1), up(1, 1), motion(9, 9)},
+       {"touch began 1,1", "touch ended 1,1"}},
       {"right and middle buttons are ignored",
        {down(5, 5, SDL_BUTTON_RIGHT), up(5, 5, SDL_BUTTON_RIGHT), down(5, 5, SDL_BUTTON_MIDDLE)},
        {}},
-      {"focus lost mid-drag cancels", {down(10, 10), window(SDL_WINDOWEVENT_FOCUS_LOST), up(10, 10)},
+      {"focus lost mid-drag cancels",
+       {down(10, 10), window(SDL_WINDOWEVENT_FOCUS_LOST), up(10, 10)},
        {"touch began 10,10", "touch cancelled 10,10"}},
       {"wheel towards the user scrolls content up", {wheel(-1, 30, 40)}, {"scroll 30,40 dy 40"}},
       {"wheel away", {wheel(2, 30, 40)}, {"scroll 30,40 dy -80"}},
@@ -153,10 +161,10 @@ TEST(SdlInputMapperTest, SdlEventsBecomeEngineInput) {
       {"escape and backspace are back",
        {key(SDLK_ESCAPE, true), key(SDLK_ESCAPE, false), key(SDLK_BACKSPACE, true), key(SDLK_BACKSPACE, false)},
        {"key back down", "key back up", "key back down", "key back up"}},
-      {"auto-repeat dropped", {key(SDLK_ESCAPE, true), key(SDLK_ESCAPE, true, true), key(SDLK_ESCAPE, false)},
+      {"auto-repeat dropped",
+       {key(SDLK_ESCAPE, true), key(SDLK_ESCAPE, true, true), key(SDLK_ESCAPE, false)},
        {"key back down", "key back up"}},
-      {"keys without a character ignored", {key(SDLK_F1, true), key(SDLK_LSHIFT, true), key(SDLK_LSHIFT, false)},
-       {}},
+      {"keys without a character ignored", {key(SDLK_F1, true), key(SDLK_LSHIFT, true), key(SDLK_LSHIFT, false)}, {}},
       {"letters are letter keys, other signs type a character",
        {key(SDLK_a, true), key(SDLK_a, false), key(SDLK_MINUS, true), key(0xE9, true), key(SDLK_5, true)},
        {"key a down", "key a up", "key character down", "key character down", "key digit down"}},
@@ -165,8 +173,8 @@ TEST(SdlInputMapperTest, SdlEventsBecomeEngineInput) {
         key(SDLK_z, false, false, KMOD_RCTRL), key(SDLK_n, false, false, static_cast<Uint16>(KMOD_LCTRL | KMOD_LSHIFT)),
         key(SDLK_TAB, false, false, KMOD_RSHIFT), key(SDLK_SPACE, false), key(SDLK_h, false), key(SDLK_LEFT, false),
         key(SDLK_r, false, false, KMOD_LCTRL), key(SDLK_y, false, false, KMOD_LCTRL)},
-       {"key up down shift", "key enter up", "key enter up", "key z up ctrl", "key n up shift ctrl",
-        "key tab up shift", "key space up", "key h up", "key left up", "key r up ctrl", "key y up ctrl"}},
+       {"key up down shift", "key enter up", "key enter up", "key z up ctrl", "key n up shift ctrl", "key tab up shift",
+        "key space up", "key h up", "key left up", "key r up ctrl", "key y up ctrl"}},
       {"full-screen keys stay with the window",
        {key(SDLK_F11, true), key(SDLK_F11, false), key(SDLK_RETURN, true, false, KMOD_LALT),
         key(SDLK_RETURN, false, false, KMOD_RALT)},
@@ -183,11 +191,14 @@ TEST(SdlInputMapperTest, SdlEventsBecomeEngineInput) {
       {"focus loss and gain keep the game running",
        {window(SDL_WINDOWEVENT_FOCUS_LOST), window(SDL_WINDOWEVENT_FOCUS_GAINED)},
        {}},
-      {"hidden then shown", {window(SDL_WINDOWEVENT_HIDDEN), window(SDL_WINDOWEVENT_SHOWN)},
+      {"hidden then shown",
+       {window(SDL_WINDOWEVENT_HIDDEN), window(SDL_WINDOWEVENT_SHOWN)},
        {"background", "foreground"}},
-      {"foreground without background is nothing", {window(SDL_WINDOWEVENT_FOCUS_GAINED), window(SDL_WINDOWEVENT_RESTORED)},
+      {"foreground without background is nothing",
+       {window(SDL_WINDOWEVENT_FOCUS_GAINED), window(SDL_WINDOWEVENT_RESTORED)},
        {}},
-      {"resize", {window(SDL_WINDOWEVENT_RESIZED, 800, 600), window(SDL_WINDOWEVENT_SIZE_CHANGED, 800, 600)},
+      {"resize",
+       {window(SDL_WINDOWEVENT_RESIZED, 800, 600), window(SDL_WINDOWEVENT_SIZE_CHANGED, 800, 600)},
        {"size 800x600"}},
       {"same size twice reports once",
        {window(SDL_WINDOWEVENT_SIZE_CHANGED, 640, 360), window(SDL_WINDOWEVENT_SIZE_CHANGED, 640, 360)},
@@ -248,7 +259,8 @@ TEST_F(SdlBackendInputTest, PushedSdlEventsComeOutOfPollInput) {
   backend_->pollInput(drained);  // whatever the window produced on creation
   SDL_Event events[] = {down(10, 20), motion(15, 25), up(15, 25), key(SDLK_ESCAPE, false), quit()};
   for (SDL_Event& e : events) {
-    if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) e.button.windowID = SDL_GetWindowID(backend_->getWindow());
+    if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP)
+      e.button.windowID = SDL_GetWindowID(backend_->getWindow());
     ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
   }
   std::vector<InputEvent> out;

@@ -182,7 +182,8 @@ TEST_F(WindowKeeperTest, FullScreenIsRememberedWithTheFrameItLeaves) {
   pump();
   backend_->toggleFullScreen();
   pump();
-  if ((SDL_GetWindowFlags(window()) & SDL_WINDOW_FULLSCREEN) == 0) GTEST_SKIP() << "this video driver has no full screen";
+  if ((SDL_GetWindowFlags(window()) & SDL_WINDOW_FULLSCREEN) == 0)
+    GTEST_SKIP() << "this video driver has no full screen";
   ASSERT_TRUE(keeper.save(*store));
   EXPECT_TRUE(store->getBoolForKey("window_fullscreen"));
   EXPECT_EQ(store->getIntegerForKey("window_width"), 900) << "the size it returns to, not the screen's";

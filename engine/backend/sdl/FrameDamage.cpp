@@ -18,9 +18,7 @@ namespace {
 // the commands).
 struct Hasher {
   uint64_t h = 1469598103934665603ull;
-  void word(uint64_t w) {
-    h = (((h << 5) | (h >> 59)) ^ w) * 0x9e3779b97f4a7c15ull;
-  }
+  void word(uint64_t w) { h = (((h << 5) | (h >> 59)) ^ w) * 0x9e3779b97f4a7c15ull; }
   void bytes(const void* p, size_t n) {
     const auto* b = static_cast<const unsigned char*>(p);
     for (; n >= 8; n -= 8, b += 8) {
@@ -188,10 +186,9 @@ class ListDescriber {
     visiblePushed_.push_back(false);
     if (sb.inverted) {
       // It raises everything its parent shows.
-      const std::array<float, 4> all =
-          visible_.empty()
-              ? std::array<float, 4>{0, 0, static_cast<float>(frame_.width), static_cast<float>(frame_.height)}
-              : visible_.back();
+      const std::array<float, 4> all = visible_.empty() ? std::array<float, 4>{0, 0, static_cast<float>(frame_.width),
+                                                                               static_cast<float>(frame_.height)}
+                                                        : visible_.back();
       item.sx0 = all[0];
       item.sy0 = all[1];
       item.sx1 = all[2];
@@ -369,9 +366,8 @@ void describeDrawList(const DrawList& list, const DamageFrame& frame, DrawItemSo
   }
 }
 
-std::vector<PixelRect> collectDamage(const DrawList& last, const std::vector<DrawItem>& lastItems,
-                                     const DrawList& list, const std::vector<DrawItem>& items,
-                                     const DamageFrame& frame) {
+std::vector<PixelRect> collectDamage(const DrawList& last, const std::vector<DrawItem>& lastItems, const DrawList& list,
+                                     const std::vector<DrawItem>& items, const DamageFrame& frame) {
   using Item = DrawItem;
   std::vector<PixelRect> out;
   const std::vector<Item>& old = lastItems;

@@ -36,11 +36,11 @@ void mergeRegions(std::vector<PixelRect>& rects);
 struct DrawItem {
   enum Kind : uint8_t { Colour, Shape, Control };
   uint64_t hash = 0;
-  uint64_t context = 0;  // the clips around it
+  uint64_t context = 0;                  // the clips around it
   float x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // pixel bounds, y up (empty: x1 <= x0)
   Kind kind = Control;
-  bool opaque = false;  // alpha 1 wherever it draws: no blending needed
-  bool cover = false;   // opaque, axis-aligned and outside any clip
+  bool opaque = false;         // alpha 1 wherever it draws: no blending needed
+  bool cover = false;          // opaque, axis-aligned and outside any clip
   bool texelPerPixel = false;  // axis-aligned, one texel to a pixel, texel centres on pixel centres
   bool axisAligned = false;
   // A picture whose every texel drawn has alpha 0: it changes no pixel.
@@ -103,8 +103,7 @@ void describeDrawList(const DrawList& list, const DamageFrame& frame, DrawItemSo
 // left unmatched on either side are damage, within the frame, merged.
 // Shapes written only into the stencil change the context of the content
 // they clip, so that content counts as changed.
-std::vector<PixelRect> collectDamage(const DrawList& last, const std::vector<DrawItem>& lastItems,
-                                     const DrawList& list, const std::vector<DrawItem>& items,
-                                     const DamageFrame& frame);
+std::vector<PixelRect> collectDamage(const DrawList& last, const std::vector<DrawItem>& lastItems, const DrawList& list,
+                                     const std::vector<DrawItem>& items, const DamageFrame& frame);
 
 }  // namespace engine

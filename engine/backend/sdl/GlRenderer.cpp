@@ -68,8 +68,7 @@ GLuint compileShader(GLenum type, const char* source) {
   if (ok != GL_TRUE) {
     char info[512] = {};
     glGetShaderInfoLog(shader, sizeof info, nullptr, info);
-    logError("GlRenderer: %s shader does not compile: %s", type == GL_VERTEX_SHADER ? "vertex" : "fragment",
-             info);
+    logError("GlRenderer: %s shader does not compile: %s", type == GL_VERTEX_SHADER ? "vertex" : "fragment", info);
     glDeleteShader(shader);
     return 0;
   }
@@ -133,15 +132,18 @@ bool GlRenderer::init() {
   for (size_t q = 0; q < kMaxQuadsPerBatch; ++q) {
     // Corners come bottom-left, bottom-right, top-left, top-right.
     const auto base = static_cast<uint16_t>(q * 4);
-    const uint16_t quad[6] = {base, static_cast<uint16_t>(base + 1), static_cast<uint16_t>(base + 2),
-                              static_cast<uint16_t>(base + 2), static_cast<uint16_t>(base + 1),
+    const uint16_t quad[6] = {base,
+                              static_cast<uint16_t>(base + 1),
+                              static_cast<uint16_t>(base + 2),
+                              static_cast<uint16_t>(base + 2),
+                              static_cast<uint16_t>(base + 1),
                               static_cast<uint16_t>(base + 3)};
     std::copy(quad, quad + 6, indices.begin() + static_cast<std::ptrdiff_t>(q * 6));
   }
   glGenBuffers(1, &ibo_);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint16_t)),
-               indices.data(), GL_STATIC_DRAW);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint16_t)), indices.data(),
+               GL_STATIC_DRAW);
   glGenBuffers(1, &vbo_);
 
   if (!textures_.init()) return false;
@@ -298,7 +300,8 @@ bool GlRenderer::readPixels(int& width, int& height, std::vector<unsigned char>&
         std::copy(src + x, src + x + 4, dst + x);
       } else {
         // The framebuffer holds premultiplied colour; callers want straight.
-        for (size_t c = 0; c < 3; ++c) dst[x + c] = static_cast<unsigned char>(std::min(255u, (src[x + c] * 255u + a / 2) / a));
+        for (size_t c = 0; c < 3; ++c)
+          dst[x + c] = static_cast<unsigned char>(std::min(255u, (src[x + c] * 255u + a / 2) / a));
         dst[x + 3] = static_cast<unsigned char>(a);
       }
     }
@@ -388,8 +391,8 @@ void GlRenderer::drawRegions(const DrawList& list, const std::vector<Item>& item
         i = it.clipEnd;  // the clip draws no colour here
         continue;
       }
-      if (it.kind != Item::Control && (it.texture == 0 || it.x1 <= std::max(rx0, it.x0) ||
-                                       it.x0 >= rx1 || it.y1 <= std::max(ry0, it.y0) || it.y0 >= ry1))
+      if (it.kind != Item::Control && (it.texture == 0 || it.x1 <= std::max(rx0, it.x0) || it.x0 >= rx1 ||
+                                       it.y1 <= std::max(ry0, it.y0) || it.y0 >= ry1))
         continue;
       if (skipHidden_ && it.kind == Item::Colour && it.axisAligned && it.texture != 0) {
         if (const auto* q = std::get_if<QuadCommand>(&list.commands[i])) {
@@ -427,8 +430,7 @@ DesignRect overlap(const DesignRect& a, float x0, float y0, float x1, float y1) 
 
 // Of the next few commands, the one whose interior hides most of command i
 // (a picture, axis-aligned); null when none hides any of it.
-const GlRenderer::Item* GlRenderer::coverOf(const std::vector<Item>& items, const DrawList& list,
-                                            size_t i) const {
+const GlRenderer::Item* GlRenderer::coverOf(const std::vector<Item>& items, const DrawList& list, size_t i) const {
   const auto* q = std::get_if<QuadCommand>(&list.commands[i]);
   if (q == nullptr) return nullptr;
   const DesignRect b = boundsOf(q->corners);
@@ -476,8 +478,8 @@ void GlRenderer::drawUncovered(const QuadCommand& q, const Item& item, const Ite
     const Vec2 corners[4] = {{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}};
     pushQuad(item.texture, blend, corners, u(x0), v(y1), u(x1), v(y0), q.color, item.texelPerPixel);
   };
-  strip(b.x0, b.y0, b.x1, hid.y0);    // below
-  strip(b.x0, hid.y1, b.x1, b.y1);    // above
+  strip(b.x0, b.y0, b.x1, hid.y0);      // below
+  strip(b.x0, hid.y1, b.x1, b.y1);      // above
   strip(b.x0, hid.y0, hid.x0, hid.y1);  // left
   strip(hid.x1, hid.y0, b.x1, hid.y1);  // right
 }
@@ -530,8 +532,8 @@ void GlRenderer::copyTextureTo(unsigned texture, unsigned framebuffer, int width
   glBlend_ = Blend::Normal;
 }
 
-void GlRenderer::pushQuad(unsigned texture, Blend blend, const Vec2 corners[4], float u0, float v0, float u1,
-                          float v1, Color4B color, bool nearest) {
+void GlRenderer::pushQuad(unsigned texture, Blend blend, const Vec2 corners[4], float u0, float v0, float u1, float v1,
+                          Color4B color, bool nearest) {
   if (!vertices_.empty() && (texture != batchTexture_ || blend != batchBlend_ || nearest != batchNearest_ ||
                              vertices_.size() >= kMaxQuadsPerBatch * 4)) {
     flush();

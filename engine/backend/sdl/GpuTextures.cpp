@@ -289,10 +289,10 @@ void GpuTextures::describeQuad(const QuadCommand& q, bool wantInterior, DrawItem
   item.u1 = (x + w) / tw;
   item.v1 = (y + h) / th;
   item.opaque = t->opaque && q.color.a == 255 && q.blend == BlendMode::Normal;
-  item.texelPerPixel = texelPerPixel(q.corners, pixelsPerUnitX_, pixelsPerUnitY_, item.u0 * static_cast<float>(t->width),
-                                     item.v1 * static_cast<float>(t->height),
-                                     (item.u1 - item.u0) * static_cast<float>(t->width),
-                                     (item.v1 - item.v0) * static_cast<float>(t->height));
+  item.texelPerPixel =
+      texelPerPixel(q.corners, pixelsPerUnitX_, pixelsPerUnitY_, item.u0 * static_cast<float>(t->width),
+                    item.v1 * static_cast<float>(t->height), (item.u1 - item.u0) * static_cast<float>(t->width),
+                    (item.v1 - item.v0) * static_cast<float>(t->height));
   if (wantInterior) findInterior(*t, q, item);
   item.clear = !t->opaque && isClear(*t, item);
 }
@@ -312,7 +312,8 @@ bool GpuTextures::isClear(GpuTexture& t, const DrawItem& item) {
                        static_cast<uint64_t>(x1 & 0xffff) << 32 | static_cast<uint64_t>(y1 & 0xffff) << 48;
   if (auto it = t.clears.find(key); it != t.clears.end()) return it->second;
   bool all = true;
-  for (int y = y0; y < y1 && all; ++y) all = rowAllSet(t.clearBits.data() + t.bitsPerRow * static_cast<size_t>(y), x0, x1);
+  for (int y = y0; y < y1 && all; ++y)
+    all = rowAllSet(t.clearBits.data() + t.bitsPerRow * static_cast<size_t>(y), x0, x1);
   t.clears.emplace(key, all);
   return all;
 }
@@ -483,8 +484,7 @@ const GpuTextures::TextTexture* GpuTextures::textFor(const TextCommand& t) {
     entry.blockWidth = metrics.width;
     entry.blockHeight = metrics.height;
     entry.rasterScale = raster;
-    if (bitmap.width > 0 && bitmap.height > 0 && bitmap.width <= maxTextureSize_ &&
-        bitmap.height <= maxTextureSize_) {
+    if (bitmap.width > 0 && bitmap.height > 0 && bitmap.width <= maxTextureSize_ && bitmap.height <= maxTextureSize_) {
       std::vector<uint8_t> rgba(bitmap.alpha.size() * 4);
       for (size_t i = 0; i < bitmap.alpha.size(); ++i) {
         const uint8_t c = bitmap.alpha[i];  // white, premultiplied by coverage
@@ -494,12 +494,10 @@ const GpuTextures::TextTexture* GpuTextures::textFor(const TextCommand& t) {
       if (const unsigned reused = takeStaleText(bitmap.width, bitmap.height); reused != 0) {
         entry.gpu.name = reused;
         glBindTexture(GL_TEXTURE_2D, reused);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, bitmap.width, bitmap.height, GL_RGBA, GL_UNSIGNED_BYTE,
-                        rgba.data());
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, bitmap.width, bitmap.height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
       } else {
         entry.gpu.name = newTexture();
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, bitmap.width, bitmap.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     rgba.data());
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, bitmap.width, bitmap.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
       }
       entry.gpu.width = bitmap.width;
       entry.gpu.height = bitmap.height;

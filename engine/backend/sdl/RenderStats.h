@@ -4,7 +4,7 @@ namespace engine {
 
 // What the last render() did; tests and the frame benchmark read it.
 struct RenderStats {
-  bool redrawn = false;  // false: the list equalled the previous one and nothing was drawn
+  bool redrawn = false;    // false: the list equalled the previous one and nothing was drawn
   bool fullFrame = false;  // the whole target was drawn, not only what changed
   int damageRects = 0;
   long long damagedPixels = 0;

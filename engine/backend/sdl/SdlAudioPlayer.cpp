@@ -40,9 +40,7 @@ class SdlAudioPlayer::Locked {
 
 SdlAudioPlayer::SdlAudioPlayer(bool openDevice, Clock clock) : clock_(std::move(clock)), mixer_(kVoices) {
   if (!clock_) {
-    clock_ = [] {
-      return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-    };
+    clock_ = [] { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); };
   }
   if (!openDevice) return;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {

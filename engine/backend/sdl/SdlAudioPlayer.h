@@ -74,7 +74,7 @@ class SdlAudioPlayer : public AudioPlayer {
   // The device may rest once `seconds` from now have passed in silence.
   void keepAwakeFor(double seconds);
 
-  bool open_ = false;  // a device was found: the player sounds
+  bool open_ = false;    // a device was found: the player sounds
   uint32_t device_ = 0;  // 0 while it rests
   int rate_ = 0;
   Clock clock_;

@@ -1,9 +1,9 @@
 #include "engine/backend/sdl/SdlBackend.h"
 
 #include <SDL.h>
-#include <dlfcn.h>
 #include <SDL_image.h>
 #include <SDL_opengles2.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <atomic>
@@ -148,9 +148,8 @@ bool SdlBackend::init(const SdlBackendConfig& config) {
   if (const Uint32 type = SDL_RegisterEvents(1); type != static_cast<Uint32>(-1)) wakeEventType = type;
   TaskPool::getInstance().setMainThreadWaker(&SdlBackend::wakeUp);
   logInfo("SdlBackend: %s on %s, %dx%d px, stencil %d, depth %d%s", surface_.glVersion.c_str(),
-          surface_.glRenderer.c_str(), static_cast<int>(getFrameSize().width),
-          static_cast<int>(getFrameSize().height), offscreen_ ? 8 : surface_.stencil,
-          offscreen_ ? 24 : surface_.depth, offscreen_ ? ", offscreen" : "");
+          surface_.glRenderer.c_str(), static_cast<int>(getFrameSize().width), static_cast<int>(getFrameSize().height),
+          offscreen_ ? 8 : surface_.stencil, offscreen_ ? 24 : surface_.depth, offscreen_ ? ", offscreen" : "");
   return true;
 }
 
@@ -379,7 +378,8 @@ void SdlBackend::present() {
         } else if (renderer_->isPendingFull()) {
           copySubBuffer_(glxDisplay_, glxDrawable_, 0, 0, renderer_->getTargetWidth(), renderer_->getTargetHeight());
         } else {
-          for (const PixelRect& r : renderer_->getPendingDamage()) copySubBuffer_(glxDisplay_, glxDrawable_, r.x, r.y, r.w, r.h);
+          for (const PixelRect& r : renderer_->getPendingDamage())
+            copySubBuffer_(glxDisplay_, glxDrawable_, r.x, r.y, r.w, r.h);
         }
         break;
       case PresentMode::Canvas:

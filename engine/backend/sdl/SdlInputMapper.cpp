@@ -10,9 +10,7 @@ Vec2 SdlInputMapper::toPixels(int x, int y) const {
   return {static_cast<float>(x) * pixelRatio_, static_cast<float>(y) * pixelRatio_};
 }
 
-bool SdlInputMapper::inside(int x, int y) const {
-  return x >= 0 && y >= 0 && x < windowWidth_ && y < windowHeight_;
-}
+bool SdlInputMapper::inside(int x, int y) const { return x >= 0 && y >= 0 && x < windowWidth_ && y < windowHeight_; }
 
 void SdlInputMapper::updateBackground(bool wasBackground, std::vector<InputEvent>& out) const {
   const bool now = isInBackground();

@@ -66,7 +66,8 @@ std::optional<Pcm> decodeMp3(const uint8_t* bytes, size_t size, int rate, std::s
       mpg123_getformat(mh.get(), &r, &channels, &encoding);
       pcm.channels = channels;
     }
-    pcm.samples.insert(pcm.samples.end(), block.begin(), block.begin() + static_cast<ptrdiff_t>(done / sizeof(int16_t)));
+    pcm.samples.insert(pcm.samples.end(), block.begin(),
+                       block.begin() + static_cast<ptrdiff_t>(done / sizeof(int16_t)));
     // Every byte was fed at once: wanting more is the end.
     if (code == MPG123_NEED_MORE || code == MPG123_DONE) break;
     if (code != MPG123_OK && code != MPG123_NEW_FORMAT) {
@@ -94,8 +95,8 @@ std::optional<Pcm> decodeWav(const uint8_t* bytes, size_t size, int rate, std::s
   Pcm pcm;
   pcm.channels = std::min<int>(recorded.channels, 2);
   SDL_AudioCVT cvt{};
-  if (SDL_BuildAudioCVT(&cvt, recorded.format, recorded.channels, recorded.freq, AUDIO_S16SYS, static_cast<Uint8>(pcm.channels),
-                        rate) < 0) {
+  if (SDL_BuildAudioCVT(&cvt, recorded.format, recorded.channels, recorded.freq, AUDIO_S16SYS,
+                        static_cast<Uint8>(pcm.channels), rate) < 0) {
     error = SDL_GetError();
     SDL_FreeWAV(buffer);
     return std::nullopt;

@@ -45,9 +45,8 @@ std::unique_ptr<WebBackend> WebBackend::create(const std::string& canvas) {
   if (!b->init(canvas)) return nullptr;
   // A worker's answer must wake a loop that waits on a long timer; the
   // frame is asked for on the page's own thread.
-  TaskPool::getInstance().setMainThreadWaker([] {
-    emscripten_async_run_in_main_runtime_thread(EM_FUNC_SIG_V, reinterpret_cast<void*>(&WebBackend::wake));
-  });
+  TaskPool::getInstance().setMainThreadWaker(
+      [] { emscripten_async_run_in_main_runtime_thread(EM_FUNC_SIG_V, reinterpret_cast<void*>(&WebBackend::wake)); });
   return b;
 }
 

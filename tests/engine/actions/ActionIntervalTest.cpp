@@ -48,10 +48,18 @@ State with(std::function<void(State&)> change) {
 }
 
 const IntervalCase kCases[] = {
-    {"MoveTo", [] { return MoveTo::create(0.5f, Vec2(110, -80)); }, with([](State& s) { s.position = {60, -30}; }),
-     with([](State& s) { s.position = {110, -80}; })},
-    {"MoveBy", [] { return MoveBy::create(0.5f, Vec2(100, -100)); }, with([](State& s) { s.position = {60, -30}; }),
-     with([](State& s) { s.position = {110, -80}; })},
+    {"MoveTo", [] { return MoveTo::create(0.5f, Vec2(110, -80)); }, with([](State& s) {
+       s.position = {60, -30};
+     }),
+     with([](State& s) {
+       s.position = {110, -80};
+     })},
+    {"MoveBy", [] { return MoveBy::create(0.5f, Vec2(100, -100)); }, with([](State& s) {
+       s.position = {60, -30};
+     }),
+     with([](State& s) {
+       s.position = {110, -80};
+     })},
     {"ScaleTo", [] { return ScaleTo::create(0.5f, 4.0f); }, with([](State& s) { s.scaleX = s.scaleY = 3; }),
      with([](State& s) { s.scaleX = s.scaleY = 4; })},
     {"ScaleTo x y", [] { return ScaleTo::create(0.5f, 1.0f, 3.0f); },
@@ -162,7 +170,7 @@ TEST_F(ActionIntervalTest, clone_is_independent_and_restartable) {
 struct FlipCase {
   const char* name;
   float angleZ, deltaAngleZ;
-  float startScaleX;  // the node's own scale when the flip starts
+  float startScaleX;   // the node's own scale when the flip starts
   float halfway, end;  // scale x
 };
 

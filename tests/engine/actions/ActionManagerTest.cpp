@@ -110,8 +110,8 @@ TEST_F(ActionManagerTest, stopping_inside_a_call_back_is_safe) {
 TEST_F(ActionManagerTest, cleanup_inside_the_final_step_ends_the_rest_of_the_sequence) {
   Node* n = makeNode();
   int after = 0;
-  n->runAction(Sequence::create(CallFuncN::create([](Node* t) { t->removeFromParent(); }),
-                                CallFunc::create([&] { ++after; })));
+  n->runAction(
+      Sequence::create(CallFuncN::create([](Node* t) { t->removeFromParent(); }), CallFunc::create([&] { ++after; })));
   frames(2);
   EXPECT_EQ(after, 0);
   EXPECT_EQ(scene()->getChildrenCount(), 0u);

@@ -53,7 +53,8 @@ TEST_F(EaseTest, eased_move_lands_exactly_on_target_in_the_same_time) {
     n->setPosition(Vec2(3, 4));
     scene()->addChild(n);
     bool done = false;
-    n->runAction(Sequence::create(c.wrap(MoveTo::create(0.3f, Vec2(103, -96))), CallFunc::create([&] { done = true; })));
+    n->runAction(
+        Sequence::create(c.wrap(MoveTo::create(0.3f, Vec2(103, -96))), CallFunc::create([&] { done = true; })));
     frames(9);
     const Vec2 mid = n->getPosition();
     // Halfway through time the node is where the curve says.
@@ -70,7 +71,7 @@ TEST_F(EaseTest, eased_move_lands_exactly_on_target_in_the_same_time) {
 TEST_F(EaseTest, reverse_swaps_in_and_out) {
   ActionEase* r = EaseSineOut::create(MoveBy::create(1, Vec2(1, 0)))->reverse();
   ASSERT_NE(r, nullptr);
-  EXPECT_NEAR(r->ease(0.5f), 0.292893f, 1e-4);  // sine in
+  EXPECT_NEAR(r->ease(0.5f), 0.292893f, 1e-4);                                    // sine in
   EXPECT_EQ(EaseBackOut::create(MoveTo::create(1, Vec2()))->reverse(), nullptr);  // MoveTo has no reverse
 }
 
@@ -84,7 +85,7 @@ TEST_F(EaseTest, back_out_overshoots_the_dialog_drop_in) {
     frames(1);
     lowest = std::min(lowest, n->getPositionY());
   }
-  EXPECT_LT(lowest, 500 - 10);  // dipped below the target...
+  EXPECT_LT(lowest, 500 - 10);        // dipped below the target...
   EXPECT_EQ(n->getPositionY(), 500);  // ...and settled on it
 }
 

@@ -58,10 +58,10 @@ TEST_F(SequenceTest, leftover_time_goes_to_the_next_step) {
 TEST_F(SequenceTest, steps_shorter_than_a_frame_all_run_in_that_frame_in_order) {
   Node* n = makeNode();
   std::vector<std::string> order;
-  n->runAction(Sequence::create(CallFunc::create([&] { order.push_back("a"); }),
-                                MoveBy::create(0.005f, Vec2(1, 0)),
-                                CallFunc::create([&] { order.push_back("b" + std::to_string(static_cast<int>(n->getPositionX()))); }),
-                                DelayTime::create(0.005f), CallFunc::create([&] { order.push_back("c"); })));
+  n->runAction(Sequence::create(
+      CallFunc::create([&] { order.push_back("a"); }), MoveBy::create(0.005f, Vec2(1, 0)),
+      CallFunc::create([&] { order.push_back("b" + std::to_string(static_cast<int>(n->getPositionX()))); }),
+      DelayTime::create(0.005f), CallFunc::create([&] { order.push_back("c"); })));
   frames(1);
   EXPECT_EQ(order, (std::vector<std::string>{"a", "b1", "c"}));
 }
@@ -150,8 +150,8 @@ TEST_F(SequenceTest, repeat_forever_keeps_going_and_catches_up_short_steps) {
   // The loading coin: every 0.01 s add 2 degrees; frames are longer than
   // the step, so each frame runs one or two of them (100 a second).
   Node* n = makeNode();
-  n->runAction(RepeatForever::create(
-      Sequence::create(DelayTime::create(0.01f), CallFuncN::create([](Node* t) { t->setRotation(t->getRotation() + 2); }))));
+  n->runAction(RepeatForever::create(Sequence::create(
+      DelayTime::create(0.01f), CallFuncN::create([](Node* t) { t->setRotation(t->getRotation() + 2); }))));
   advance(1.0f);
   EXPECT_NEAR(n->getRotation(), 200, 2.1);
   EXPECT_EQ(n->getNumberOfRunningActions(), 1u);

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/app/SceneManager.h"
-#include "engine/events/EventDispatcher.h"
-#include "engine/actions/Sequence.h"
-#include "engine/actions/MoveBy.h"
 #include "engine/actions/CallFunc.h"
+#include "engine/actions/MoveBy.h"
+#include "engine/actions/Sequence.h"
+#include "engine/app/SceneManager.h"
 #include "engine/backend/headless/HeadlessBackend.h"
+#include "engine/events/EventDispatcher.h"
 #include "engine/scene/Scene.h"
 #include "support/TestApp.h"
 
@@ -202,12 +202,13 @@ TEST(ApplicationRun, InputThatEndsAWaitStartsItsAnimationsWithAFrameNotTheWait) 
   app.onLaunch = [&](engine::Scene* scene) {
     engine::Node* card = engine::Node::create();
     scene->addChild(card);
-    engine::EventDispatcher::getInstance().addKeyboardListener(scene, [&backend, &keyAt, &landedAt, card](engine::KeyCode, bool released) {
-      if (released) return;
-      keyAt = backend.now();
-      card->runAction(engine::Sequence::create({engine::MoveBy::create(0.3f, engine::Vec2(300, 0)),
-                                                engine::CallFunc::create([&] { landedAt = backend.now(); })}));
-    });
+    engine::EventDispatcher::getInstance().addKeyboardListener(
+        scene, [&backend, &keyAt, &landedAt, card](engine::KeyCode, bool released) {
+          if (released) return;
+          keyAt = backend.now();
+          card->runAction(engine::Sequence::create({engine::MoveBy::create(0.3f, engine::Vec2(300, 0)),
+                                                    engine::CallFunc::create([&] { landedAt = backend.now(); })}));
+        });
   };
   EXPECT_EQ(app.run(backend), 0);
   ASSERT_EQ(app.ticks.size(), 3u);

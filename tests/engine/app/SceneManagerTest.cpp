@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "AppTestNodes.h"
 #include "engine/actions/ActionManager.h"
 #include "engine/actions/MoveBy.h"
 #include "engine/events/EventDispatcher.h"
@@ -17,7 +18,6 @@
 #include "engine/ui/ListView.h"
 #include "engine/ui/Widget.h"
 #include "support/TestApp.h"
-#include "AppTestNodes.h"
 
 using engine::SceneManager;
 using engine::Size;
@@ -77,12 +77,12 @@ TEST_P(FixedWidthPolicy, WindowKeepsDesignWidthAndFollowsFrameAspect) {
 
 INSTANTIATE_TEST_SUITE_P(
     Frames, FixedWidthPolicy,
-    ::testing::Values(PolicyCase{720, 1280, 720, 1280, {720, 1280}, 1.0f},      // same size
-                      PolicyCase{1080, 1920, 720, 1280, {720, 1280}, 1.5f},     // same aspect, denser
-                      PolicyCase{1080, 2340, 720, 1280, {720, 1560}, 1.5f},     // taller phone
-                      PolicyCase{768, 1024, 720, 1280, {720, 960}, 768.0f / 720},  // tablet: shorter
+    ::testing::Values(PolicyCase{720, 1280, 720, 1280, {720, 1280}, 1.0f},          // same size
+                      PolicyCase{1080, 1920, 720, 1280, {720, 1280}, 1.5f},         // same aspect, denser
+                      PolicyCase{1080, 2340, 720, 1280, {720, 1560}, 1.5f},         // taller phone
+                      PolicyCase{768, 1024, 720, 1280, {720, 960}, 768.0f / 720},   // tablet: shorter
                       PolicyCase{1280, 720, 720, 1280, {720, 405}, 1280.0f / 720},  // landscape
-                      PolicyCase{360, 640, 720, 1280, {720, 1280}, 0.5f},     // smaller than design
+                      PolicyCase{360, 640, 720, 1280, {720, 1280}, 0.5f},           // smaller than design
                       // A minimum height that the window's shape leaves alone...
                       PolicyCase{1280, 720, 1280, 720, {1280, 720}, 1.0f, 600},
                       // ...and one that a very wide window would go below: the width grows.
@@ -255,7 +255,11 @@ TEST(SceneManagerLoop, AQuietTurnPresentsWithoutVisitingTheScene) {
   };
   const Case cases[] = {
       {"nothing", [] {}, false},
-      {"input", [&] { t.manager().postInput(engine::KeyInput{engine::KeyCode::Left, true}); }, true},
+      {"input",
+       [&] {
+         t.manager().postInput(engine::KeyInput{engine::KeyCode::Left, true});
+       },
+       true},
       {"an answer",
        [] {
          engine::TaskPool::getInstance().enqueue([] {}, [] {});
@@ -345,11 +349,11 @@ struct ListOnStage {
 TEST(SceneManagerLoop, ListChangedByAHandlerIsLaidOutBeforeTheNextTouchIsRouted) {
   struct Case {
     const char* what;
-    bool stopped;    // the app is in the background: frames neither step nor draw
-    bool oneFrame;   // both taps delivered by the same frame
+    bool stopped;   // the app is in the background: frames neither step nor draw
+    bool oneFrame;  // both taps delivered by the same frame
   };
-  for (const Case c : {Case{"the next touch in the same frame", false, true},
-                       Case{"while the animation is stopped", true, false}}) {
+  for (const Case c :
+       {Case{"the next touch in the same frame", false, true}, Case{"while the animation is stopped", true, false}}) {
     SCOPED_TRACE(c.what);
     TestApp t(nullptr, frame(720, 1280));
     ListOnStage stage(runEmptyScene(t));
@@ -403,8 +407,8 @@ TEST(SceneManagerScenes, RunWithSceneEntersAtOnceAndReplaceSceneSwapsAfterTheNex
     EXPECT_EQ(firstTicks, 1);
     EXPECT_EQ(m.getRunningScene(), second);
     EXPECT_EQ(m.getNextScene(), nullptr);
-    EXPECT_EQ(journal, (std::vector<std::string>{"first.onEnter", "first.onExit", "first.cleanup",
-                                                 "second.onEnter", "first.destroyed"}));
+    EXPECT_EQ(journal, (std::vector<std::string>{"first.onEnter", "first.onExit", "first.cleanup", "second.onEnter",
+                                                 "first.destroyed"}));
     t.frames(2);
     EXPECT_EQ(firstTicks, 1);
     journal.clear();
@@ -456,8 +460,8 @@ TEST(SceneManagerEnd, EndInsideAFrameFinishesTheFrameThenTearsEverythingDown) {
   EXPECT_TRUE(saved) << "queued tasks finish before the pool goes";
   EXPECT_TRUE(endingWritten);
   EXPECT_EQ(endings, 1);
-  EXPECT_EQ(journal, (std::vector<std::string>{"scene.onEnter", "scene.onExit", "scene.cleanup",
-                                               "scene.destroyed", "ending"}));
+  EXPECT_EQ(journal,
+            (std::vector<std::string>{"scene.onEnter", "scene.onExit", "scene.cleanup", "scene.destroyed", "ending"}));
   EXPECT_EQ(m.getRunningScene(), nullptr);
   EXPECT_EQ(engine::Scheduler::existingInstance(), nullptr);
   EXPECT_EQ(engine::ActionManager::existingInstance(), nullptr);

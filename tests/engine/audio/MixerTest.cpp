@@ -43,7 +43,8 @@ class CountingMusic : public MusicSource {
   explicit CountingMusic(size_t frames) : frames_(frames) {}
   size_t read(float* out, size_t frames) override {
     size_t n = 0;
-    for (; n < frames && next_ < frames_; ++n, ++next_) out[n * 2] = out[n * 2 + 1] = static_cast<float>(next_) * 0.001f;
+    for (; n < frames && next_ < frames_; ++n, ++next_)
+      out[n * 2] = out[n * 2 + 1] = static_cast<float>(next_) * 0.001f;
     return n;
   }
   bool rewind() override {
@@ -63,13 +64,11 @@ TEST(MixerTest, GainPanAndTheEffectsVolumeScaleEachSide) {
     float gain, pan, volume, left, right;
     int channels;
   } cases[] = {
-      {1.0f, 0.0f, 1.0f, 1000, 1000, 1},   // a mono sound in both ears
-      {0.5f, 0.0f, 1.0f, 500, 500, 1},
-      {1.0f, -1.0f, 1.0f, 1000, 0, 1},     // hard left
-      {1.0f, 0.5f, 1.0f, 500, 1000, 1},    // towards the right: the left fades
-      {1.0f, 0.0f, 0.25f, 250, 250, 1},
-      {2.0f, -3.0f, 1.0f, 1000, 0, 1},     // out of range: clamped
-      {1.0f, 0.0f, 1.0f, 1000, -2000, 2},  // stereo keeps its sides
+      {1.0f, 0.0f, 1.0f, 1000, 1000, 1},                                    // a mono sound in both ears
+      {0.5f, 0.0f, 1.0f, 500, 500, 1},    {1.0f, -1.0f, 1.0f, 1000, 0, 1},  // hard left
+      {1.0f, 0.5f, 1.0f, 500, 1000, 1},                                     // towards the right: the left fades
+      {1.0f, 0.0f, 0.25f, 250, 250, 1},   {2.0f, -3.0f, 1.0f, 1000, 0, 1},  // out of range: clamped
+      {1.0f, 0.0f, 1.0f, 1000, -2000, 2},                                   // stereo keeps its sides
       {0.5f, -1.0f, 1.0f, 500, 0, 2},
   };
   for (const auto& c : cases) {

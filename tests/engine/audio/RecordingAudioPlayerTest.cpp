@@ -52,38 +52,37 @@ TEST_P(MusicState, FollowsTheCalls) {
 
 INSTANTIATE_TEST_SUITE_P(
     Scripts, MusicState,
-    ::testing::Values(
-        MusicCase{"nothing", [](RecordingAudioPlayer&) {}, false, false, ""},
-        MusicCase{"played", [](RecordingAudioPlayer& p) { p.playBackgroundMusic("a.mp3", true); }, true, false,
-                  "a.mp3"},
-        MusicCase{"paused",
-                  [](RecordingAudioPlayer& p) {
-                    p.playBackgroundMusic("a.mp3", true);
-                    p.pauseBackgroundMusic();
-                  },
-                  false, true, "a.mp3"},
-        MusicCase{"resumed",
-                  [](RecordingAudioPlayer& p) {
-                    p.playBackgroundMusic("a.mp3", true);
-                    p.pauseBackgroundMusic();
-                    p.resumeBackgroundMusic();
-                  },
-                  true, false, "a.mp3"},
-        MusicCase{"stopped",
-                  [](RecordingAudioPlayer& p) {
-                    p.playBackgroundMusic("a.mp3", true);
-                    p.stopBackgroundMusic();
-                  },
-                  false, false, ""},
-        MusicCase{"pause without music", [](RecordingAudioPlayer& p) { p.pauseBackgroundMusic(); }, false, false,
-                  ""},
-        MusicCase{"replaced while paused",
-                  [](RecordingAudioPlayer& p) {
-                    p.playBackgroundMusic("a.mp3", true);
-                    p.pauseBackgroundMusic();
-                    p.playBackgroundMusic("b.mp3", false);
-                  },
-                  true, false, "b.mp3"}),
+    ::testing::Values(MusicCase{"nothing", [](RecordingAudioPlayer&) {}, false, false, ""},
+                      MusicCase{"played", [](RecordingAudioPlayer& p) { p.playBackgroundMusic("a.mp3", true); }, true,
+                                false, "a.mp3"},
+                      MusicCase{"paused",
+                                [](RecordingAudioPlayer& p) {
+                                  p.playBackgroundMusic("a.mp3", true);
+                                  p.pauseBackgroundMusic();
+                                },
+                                false, true, "a.mp3"},
+                      MusicCase{"resumed",
+                                [](RecordingAudioPlayer& p) {
+                                  p.playBackgroundMusic("a.mp3", true);
+                                  p.pauseBackgroundMusic();
+                                  p.resumeBackgroundMusic();
+                                },
+                                true, false, "a.mp3"},
+                      MusicCase{"stopped",
+                                [](RecordingAudioPlayer& p) {
+                                  p.playBackgroundMusic("a.mp3", true);
+                                  p.stopBackgroundMusic();
+                                },
+                                false, false, ""},
+                      MusicCase{"pause without music", [](RecordingAudioPlayer& p) { p.pauseBackgroundMusic(); }, false,
+                                false, ""},
+                      MusicCase{"replaced while paused",
+                                [](RecordingAudioPlayer& p) {
+                                  p.playBackgroundMusic("a.mp3", true);
+                                  p.pauseBackgroundMusic();
+                                  p.playBackgroundMusic("b.mp3", false);
+                                },
+                                true, false, "b.mp3"}),
     [](const ::testing::TestParamInfo<MusicCase>& param) {
       std::string n = param.param.name;
       for (char& c : n)

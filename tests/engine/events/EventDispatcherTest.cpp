@@ -12,8 +12,8 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/ListView.h"
-#include "engine/ui/Widget.h"
 #include "engine/ui/UiTestStage.h"
+#include "engine/ui/Widget.h"
 
 namespace {
 
@@ -50,16 +50,18 @@ struct RoutingCase {
 
 TEST_F(EventDispatcherTest, TopmostEligibleWidgetTakesTheTouch) {
   const RoutingCase cases[] = {
-      {"all eligible: the last drawn wins", [](Widget*, Widget*, Widget*, Widget*) {},
-       {"top:BEGAN", "top:ENDED"}},
-      {"invisible top is skipped", [](Widget*, Widget*, Widget* t, Widget*) { t->setVisible(false); },
+      {"all eligible: the last drawn wins", [](Widget*, Widget*, Widget*, Widget*) {}, {"top:BEGAN", "top:ENDED"}},
+      {"invisible top is skipped",
+       [](Widget*, Widget*, Widget* t, Widget*) { t->setVisible(false); },
        {"middle:BEGAN", "middle:ENDED"}},
       {"top under an invisible parent is skipped",
        [](Widget*, Widget*, Widget*, Widget* holder) { holder->setVisible(false); },
        {"middle:BEGAN", "middle:ENDED"}},
-      {"disabled top is skipped", [](Widget*, Widget*, Widget* t, Widget*) { t->setEnabled(false); },
+      {"disabled top is skipped",
+       [](Widget*, Widget*, Widget* t, Widget*) { t->setEnabled(false); },
        {"middle:BEGAN", "middle:ENDED"}},
-      {"touch-disabled top is skipped", [](Widget*, Widget*, Widget* t, Widget*) { t->setTouchEnabled(false); },
+      {"touch-disabled top is skipped",
+       [](Widget*, Widget*, Widget* t, Widget*) { t->setTouchEnabled(false); },
        {"middle:BEGAN", "middle:ENDED"}},
       {"a top that does not swallow lets the next one have it too",
        [](Widget*, Widget*, Widget* t, Widget*) { t->setSwallowTouches(false); },
@@ -285,8 +287,7 @@ TEST_F(EventDispatcherTest, ClippingAncestorHidesTheCutOffPartFromHits) {
   log.watch(item);
   tap(Vec2(175, 150));  // on the visible half
   tap(Vec2(225, 150));  // on the clipped half: reaches the widget below
-  EXPECT_EQ(log.events,
-            (std::vector<std::string>{"item:BEGAN", "item:ENDED", "below:BEGAN", "below:ENDED"}));
+  EXPECT_EQ(log.events, (std::vector<std::string>{"item:BEGAN", "item:ENDED", "below:BEGAN", "below:ENDED"}));
 }
 
 TEST_F(EventDispatcherTest, ReleaseOnTheClippedPartOfTheTargetIsCancelled) {
@@ -516,8 +517,7 @@ TEST_F(EventDispatcherTest, TouchObserverHearsEveryTouchThatBeginsWhoeverTakesIt
 TEST_F(EventDispatcherTest, CustomEventReachesListenersOfItsNameWithTheUserData) {
   auto& d = EventDispatcher::getInstance();
   std::vector<std::string> got;
-  d.addCustomEventListener("ImagePickerEvent",
-                           [&](void* data) { got.push_back(*static_cast<std::string*>(data)); });
+  d.addCustomEventListener("ImagePickerEvent", [&](void* data) { got.push_back(*static_cast<std::string*>(data)); });
   d.addCustomEventListener("Other", [&](void*) { got.push_back("other"); });
   std::string path = "/tmp/custom_back_1.jpg";
   d.dispatchCustomEvent("ImagePickerEvent", &path);
@@ -530,7 +530,7 @@ TEST_F(EventDispatcherTest, CustomListenersChangedDuringDispatch) {
   EventDispatcher::ListenerId second = 0;
   d.addCustomEventListener("e", [&](void*) {
     got.push_back("first");
-    d.removeCustomEventListener(second);  // removed: must not fire
+    d.removeCustomEventListener(second);                                    // removed: must not fire
     d.addCustomEventListener("e", [&](void*) { got.push_back("added"); });  // waits for the next dispatch
   });
   second = d.addCustomEventListener("e", [&](void*) { got.push_back("second"); });

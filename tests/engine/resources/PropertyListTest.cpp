@@ -99,15 +99,15 @@ TEST(PropertyList, ScalarsAndLenientConversions) {
 TEST(PropertyList, RejectsMalformedDocuments) {
   const char* cases[] = {
       "not xml at all",
-      "<plist><dict><key>a</key></dict></plist>",                 // key without a value
-      "<plist><dict><string>x</string></dict></plist>",           // value without a key
+      "<plist><dict><key>a</key></dict></plist>",                    // key without a value
+      "<plist><dict><string>x</string></dict></plist>",              // value without a key
       "<plist><dict><key>a</key><color>red</color></dict></plist>",  // unknown element
       "<plist><integer>12x</integer></plist>",
       "<plist><integer></integer></plist>",
       "<plist><real>fast</real></plist>",
       "<plist></plist>",
       "<plist><dict/><dict/></plist>",
-      "<plist><dict><key>a</key><integer>1</integer>",            // unclosed
+      "<plist><dict><key>a</key><integer>1</integer>",  // unclosed
   };
   for (const char* xml : cases) {
     std::string error;
@@ -127,9 +127,9 @@ TEST(PropertyList, DeepNestingIsAnErrorNotACrash) {
 }
 
 TEST(PropertyList, RepeatedKeyReplacesValueInPlace) {
-  auto v = engine::parsePropertyList(plist(
-      "<dict><key>a</key><integer>1</integer><key>b</key><integer>2</integer>"
-      "<key>a</key><integer>3</integer></dict>"));
+  auto v =
+      engine::parsePropertyList(plist("<dict><key>a</key><integer>1</integer><key>b</key><integer>2</integer>"
+                                      "<key>a</key><integer>3</integer></dict>"));
   ASSERT_TRUE(v);
   ASSERT_EQ(v->dict().size(), 2u);
   EXPECT_EQ(v->dict().entries()[0].key, "a");

@@ -48,8 +48,7 @@ class SpriteFrameCacheTest : public ::testing::Test {
     FileUtils::getInstance().setSearchPaths({assets.str()});
     TextureCache::setTextureKey(1, 2, 3, 4);
     const auto png = *engine::Image::encodePng(64, 32, restest::patternRgba(64, 32));
-    restest::writeFile(assets / "GameScene/game.pvr.ccz",
-                       engine::encodeTextureContainer(png, true, {{1, 2, 3, 4}}));
+    restest::writeFile(assets / "GameScene/game.pvr.ccz", engine::encodeTextureContainer(png, true, {{1, 2, 3, 4}}));
     restest::writeFile(assets / "poker/poker.png", png);
     restest::writeText(assets / "GameScene/game.plist",
                        sheetXml({{"undo_button.png", "{{0,0},{20,10}}", false, "{0,0}", "{20,10}"},
@@ -125,8 +124,8 @@ TEST_F(SpriteFrameCacheTest, BadSheetsAddNothingAndLog) {
   restest::writeText(assets / "no_texture.plist", sheetXml({{"y.png", "{{0,0},{1,1}}"}}, "nowhere.pvr.ccz"));
   restest::writeText(assets / "no_frames.plist", "<plist><dict><key>metadata</key><dict/></dict></plist>");
   restest::writeText(assets / "not_xml.plist", "{frames}");
-  const char* sheets[] = {"missing.plist", "bad_rect.plist", "bad_offset.plist", "no_texture.plist",
-                          "no_frames.plist", "not_xml.plist"};
+  const char* sheets[] = {"missing.plist",    "bad_rect.plist",  "bad_offset.plist",
+                          "no_texture.plist", "no_frames.plist", "not_xml.plist"};
   for (const char* sheet : sheets) {
     restest::LogCapture log;
     EXPECT_FALSE(frames().addSpriteFramesWithFile(sheet)) << sheet;

@@ -106,7 +106,7 @@ TEST_F(TextureCacheTest, FailuresGiveNullAndOneLogLine) {
     bool withKey;
   };
   const Case cases[] = {
-      {"missing.png", true},   {"corrupt.png", true}, {"wrongkey.pvr.ccz", true},
+      {"missing.png", true},    {"corrupt.png", true}, {"wrongkey.pvr.ccz", true},
       {"notpng.pvr.ccz", true}, {"cut.pvr.ccz", true}, {"enc.pvr.ccz", false},
   };
   for (const auto& c : cases) {
@@ -232,9 +232,18 @@ TEST_F(TextureCacheTest, AsyncJoinsDuplicatesAndHonoursTheCache) {
   Texture2D* cached = cache().addImage(outside / "photo.png");
   std::vector<std::string> order;
   std::vector<Texture2D*> got;
-  cache().addImageAsync("poker/card.png", [&](Texture2D* t) { order.push_back("card1"); got.push_back(t); });
-  cache().addImageAsync(outside / "photo.png", [&](Texture2D* t) { order.push_back("photo"); got.push_back(t); });
-  cache().addImageAsync("poker/card.png", [&](Texture2D* t) { order.push_back("card2"); got.push_back(t); });
+  cache().addImageAsync("poker/card.png", [&](Texture2D* t) {
+    order.push_back("card1");
+    got.push_back(t);
+  });
+  cache().addImageAsync(outside / "photo.png", [&](Texture2D* t) {
+    order.push_back("photo");
+    got.push_back(t);
+  });
+  cache().addImageAsync("poker/card.png", [&](Texture2D* t) {
+    order.push_back("card2");
+    got.push_back(t);
+  });
   cache().addImageAsync("poker/card.png", nullptr);  // no call-back at all: the start-up warm-up
   EXPECT_TRUE(order.empty()) << "a cached file still completes in pumpAsync, not inside the call";
   EXPECT_EQ(cache().getPendingAsyncCount(), 2u);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "StageFixture.h"
 #include "engine/actions/ActionManager.h"
 #include "engine/actions/CallFunc.h"
 #include "engine/actions/CallFuncN.h"
@@ -10,7 +11,6 @@
 #include "engine/actions/Sequence.h"
 #include "engine/scene/Node.h"
 #include "engine/scheduler/Scheduler.h"
-#include "StageFixture.h"
 
 namespace {
 
@@ -97,9 +97,8 @@ TEST_F(NodeLifetimeTest, node_removing_itself_in_its_own_action_call_back) {
   Node* node = Node::create();
   scene()->addChild(node);
   int after = 0;
-  node->runAction(Sequence::create(engine::DelayTime::create(0.1f), CallFuncN::create([](Node* n) {
-                                     n->removeFromParent();
-                                   }),
+  node->runAction(Sequence::create(engine::DelayTime::create(0.1f),
+                                   CallFuncN::create([](Node* n) { n->removeFromParent(); }),
                                    CallFunc::create([&after] { ++after; })));
   frames(12);
   EXPECT_EQ(scene()->getChildrenCount(), 0u);

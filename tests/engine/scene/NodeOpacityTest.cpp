@@ -3,10 +3,10 @@
 #include <variant>
 #include <vector>
 
+#include "StageFixture.h"
 #include "engine/resources/Texture2D.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Sprite.h"
-#include "StageFixture.h"
 
 namespace {
 
@@ -15,9 +15,7 @@ using engine::Node;
 using engine::RefPtr;
 using engine::Sprite;
 
-engine::Texture2D* smallTexture() {
-  return engine::Texture2D::create(2, 2, std::vector<uint8_t>(16, 255));
-}
+engine::Texture2D* smallTexture() { return engine::Texture2D::create(2, 2, std::vector<uint8_t>(16, 255)); }
 
 std::vector<engine::QuadCommand> quads(const engine::DrawList& list) {
   std::vector<engine::QuadCommand> out;

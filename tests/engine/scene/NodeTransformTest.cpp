@@ -3,8 +3,8 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/scene/Node.h"
 #include "StageFixture.h"
+#include "engine/scene/Node.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <variant>
 #include <vector>
 
+#include "StageFixture.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
-#include "StageFixture.h"
 
 namespace {
 
@@ -81,12 +81,12 @@ class NodeTreeTest : public stagetest::StageTest {
 
 TEST_F(NodeTreeTest, children_draw_by_z_then_arrival_with_negative_z_under_the_parent) {
   Mark* parent = Mark::create("P");
-  parent->addChild(Mark::create("a0"));           // z 0, first
+  parent->addChild(Mark::create("a0"));  // z 0, first
   parent->addChild(Mark::create("b-1"), -1);
   parent->addChild(Mark::create("c2"), 2);
-  parent->addChild(Mark::create("d0"));           // z 0, second
+  parent->addChild(Mark::create("d0"));  // z 0, second
   parent->addChild(Mark::create("e-5"), -5);
-  parent->addChild(Mark::create("f0"), 0);        // z 0, third
+  parent->addChild(Mark::create("f0"), 0);  // z 0, third
   scene()->addChild(parent);
   EXPECT_EQ(order(drawScene()), "e-5 b-1 P a0 d0 f0 c2");
 }

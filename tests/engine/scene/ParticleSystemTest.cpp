@@ -262,17 +262,17 @@ TEST_F(ParticleSystemTest, bad_files_give_null_and_a_line_naming_the_file) {
   EXPECT_EQ(ParticleSystem::create("/no/such/effect.plist"), nullptr);
   EXPECT_TRUE(log().contains("/no/such/effect.plist"));
 
-  const std::string bad = writeTemp("bad.plist",
-                                    "<plist><dict><key>maxParticles</key><integer>0</integer></dict></plist>");
+  const std::string bad =
+      writeTemp("bad.plist", "<plist><dict><key>maxParticles</key><integer>0</integer></dict></plist>");
   EXPECT_EQ(ParticleSystem::create(bad), nullptr);
   EXPECT_TRUE(log().contains(bad));
 }
 
 TEST_F(ParticleSystemTest, missing_texture_only_warns) {
-  const std::string file = writeTemp(
-      "untextured.plist",
-      "<plist><dict><key>maxParticles</key><integer>3</integer><key>particleLifespan</key><real>1</real>"
-      "<key>textureFileName</key><string>gone.png</string></dict></plist>");
+  const std::string file =
+      writeTemp("untextured.plist",
+                "<plist><dict><key>maxParticles</key><integer>3</integer><key>particleLifespan</key><real>1</real>"
+                "<key>textureFileName</key><string>gone.png</string></dict></plist>");
   ParticleSystem* p = ParticleSystem::create(file);
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(p->getTexture(), nullptr);

@@ -25,12 +25,10 @@ inline bool near(engine::Vec2 a, engine::Vec2 b, float tol = 1e-3f) {
   return std::fabs(a.x - b.x) <= tol && std::fabs(a.y - b.y) <= tol;
 }
 
-inline std::string str(engine::Vec2 v) {
-  return "(" + std::to_string(v.x) + ", " + std::to_string(v.y) + ")";
-}
+inline std::string str(engine::Vec2 v) { return "(" + std::to_string(v.x) + ", " + std::to_string(v.y) + ")"; }
 
-#define EXPECT_VEC_NEAR(actual, expected)                                                      \
-  EXPECT_TRUE(::stagetest::near((actual), (expected))) << "actual " << ::stagetest::str(actual) \
-                                                       << ", expected " << ::stagetest::str(expected)
+#define EXPECT_VEC_NEAR(actual, expected)              \
+  EXPECT_TRUE(::stagetest::near((actual), (expected))) \
+      << "actual " << ::stagetest::str(actual) << ", expected " << ::stagetest::str(expected)
 
 }  // namespace stagetest

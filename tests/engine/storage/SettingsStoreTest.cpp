@@ -1,11 +1,11 @@
 #include "engine/storage/SettingsStore.h"
 
 #include <gtest/gtest.h>
+#include <locale.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <locale.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -177,10 +177,18 @@ class SettingsStoreConversionTest : public SettingsStoreTest, public ::testing::
 TEST_P(SettingsStoreConversionTest, readsUnderAnotherTypeConvert) {
   const Conversion& c = GetParam();
   switch (c.type) {
-    case Stored::Bool: store->setBoolForKey("k", c.intValue != 0); break;
-    case Stored::Int: store->setIntegerForKey("k", c.intValue); break;
-    case Stored::Float: store->setFloatForKey("k", c.floatValue); break;
-    case Stored::String: store->setStringForKey("k", c.stringValue); break;
+    case Stored::Bool:
+      store->setBoolForKey("k", c.intValue != 0);
+      break;
+    case Stored::Int:
+      store->setIntegerForKey("k", c.intValue);
+      break;
+    case Stored::Float:
+      store->setFloatForKey("k", c.floatValue);
+      break;
+    case Stored::String:
+      store->setStringForKey("k", c.stringValue);
+      break;
   }
   // Defaults that no conversion produces, so a fallback to them shows.
   EXPECT_EQ(store->getBoolForKey("k", !c.asBool), c.asBool);
@@ -206,8 +214,7 @@ INSTANTIATE_TEST_SUITE_P(
         Conversion{"stringFraction", Stored::String, 0, 0, "3.9", true, 3, 3.9f, "3.9"},
         Conversion{"stringOverflowClamps", Stored::String, 0, 0, "99999999999999999999", true, INT_MAX, 1e20f,
                    "99999999999999999999"},
-        Conversion{"stringSavedTextReadsLikeAtoi", Stored::String, 0, 0, "1,1,2|2,3,2", true, 1, 1.0f,
-                   "1,1,2|2,3,2"},
+        Conversion{"stringSavedTextReadsLikeAtoi", Stored::String, 0, 0, "1,1,2|2,3,2", true, 1, 1.0f, "1,1,2|2,3,2"},
         Conversion{"stringBelowTheSmallestDoubleIsZero", Stored::String, 0, 0, "1e-400", true, 1, 0.0f, "1e-400"},
         Conversion{"stringPastTheLargestDoubleIsInfinite", Stored::String, 0, 0, "-1e400", true, -1,
                    -std::numeric_limits<float>::infinity(), "-1e400"},
@@ -486,7 +493,8 @@ std::vector<uint8_t> truncatedDatabase(const TempDir& scratch) {
   {
     auto whole = SettingsStore::open(path);
     SettingsBatch batch;
-    for (int i = 0; i < 200; ++i) batch.setStringForKey("key_" + std::to_string(i), std::string(1000, static_cast<char>('a' + i % 26)));
+    for (int i = 0; i < 200; ++i)
+      batch.setStringForKey("key_" + std::to_string(i), std::string(1000, static_cast<char>('a' + i % 26)));
     EXPECT_TRUE(whole->commit(batch));
   }
   auto bytes = storagetest::readBytes(path);
@@ -544,37 +552,37 @@ TEST_P(SettingsStoreDamageTest, damagedFileIsMovedAsideAndTheStoreStartsEmpty) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, SettingsStoreDamageTest,
-    ::testing::Values(
-        Damage{"randomBytes", [](const TempDir&) { return randomBytes(8192, 7); }},
-        // SQLite itself reads a lone byte as an empty database.
-        Damage{"oneByte", [](const TempDir&) { return std::vector<uint8_t>{'x'}; }},
-        Damage{"headerThenNoise",
-               [](const TempDir&) {
-                 auto bytes = randomBytes(4096, 11);
-                 const char header[] = "SQLite format 3";
-                 std::copy(header, header + sizeof header, bytes.begin());
-                 return bytes;
-               }},
-        Damage{"truncatedDatabase", truncatedDatabase},
-        Damage{"foreignTable",
-               [](const TempDir& s) {
-                 return databaseFromSql(s, "foreign.sqlite",
-                                        "CREATE TABLE data(key TEXT PRIMARY KEY, value TEXT);"
-                                        "INSERT INTO data VALUES('music_switch', 'true');");
-               }},
-        Damage{"settingsTableOfAnotherShape",
-               [](const TempDir& s) {
-                 return databaseFromSql(s, "shape.sqlite",
-                                        "CREATE TABLE settings(key TEXT PRIMARY KEY, value TEXT);"
-                                        "PRAGMA user_version=1;");
-               }},
-        Damage{"newerSchemaVersion",
-               [](const TempDir& s) {
-                 return databaseFromSql(s, "newer.sqlite",
-                                        "CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL "
-                                        "CHECK(type BETWEEN 1 AND 4), value) WITHOUT ROWID;"
-                                        "PRAGMA user_version=2;");
-               }}),
+    ::testing::Values(Damage{"randomBytes", [](const TempDir&) { return randomBytes(8192, 7); }},
+                      // SQLite itself reads a lone byte as an empty database.
+                      Damage{"oneByte", [](const TempDir&) { return std::vector<uint8_t>{'x'}; }},
+                      Damage{"headerThenNoise",
+                             [](const TempDir&) {
+                               auto bytes = randomBytes(4096, 11);
+                               const char header[] = "SQLite format 3";
+                               std::copy(header, header + sizeof header, bytes.begin());
+                               return bytes;
+                             }},
+                      Damage{"truncatedDatabase", truncatedDatabase},
+                      Damage{"foreignTable",
+                             [](const TempDir& s) {
+                               return databaseFromSql(s, "foreign.sqlite",
+                                                      "CREATE TABLE data(key TEXT PRIMARY KEY, value TEXT);"
+                                                      "INSERT INTO data VALUES('music_switch', 'true');");
+                             }},
+                      Damage{"settingsTableOfAnotherShape",
+                             [](const TempDir& s) {
+                               return databaseFromSql(s, "shape.sqlite",
+                                                      "CREATE TABLE settings(key TEXT PRIMARY KEY, value TEXT);"
+                                                      "PRAGMA user_version=1;");
+                             }},
+                      Damage{"newerSchemaVersion",
+                             [](const TempDir& s) {
+                               return databaseFromSql(
+                                   s, "newer.sqlite",
+                                   "CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL "
+                                   "CHECK(type BETWEEN 1 AND 4), value) WITHOUT ROWID;"
+                                   "PRAGMA user_version=2;");
+                             }}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(SettingsStoreDamageEdgeTest, journalFilesFollowTheDamagedFile) {
@@ -687,26 +695,25 @@ TEST_P(SettingsStoreUnwritableTest, changesWaitInMemoryAndLandOnceTheFileCanBeMa
   EXPECT_FALSE(store->getBoolForKey("first_time", true));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Paths, SettingsStoreUnwritableTest,
-    ::testing::Values(
-        // A regular file where the directory should be: refused even to root.
-        Unusable{"parentIsAFile",
-                 [](const TempDir& d) {
-                   storagetest::writeBytes(d / "notadir", {1, 2, 3});
-                   return d / "notadir/settings.sqlite";
-                 },
-                 [](const TempDir& d) {
-                   std::filesystem::remove(d / "notadir");
-                   std::filesystem::create_directory(d / "notadir");
-                 }},
-        Unusable{"pathIsADirectory",
-                 [](const TempDir& d) {
-                   std::filesystem::create_directory(d / "settings.sqlite");
-                   return d / "settings.sqlite";
-                 },
-                 nullptr}),
-    [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Paths, SettingsStoreUnwritableTest,
+                         ::testing::Values(
+                             // A regular file where the directory should be: refused even to root.
+                             Unusable{"parentIsAFile",
+                                      [](const TempDir& d) {
+                                        storagetest::writeBytes(d / "notadir", {1, 2, 3});
+                                        return d / "notadir/settings.sqlite";
+                                      },
+                                      [](const TempDir& d) {
+                                        std::filesystem::remove(d / "notadir");
+                                        std::filesystem::create_directory(d / "notadir");
+                                      }},
+                             Unusable{"pathIsADirectory",
+                                      [](const TempDir& d) {
+                                        std::filesystem::create_directory(d / "settings.sqlite");
+                                        return d / "settings.sqlite";
+                                      },
+                                      nullptr}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST(SettingsStoreMemoryTest, inMemoryStoreNeverTouchesTheDisk) {
   LogCapture log;
@@ -729,8 +736,8 @@ struct ChildView {
   int keys = -1;
   int winTimes = -1;
   int logLines = 0;
-  int waited = 0;         // the set returned false, the reads saw it, and it counts as unsaved
-  int landedAfter = -1;   // retryPending() once the obstacle was gone
+  int waited = 0;        // the set returned false, the reads saw it, and it counts as unsaved
+  int landedAfter = -1;  // retryPending() once the obstacle was gone
   int unsavedAfter = -1;
 };
 
@@ -751,7 +758,8 @@ ChildView openInChild(const std::string& path, void (*restrict)(const std::strin
     close(go[1]);
     restrict(path);
     ChildView v;
-    engine::setLogSink([&v](engine::LogLevel level, const std::string&) { v.logLines += level == engine::LogLevel::Error; });
+    engine::setLogSink(
+        [&v](engine::LogLevel level, const std::string&) { v.logLines += level == engine::LogLevel::Error; });
     auto store = SettingsStore::open(path);
     v.opened = 1;
     v.persistent = store->isPersistent() ? 1 : 0;

@@ -150,11 +150,12 @@ TEST(TaskPoolTest, mainThreadHalfStillRunsWhenTheWorkThrew) {
 TEST(TaskPoolTest, callbackQueuedFromACallbackWaitsForTheNextRound) {
   TaskPool pool;
   int rounds = 0;
-  pool.enqueue([] {}, [&] {
-    ++rounds;
-    pool.enqueue([] {}, [&rounds] { ++rounds; });
-    pool.drain();
-  });
+  pool.enqueue([] {},
+               [&] {
+                 ++rounds;
+                 pool.enqueue([] {}, [&rounds] { ++rounds; });
+                 pool.drain();
+               });
   pool.drain();
   EXPECT_EQ(pool.runMainThreadCallbacks(), 1u);
   EXPECT_EQ(rounds, 1);

@@ -84,8 +84,7 @@ TEST_F(ButtonTest, DisabledButtonLetsTheTouchThrough) {
   tap(Vec2(100, 100));
   b->setEnabled(true);
   tap(Vec2(100, 100));
-  EXPECT_EQ(log.events,
-            (std::vector<std::string>{"below:BEGAN", "below:ENDED", "button:BEGAN", "button:ENDED"}));
+  EXPECT_EQ(log.events, (std::vector<std::string>{"below:BEGAN", "below:ENDED", "button:BEGAN", "button:ENDED"}));
 }
 
 TEST_F(ButtonTest, PressedActionGrowsTheDrawingButNotTheHitArea) {

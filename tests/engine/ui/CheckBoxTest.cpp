@@ -47,7 +47,9 @@ TEST_F(CheckBoxTest, KeyboardPressTogglesLikeATapEvenUnderAnotherWidget) {
   CheckBox* b = box(events);
   std::vector<std::string> touches;
   b->addTouchEventListener([&touches](engine::Ref*, engine::ui::TouchEventType t) {
-    touches.push_back(t == engine::ui::TouchEventType::BEGAN ? "BEGAN" : t == engine::ui::TouchEventType::ENDED ? "ENDED" : "other");
+    touches.push_back(t == engine::ui::TouchEventType::BEGAN   ? "BEGAN"
+                      : t == engine::ui::TouchEventType::ENDED ? "ENDED"
+                                                               : "other");
   });
   // A mask over the box takes taps; a press from the keyboard needs none.
   Widget* cover = Widget::create();

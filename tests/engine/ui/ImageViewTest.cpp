@@ -51,8 +51,8 @@ TEST_F(ImageViewTest, FixedSizeStretchesNewPicturesWhileAdaptingTakesTheirSize) 
   adapting->setVisible(false);
   const auto quads = commandsOf<QuadCommand>(drawScene());
   ASSERT_EQ(quads.size(), 1u);
-  EXPECT_EQ(quads[0].texRect, Rect(0, 0, 50, 40));       // the whole picture...
-  EXPECT_EQ(quads[0].corners[3], Vec2(30, 20));          // ...over the widget's size
+  EXPECT_EQ(quads[0].texRect, Rect(0, 0, 50, 40));  // the whole picture...
+  EXPECT_EQ(quads[0].corners[3], Vec2(30, 20));     // ...over the widget's size
 }
 
 TEST_F(ImageViewTest, MissingPictureLogsOnceKeepsTheSizeAndDrawsNothing) {

@@ -29,9 +29,9 @@ using engine::LogLevel;
 using engine::Rect;
 using engine::Size;
 using engine::Vec2;
+using engine::ui::childByName;
 using engine::ui::LayoutLoader;
 using engine::ui::Widget;
-using engine::ui::childByName;
 
 // Layout files go into a fresh directory that is the only search path.
 class LayoutLoaderTest : public uitest::Stage {
@@ -72,8 +72,7 @@ TEST_F(LayoutLoaderTest, BuildsEveryWidgetTypeWithItsNamesPlacesAndSizes) {
   makeFrame("star.png", Rect(40, 130, 10, 10));
   makeTexture("digits.png", 100, 14);
   // A real file beside the layout: asset pictures are drawn at 2 pixels per unit.
-  ASSERT_TRUE(engine::Image::savePng((dir_ / "photo.png").string(), 64, 48,
-                                     std::vector<uint8_t>(64 * 48 * 4, 200)));
+  ASSERT_TRUE(engine::Image::savePng((dir_ / "photo.png").string(), 64, 48, std::vector<uint8_t>(64 * 48 * 4, 200)));
   Widget* root = load("GameScene/Test.csb", R"({
     "version": 1,
     "root": { "type": "Node", "name": "root", "size": [720, 1280], "children": [
@@ -203,7 +202,7 @@ TEST_F(LayoutLoaderTest, BuildsEveryWidgetTypeWithItsNamesPlacesAndSizes) {
 TEST_F(LayoutLoaderTest, BrokenFilesGiveNullAndOneLineNamingTheFileAndTheFault) {
   struct Case {
     const char* what;
-    const char* json;  // null: no file at all
+    const char* json;   // null: no file at all
     const char* fault;  // a piece of the log line
   };
   const Case cases[] = {
@@ -225,8 +224,8 @@ TEST_F(LayoutLoaderTest, BrokenFilesGiveNullAndOneLineNamingTheFileAndTheFault) 
       {"children not a list", "{ \"root\": { \"type\": \"Node\", \"children\": {} } }", "'children'"},
       {"picture kind unknown",
        "{ \"root\": { \"type\": \"ImageView\", \"image\": { \"file\": \"a.png\", \"kind\": \"web\" } } }", "kind"},
-      {"text atlas without its map",
-       "{ \"root\": { \"type\": \"TextAtlas\", \"itemWidth\": 10, \"itemHeight\": 10 } }", "'charMap'"},
+      {"text atlas without its map", "{ \"root\": { \"type\": \"TextAtlas\", \"itemWidth\": 10, \"itemHeight\": 10 } }",
+       "'charMap'"},
       {"list direction unknown", "{ \"root\": { \"type\": \"ListView\", \"direction\": \"diagonal\" } }",
        "'direction'"},
       {"negative size", "{ \"root\": { \"type\": \"Layout\", \"size\": [-1, 5] } }", "'size'"},

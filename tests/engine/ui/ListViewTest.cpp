@@ -61,9 +61,15 @@ TEST_F(ListViewTest, ItemsFollowOneAnotherFromTheStartWithTheMargin) {
     std::vector<Vec2> centres;  // world
   };
   const Case cases[] = {
-      {"vertical, from the top, centred across", ListView::Direction::VERTICAL, {60, 30}, 5,
+      {"vertical, from the top, centred across",
+       ListView::Direction::VERTICAL,
+       {60, 30},
+       5,
        {{100, 135}, {100, 100}, {100, 65}}},
-      {"horizontal, from the left, centred across", ListView::Direction::HORIZONTAL, {20, 40}, 10,
+      {"horizontal, from the left, centred across",
+       ListView::Direction::HORIZONTAL,
+       {20, 40},
+       10,
        {{60, 100}, {90, 100}, {120, 100}}},
   };
   for (const Case& c : cases) {

@@ -59,10 +59,14 @@ struct EventLog {
   }
   static const char* name(engine::ui::TouchEventType type) {
     switch (type) {
-      case engine::ui::TouchEventType::BEGAN: return "BEGAN";
-      case engine::ui::TouchEventType::MOVED: return "MOVED";
-      case engine::ui::TouchEventType::ENDED: return "ENDED";
-      case engine::ui::TouchEventType::CANCELED: return "CANCELED";
+      case engine::ui::TouchEventType::BEGAN:
+        return "BEGAN";
+      case engine::ui::TouchEventType::MOVED:
+        return "MOVED";
+      case engine::ui::TouchEventType::ENDED:
+        return "ENDED";
+      case engine::ui::TouchEventType::CANCELED:
+        return "CANCELED";
     }
     return "?";
   }

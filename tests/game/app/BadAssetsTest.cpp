@@ -19,8 +19,8 @@
 #include "game/host/HostBridge.h"
 #include "game/record/UserData.h"
 #include "game/table/GameScene.h"
-#include "support/TestApp.h"
 #include "support/TempDir.h"
+#include "support/TestApp.h"
 
 // Each case boots the real game on a copy of the shipped asset folder with one
 // thing broken, the way a damaged install or a half-written settings file
@@ -198,9 +198,7 @@ std::vector<BootCase> bootCases() {
 
 // Every boot runs on fresh game singletons: the CSV tables and the player
 // record are read once per process otherwise.
-void resetGameSingletons() {
-  harness::resetGameSingletons();
-}
+void resetGameSingletons() { harness::resetGameSingletons(); }
 
 TestApp::Options landscape(const fs::path& assets) {
   TestApp::Options o;

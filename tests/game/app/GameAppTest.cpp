@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "engine/resources/SpriteFrameCache.h"
+#include "engine/resources/Texture2D.h"
 #include "engine/resources/TextureCache.h"
 #include "engine/storage/SettingsStore.h"
-#include "engine/resources/Texture2D.h"
 #include "game/app/GameApp.h"
 #include "game/data/swCsvMgr.h"
 #include "game/dialogs/LoadingScene.h"
@@ -45,12 +45,11 @@ class GameAppTest : public ::testing::Test {
   void TearDown() override { host::HostBridge::destroyInstance(); }
   // Records the orientations start-up asks the host to hold.
   void watchOrientation() {
-    host::HostBridge::getInstance().registerMethod(
-        host::kActivityClass, "setScreenOrientarion", "(I)V",
-        [this](const std::vector<host::HostValue>& a) -> host::HostValue {
-          orientations_.push_back(std::get<int>(a.at(0)));
-          return {};
-        });
+    host::HostBridge::getInstance().registerMethod(host::kActivityClass, "setScreenOrientarion", "(I)V",
+                                                   [this](const std::vector<host::HostValue>& a) -> host::HostValue {
+                                                     orientations_.push_back(std::get<int>(a.at(0)));
+                                                     return {};
+                                                   });
   }
   std::vector<int> orientations_;
 };

@@ -20,12 +20,8 @@ struct SplitCase {
 
 TEST(CsvHelpers, SplitStringKeepsEmptyPieces) {
   const SplitCase cases[] = {
-      {"a,b", {"a", "b"}},
-      {"a,,b", {"a", "", "b"}},
-      {"a,b,", {"a", "b", ""}},
-      {"", {""}},
-      {",", {"", ""}},
-      {" a , b", {" a ", " b"}},
+      {"a,b", {"a", "b"}}, {"a,,b", {"a", "", "b"}}, {"a,b,", {"a", "b", ""}},
+      {"", {""}},          {",", {"", ""}},          {" a , b", {" a ", " b"}},
   };
   for (const auto& c : cases) {
     std::vector<std::string> out{"stale"};
@@ -149,8 +145,7 @@ TEST_F(CsvTables, MissingFileLeavesItsTableEmptyAndLogsThePath) {
   EXPECT_EQ(mgr->GetCsvLanguage()->size(), 1u);
   EXPECT_EQ(mgr->GetCsvDesktop()->size(), 0u);
   const std::vector<std::string> lines = logLines();
-  EXPECT_NE(std::find(lines.begin(), lines.end(),
-                      "swCsvMgr::LoadCsv open file failed : csv/desktopstyle.csv"),
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "swCsvMgr::LoadCsv open file failed : csv/desktopstyle.csv"),
             lines.end());
 }
 
@@ -158,12 +153,11 @@ TEST_F(CsvTables, TextChoiceFollowsLanguageAndCountry) {
   write("language", "h\nh\n7,note,简体,English,繁體\n");
   int countryCalls = 0;
   std::string country;
-  host::HostBridge::getInstance().registerMethod(
-      host::kActivityClass, "getCurrentCountry", "()Ljava/lang/String;",
-      [&](const std::vector<host::HostValue>&) -> host::HostValue {
-        ++countryCalls;
-        return country;
-      });
+  host::HostBridge::getInstance().registerMethod(host::kActivityClass, "getCurrentCountry", "()Ljava/lang/String;",
+                                                 [&](const std::vector<host::HostValue>&) -> host::HostValue {
+                                                   ++countryCalls;
+                                                   return country;
+                                                 });
   const swCsvLanguage* lang = swCsvMgr::GetInst()->GetCsvLanguage();
 
   struct Case {
@@ -173,8 +167,8 @@ TEST_F(CsvTables, TextChoiceFollowsLanguageAndCountry) {
     int hostCalls;
   };
   const Case cases[] = {
-      {"en", "CN", "English", 0}, {"zh", "CN", "简体", 1}, {"zh", "TW", "繁體", 1},
-      {"zh", "", "繁體", 1},       {"zh_CN", "cn", "繁體", 1},
+      {"en", "CN", "English", 0}, {"zh", "CN", "简体", 1},    {"zh", "TW", "繁體", 1},
+      {"zh", "", "繁體", 1},      {"zh_CN", "cn", "繁體", 1},
   };
   for (const auto& c : cases) {
     host::HostBridge::getInstance().setDeviceLanguage(c.language);
@@ -194,17 +188,17 @@ std::string rowOf(int id, const std::vector<std::string>& texts) {
 }
 
 TEST_F(CsvTables, EveryLanguageReadsItsOwnColumnAndTheRestReadEnglish) {
-  const std::vector<std::string> all = {"简体", "English", "繁體", "Deutsch", "Français", "Español", "Italiano",
-                                        "Português", "Русский", "Polski", "Nederlands", "Türkçe", "Українська",
-                                        "日本語", "한국어"};
+  const std::vector<std::string> all = {"简体",       "English",  "繁體",       "Deutsch", "Français",
+                                        "Español",    "Italiano", "Português",  "Русский", "Polski",
+                                        "Nederlands", "Türkçe",   "Українська", "日本語",  "한국어"};
   std::vector<std::string> noGerman = all;
   noGerman[3] = "";
   // Fifteen long texts make a line of over 2 KB, still read as one row.
   const std::string longText(150, 'x');
   std::vector<std::string> longRow(all.size(), longText);
   longRow.back() = longText + "!";
-  write("language", "h\nh\n" + rowOf(7, all) + rowOf(8, {"简", "Short", "繁"}) + rowOf(9, noGerman) +
-                        rowOf(10, longRow));
+  write("language",
+        "h\nh\n" + rowOf(7, all) + rowOf(8, {"简", "Short", "繁"}) + rowOf(9, noGerman) + rowOf(10, longRow));
   host::HostBridge::getInstance().registerMethod(
       host::kActivityClass, "getCurrentCountry", "()Ljava/lang/String;",
       [](const std::vector<host::HostValue>&) -> host::HostValue { return std::string("DE"); });
@@ -214,11 +208,10 @@ TEST_F(CsvTables, EveryLanguageReadsItsOwnColumnAndTheRestReadEnglish) {
   const struct {
     const char* language;
     const char* text;
-  } cases[] = {{"de", "Deutsch"},      {"de_AT", "Deutsch"}, {"fr", "Français"},  {"es", "Español"},
-               {"it", "Italiano"},     {"pt", "Português"},  {"PT-br", "Português"}, {"ru", "Русский"},
-               {"pl", "Polski"},       {"nl", "Nederlands"}, {"tr", "Türkçe"},    {"uk", "Українська"},
-               {"ja", "日本語"},       {"ko", "한국어"},     {"en", "English"},   {"sv", "English"},
-               {"", "English"},        {"zh", "繁體"}};
+  } cases[] = {{"de", "Deutsch"},   {"de_AT", "Deutsch"},   {"fr", "Français"}, {"es", "Español"}, {"it", "Italiano"},
+               {"pt", "Português"}, {"PT-br", "Português"}, {"ru", "Русский"},  {"pl", "Polski"},  {"nl", "Nederlands"},
+               {"tr", "Türkçe"},    {"uk", "Українська"},   {"ja", "日本語"},   {"ko", "한국어"},  {"en", "English"},
+               {"sv", "English"},   {"", "English"},        {"zh", "繁體"}};
   for (const auto& c : cases) {
     host::HostBridge::getInstance().setDeviceLanguage(c.language);
     EXPECT_EQ(lang->getByID(7), c.text) << c.language;
@@ -241,25 +234,26 @@ TEST_F(CsvTables, EveryLanguageReadsItsOwnColumnAndTheRestReadEnglish) {
 
 TEST_F(CsvTables, CountedTextsTakeTheFormOfTheirLanguagesPluralRule) {
   // The forms name their class, so a wrong choice shows which.
-  write("language", "h\nh\n" +
-                        rowOf(43, {"赢%d局", "%d game|%d games", "贏%d局", "%d Sieg|%d Siege", "%d victoire|%d victoires",
-                                   "es", "it", "pt", "%d one|%d few|%d many", "%d jeden|%d kilka|%d wiele", "nl",
-                                   "tr %d", "%d odna|%d dekilka|%d bahato", "ja", ""}) +
-                        rowOf(44, {"", "only one %d", ""}));
+  write("language",
+        "h\nh\n" +
+            rowOf(43, {"赢%d局", "%d game|%d games", "贏%d局", "%d Sieg|%d Siege", "%d victoire|%d victoires", "es",
+                       "it", "pt", "%d one|%d few|%d many", "%d jeden|%d kilka|%d wiele", "nl", "tr %d",
+                       "%d odna|%d dekilka|%d bahato", "ja", ""}) +
+            rowOf(44, {"", "only one %d", ""}));
   const swCsvLanguage* lang = swCsvMgr::GetInst()->GetCsvLanguage();
   const struct {
     const char* language;
     long long count;
     const char* form;
   } cases[] = {
-      {"en", 1, "%d game"},      {"en", 0, "%d games"},      {"en", 2, "%d games"},      {"de", 1, "%d Sieg"},
-      {"de", 21, "%d Siege"},    {"fr", 0, "%d victoire"},   {"fr", 1, "%d victoire"},   {"fr", 2, "%d victoires"},
-      {"ru", 1, "%d one"},       {"ru", 21, "%d one"},       {"ru", 101, "%d one"},      {"ru", 2, "%d few"},
-      {"ru", 4, "%d few"},       {"ru", 23, "%d few"},       {"ru", 5, "%d many"},       {"ru", 11, "%d many"},
-      {"ru", 12, "%d many"},     {"ru", 14, "%d many"},      {"ru", 111, "%d many"},     {"ru", 0, "%d many"},
-      {"uk", 31, "%d odna"},     {"uk", 42, "%d dekilka"},   {"uk", 13, "%d bahato"},    {"pl", 1, "%d jeden"},
-      {"pl", 21, "%d wiele"},    {"pl", 22, "%d kilka"},     {"pl", 12, "%d wiele"},     {"pl", 5, "%d wiele"},
-      {"tr", 7, "tr %d"},        {"zh", 3, "贏%d局"},        {"ko", 1, "%d game"},       {"ko", 2, "%d games"},
+      {"en", 1, "%d game"},   {"en", 0, "%d games"},    {"en", 2, "%d games"},    {"de", 1, "%d Sieg"},
+      {"de", 21, "%d Siege"}, {"fr", 0, "%d victoire"}, {"fr", 1, "%d victoire"}, {"fr", 2, "%d victoires"},
+      {"ru", 1, "%d one"},    {"ru", 21, "%d one"},     {"ru", 101, "%d one"},    {"ru", 2, "%d few"},
+      {"ru", 4, "%d few"},    {"ru", 23, "%d few"},     {"ru", 5, "%d many"},     {"ru", 11, "%d many"},
+      {"ru", 12, "%d many"},  {"ru", 14, "%d many"},    {"ru", 111, "%d many"},   {"ru", 0, "%d many"},
+      {"uk", 31, "%d odna"},  {"uk", 42, "%d dekilka"}, {"uk", 13, "%d bahato"},  {"pl", 1, "%d jeden"},
+      {"pl", 21, "%d wiele"}, {"pl", 22, "%d kilka"},   {"pl", 12, "%d wiele"},   {"pl", 5, "%d wiele"},
+      {"tr", 7, "tr %d"},     {"zh", 3, "贏%d局"},      {"ko", 1, "%d game"},     {"ko", 2, "%d games"},
       {"ru", -2, "%d few"},
   };
   for (const auto& c : cases) {

@@ -120,11 +120,16 @@ TEST(DealDialogRefusal, EveryTextNamesADealOrTheReasonItNamesNone) {
     const char* text;
     int refusal;
   } cases[] = {
-      {"", textid::DEAL_EMPTY},         {"0", textid::DEAL_ZERO},
-      {"000", textid::DEAL_ZERO},       {"1", 0},
-      {"0617", 0},                          {"2147483647", 0},
-      {"2147483648", textid::DEAL_TOO_LARGE}, {"99999999999", textid::DEAL_TOO_LARGE},
-      {"12a", textid::DEAL_NOT_DIGITS}, {"-5", textid::DEAL_NOT_DIGITS},
+      {"", textid::DEAL_EMPTY},
+      {"0", textid::DEAL_ZERO},
+      {"000", textid::DEAL_ZERO},
+      {"1", 0},
+      {"0617", 0},
+      {"2147483647", 0},
+      {"2147483648", textid::DEAL_TOO_LARGE},
+      {"99999999999", textid::DEAL_TOO_LARGE},
+      {"12a", textid::DEAL_NOT_DIGITS},
+      {"-5", textid::DEAL_NOT_DIGITS},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(DealDialog::refusalOf(c.text), c.refusal) << c.text;

@@ -123,7 +123,8 @@ TEST_F(DialogFrameTest, FullPageCoversTheWindowPinsItsHeadAndSlidesDown) {
   engine::Node* head = back->getChildByName("head");
   ASSERT_NE(head, nullptr);
   const engine::Rect top = head->getBoundingBox();
-  EXPECT_EQ(back->convertToWorldSpace(Vec2(top.getMaxX(), top.getMaxY())), Vec2(win().width / 2 + top.size.width / 2, win().height));
+  EXPECT_EQ(back->convertToWorldSpace(Vec2(top.getMaxX(), top.getMaxY())),
+            Vec2(win().width / 2 + top.size.width / 2, win().height));
 }
 
 // A landscape window so wide that the design width grows: the full pages
@@ -137,7 +138,8 @@ TEST_F(DialogFrameTest, FullPagesStayCentredInAWindowWiderThanTheDesign) {
     std::vector<const char*> centred;  // nodes whose joint middle is the window's
   } pages[] = {
       {"Setting", [] { return static_cast<DialogFrame*>(Setting::create(SCREEN_LANDSCAPE)); }, {"btn_count"}},
-      {"StatisticsDialog", [] { return static_cast<DialogFrame*>(StatisticsDialog::create(SCREEN_LANDSCAPE)); },
+      {"StatisticsDialog",
+       [] { return static_cast<DialogFrame*>(StatisticsDialog::create(SCREEN_LANDSCAPE)); },
        {"btn_reset", "btn_ok"}},
       {"StyleDialog", [] { return static_cast<DialogFrame*>(StyleDialog::create(SCREEN_LANDSCAPE)); }, {"list"}},
   };

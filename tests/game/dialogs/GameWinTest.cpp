@@ -157,7 +157,8 @@ TEST_F(GameWinTest, UnlockNoticeTellsOfOneBackAndOneBackgroundPerPressAndNeverTw
   const struct {
     const char* back;
     const char* desk;
-  } presses[] = {{"back_3.png", "desk/desk_3.jpg"}, {"back_4.png", "desk/desk_4.jpg"}, {"back_5.png", "desk/desk_5.jpg"}};
+  } presses[] = {
+      {"back_3.png", "desk/desk_3.jpg"}, {"back_4.png", "desk/desk_4.jpg"}, {"back_5.png", "desk/desk_5.jpg"}};
   for (const auto& p : presses) {
     SCOPED_TRACE(p.back);
     EXPECT_FALSE(told(p.back));

@@ -19,9 +19,9 @@
 #include "engine/ui/ListView.h"
 #include "engine/ui/Text.h"
 #include "game/GameSingletons.h"
-#include "game/data/TextIds.h"
-#include "game/data/AssetNames.h"
 #include "game/app/GameApp.h"
+#include "game/data/AssetNames.h"
+#include "game/data/TextIds.h"
 #include "game/data/swCsvMgr.h"
 #include "game/dialogs/DealDialog.h"
 #include "game/dialogs/ExitDialog.h"
@@ -107,8 +107,8 @@ void collect(engine::Node* node, std::vector<engine::ui::Text*>& texts, std::vec
 // What a text is drawn on: the nearest picture or panel with a size.
 engine::Node* surfaceOf(engine::Node* text) {
   for (engine::Node* p = text->getParent(); p != nullptr; p = p->getParent()) {
-    const bool surface = dynamic_cast<engine::ui::ImageView*>(p) != nullptr ||
-                         dynamic_cast<engine::ui::Layout*>(p) != nullptr;
+    const bool surface =
+        dynamic_cast<engine::ui::ImageView*>(p) != nullptr || dynamic_cast<engine::ui::Layout*>(p) != nullptr;
     if (surface && p->getContentSize().width > 0 && p->getContentSize().height > 0) return p;
   }
   return nullptr;
@@ -211,12 +211,13 @@ class LanguageLayoutTest : public ::testing::TestWithParam<Case> {
             << describe(worldBox(button));
         EXPECT_GE(text->getScaleX(), kMinCaptionScale) << what << " is shrunk too far";
       } else if (engine::Node* surface = surfaceOf(text)) {
-        EXPECT_TRUE(inside(box, worldBox(surface))) << what << " leaves " << surface->getName() << " "
-                                                    << describe(worldBox(surface));
+        EXPECT_TRUE(inside(box, worldBox(surface)))
+            << what << " leaves " << surface->getName() << " " << describe(worldBox(surface));
       }
       for (engine::ui::Widget* control : controls) {
         if (isAncestor(control, text) || !shown(control)) continue;
-        if (auto* list = nearest<engine::ui::ListView>(control); list != nullptr && !overlap(worldBox(control), worldBox(list))) {
+        if (auto* list = nearest<engine::ui::ListView>(control);
+            list != nullptr && !overlap(worldBox(control), worldBox(list))) {
           continue;  // scrolled out of view
         }
         EXPECT_FALSE(overlap(box, worldBox(control)))
@@ -297,11 +298,11 @@ TEST_P(LanguageLayoutTest, EveryDialogsTextsFitTheirPanelsAndButtons) {
   checkDialog("ResetDialog", [o] { return ResetDialog::create(o); });
   checkDialog("RemoveDialog", [o] { return RemoveDialog::create(o, 1); });
   std::vector<std::function<void(DialogFrame*)>> refusals;
-  for (int text : {textid::DEAL_EMPTY, textid::DEAL_ZERO, textid::DEAL_TOO_LARGE,
-                   textid::DEAL_NOT_DIGITS}) {
+  for (int text : {textid::DEAL_EMPTY, textid::DEAL_ZERO, textid::DEAL_TOO_LARGE, textid::DEAL_NOT_DIGITS}) {
     refusals.push_back([text](DialogFrame* d) { static_cast<DealDialog*>(d)->showMessage(text); });
   }
-  checkDialog("DealDialog", [o] { return DealDialog::create(o); }, refusals);
+  checkDialog(
+      "DealDialog", [o] { return DealDialog::create(o); }, refusals);
 }
 
 TEST_P(LanguageLayoutTest, FloatingMessagesWrapInsideTheWindow) {

@@ -8,12 +8,12 @@
 #include "engine/ui/ImageView.h"
 #include "engine/ui/ListView.h"
 #include "engine/ui/Text.h"
+#include "game/data/AssetNames.h"
 #include "game/data/TextIds.h"
 #include "game/dialogs/DialogTestSupport.h"
 #include "game/dialogs/Setting.h"
 #include "game/dialogs/StatisticsDialog.h"
 #include "game/table/FixedDeal.h"
-#include "game/data/AssetNames.h"
 
 namespace {
 
@@ -31,9 +31,7 @@ class SettingTest : public DialogTest {
     app().advance(0.35f);
     return dialog<Setting>("Setting");
   }
-  engine::ui::ListView* list() {
-    return dynamic_cast<engine::ui::ListView*>(under("Setting", "list"));
-  }
+  engine::ui::ListView* list() { return dynamic_cast<engine::ui::ListView*>(under("Setting", "list")); }
   // The switch of row `row` (0 hints, 1 music, 2 collection, 3 wrong-move tips, 4 left hand, 5 solver).
   engine::ui::ImageView* op(int row) {
     engine::ui::ListView* l = list();
@@ -97,8 +95,11 @@ TEST_F(SettingTest, EachSwitchIsStoredAtOnceAndClicksBeforeItChanges) {
   const struct {
     int row;
     const char* key;
-  } rows[] = {{0, "tips_switch"},       {1, "music_switch"},  {2, "auto_compelete_switch"},
-              {3, "error_tips_switch"}, {5, "solver_switch"}};
+  } rows[] = {{0, "tips_switch"},
+              {1, "music_switch"},
+              {2, "auto_compelete_switch"},
+              {3, "error_tips_switch"},
+              {5, "solver_switch"}};
   for (const auto& r : rows) {
     SCOPED_TRACE(r.key);
     for (bool expectOn : {false, true}) {
@@ -259,12 +260,11 @@ class SettingOrientationTest : public SettingTest {
   SettingOrientationTest() : SettingTest(720, 1280) {}
   void SetUp() override {
     SettingTest::SetUp();
-    host::HostBridge::getInstance().registerMethod(
-        host::kActivityClass, "setScreenOrientarion", "(I)V",
-        [this](const std::vector<host::HostValue>& args) -> host::HostValue {
-          if (!args.empty()) asked_.push_back(std::get<int>(args[0]));
-          return {};
-        });
+    host::HostBridge::getInstance().registerMethod(host::kActivityClass, "setScreenOrientarion", "(I)V",
+                                                   [this](const std::vector<host::HostValue>& args) -> host::HostValue {
+                                                     if (!args.empty()) asked_.push_back(std::get<int>(args[0]));
+                                                     return {};
+                                                   });
   }
   std::vector<int> asked_;
 };

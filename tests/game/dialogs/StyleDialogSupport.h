@@ -37,9 +37,12 @@ class StyleTest : public dialogtest::DialogTest {
   }
   static engine::ui::Widget* page(StyleDialog* d, Page p) {
     switch (p) {
-      case kFaces: return d->getFacePage();
-      case kBacks: return d->getBackPage();
-      case kBackgrounds: return d->getBackgroundPage();
+      case kFaces:
+        return d->getFacePage();
+      case kBacks:
+        return d->getBackPage();
+      case kBackgrounds:
+        return d->getBackgroundPage();
     }
     return nullptr;
   }

@@ -60,12 +60,11 @@ class StyleDialogTest : public styletest::StyleTest {
   }
   std::vector<std::string> hostPhotoCalls;
   void recordPhotoCalls() {
-    host::HostBridge::getInstance().registerMethod(
-        host::kActivityClass, "getImageByPhote", "(Ljava/lang/String;)V",
-        [this](const std::vector<host::HostValue>& args) -> host::HostValue {
-          hostPhotoCalls.push_back(std::get<std::string>(args.at(0)));
-          return {};
-        });
+    host::HostBridge::getInstance().registerMethod(host::kActivityClass, "getImageByPhote", "(Ljava/lang/String;)V",
+                                                   [this](const std::vector<host::HostValue>& args) -> host::HostValue {
+                                                     hostPhotoCalls.push_back(std::get<std::string>(args.at(0)));
+                                                     return {};
+                                                   });
   }
 };
 

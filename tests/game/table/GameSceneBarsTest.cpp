@@ -13,8 +13,8 @@ namespace {
 
 TEST(GameSceneClock, TimeLabelPrintsMinutesAndSeconds) {
   const std::pair<uint64_t, const char*> cases[] = {
-      {0, " 00:00"},    {9, " 00:09"},    {59, " 00:59"},     {61, " 01:01"},      {600, " 10:00"},
-      {609, " 10:09"},  {659, " 10:59"},  {5999, " 99:59"},   {6000, " 100:00"},   {60009, " 1000:09"},
+      {0, " 00:00"},   {9, " 00:09"},   {59, " 00:59"},   {61, " 01:01"},    {600, " 10:00"},
+      {609, " 10:09"}, {659, " 10:59"}, {5999, " 99:59"}, {6000, " 100:00"}, {60009, " 1000:09"},
   };
   for (const auto& [seconds, text] : cases) EXPECT_EQ(GameScene::formatGameTime(seconds), text) << seconds;
 }

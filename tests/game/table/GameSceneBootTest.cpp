@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -14,8 +14,8 @@
 #include "game/host/HostBridge.h"
 #include "game/record/UserData.h"
 #include "game/table/GameScene.h"
-#include "support/TestApp.h"
 #include "support/TempDir.h"
+#include "support/TestApp.h"
 
 // The dealt table of the real program: GameApp on the headless backend with
 // the shipped asset set, through the splash and the deal.
@@ -139,12 +139,11 @@ TEST_P(GameSceneBootTest, SecondStartDoesNotDealAgain) {
   EXPECT_EQ(second.sounds().effectCount("sound/Start.mp3"), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Windows, GameSceneBootTest,
-    ::testing::Values(BootCase{"landscapeRight", 1280, 720, OPERATE_RIGHT, SCREEN_LANDSCAPE},
-                      BootCase{"landscapeLeft", 1920, 1080, OPERATE_LEFT, SCREEN_LANDSCAPE},
-                      BootCase{"portraitRight", 1080, 1920, OPERATE_RIGHT, SCREEN_PORTRAIT},
-                      BootCase{"portraitLeft", 720, 1280, OPERATE_LEFT, SCREEN_PORTRAIT}),
-    [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Windows, GameSceneBootTest,
+                         ::testing::Values(BootCase{"landscapeRight", 1280, 720, OPERATE_RIGHT, SCREEN_LANDSCAPE},
+                                           BootCase{"landscapeLeft", 1920, 1080, OPERATE_LEFT, SCREEN_LANDSCAPE},
+                                           BootCase{"portraitRight", 1080, 1920, OPERATE_RIGHT, SCREEN_PORTRAIT},
+                                           BootCase{"portraitLeft", 720, 1280, OPERATE_LEFT, SCREEN_PORTRAIT}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -20,9 +20,7 @@ void expectAt(const engine::Node* node, float x, float y, const char* what) {
   EXPECT_NEAR(node->getPositionY(), y, kTol) << what;
 }
 
-engine::Vec2 worldOf(const engine::Node* node) {
-  return node->getParent()->convertToWorldSpace(node->getPosition());
-}
+engine::Vec2 worldOf(const engine::Node* node) { return node->getParent()->convertToWorldSpace(node->getPosition()); }
 
 TEST(GameSceneLayoutFiles, OrientationAndHandChooseTheLayouts) {
   struct FileCase {
@@ -37,8 +35,7 @@ TEST(GameSceneLayoutFiles, OrientationAndHandChooseTheLayouts) {
       {SCREEN_LANDSCAPE, OPERATE_RIGHT, "GameScene/GameScene_H_R.csb", "GameScene/Menu_H_R.csb",
        "GameScene/Head_H.csb"},
       {SCREEN_PORTRAIT, OPERATE_LEFT, "GameScene/GameScene_V.csb", "GameScene/Menu_V.csb", "GameScene/Head_V.csb"},
-      {SCREEN_PORTRAIT, OPERATE_RIGHT, "GameScene/GameScene_V_R.csb", "GameScene/Menu_V_R.csb",
-       "GameScene/Head_V.csb"},
+      {SCREEN_PORTRAIT, OPERATE_RIGHT, "GameScene/GameScene_V_R.csb", "GameScene/Menu_V_R.csb", "GameScene/Head_V.csb"},
       // Only 1 is landscape and only 2 is left-handed.
       {SCREEN_AUTO, static_cast<Operate_Mode>(1), "GameScene/GameScene_V_R.csb", "GameScene/Menu_V_R.csb",
        "GameScene/Head_V.csb"},
@@ -76,8 +73,8 @@ const LayoutCase kLayouts[] = {
      10, 1265.8f, 362, 1265.8f, 10, 1127.6f, 0.88f, 8, 2560, 1440},
     {"autoOnASquareIsPortrait", 1000, 1000, SCREEN_AUTO, OPERATE_RIGHT, SCREEN_PORTRAIT, 720, 720,  //
      362, 545.8f, 10, 545.8f, 10, 407.6f, 0.88f, 8, 1280, 720},
-    {"autoOnAWideWindowIsLandscape", 1920, 1080, SCREEN_AUTO, static_cast<Operate_Mode>(1), SCREEN_LANDSCAPE, 1280,
-     720, 679, 534, 71, 534, 71, 386, 1.0f, 60, 1280, 720},
+    {"autoOnAWideWindowIsLandscape", 1920, 1080, SCREEN_AUTO, static_cast<Operate_Mode>(1), SCREEN_LANDSCAPE, 1280, 720,
+     679, 534, 71, 534, 71, 386, 1.0f, 60, 1280, 720},
 };
 
 class GameSceneLayoutTest : public tabletest::TableTest, public ::testing::WithParamInterface<LayoutCase> {
@@ -180,10 +177,9 @@ TEST_F(GameSceneRelayoutTest, MenuWithoutABannerTellsTheHostLog) {
 TEST_F(GameSceneRelayoutTest, BarsShowTheLanguageTexts) {
   GameScene* t = landscapeTable();
   engine::Node* menu = t->menuRoot->getChildByName("menu");
-  const std::pair<const char*, const char*> captions[] = {{"back", "Undo"},    {"redo", "Redo"},
-                                                          {"tip", "Hint"},     {"prop", "Arrange"},
-                                                          {"start", "New Game"}, {"theme", "Themes"},
-                                                          {"seting", "Settings"}};
+  const std::pair<const char*, const char*> captions[] = {
+      {"back", "Undo"},      {"redo", "Redo"},    {"tip", "Hint"},       {"prop", "Arrange"},
+      {"start", "New Game"}, {"theme", "Themes"}, {"seting", "Settings"}};
   for (const auto& [button, caption] : captions) {
     auto* label = engine::ui::childByName<engine::ui::Text>(menu->getChildByName(button), "Label");
     ASSERT_NE(label, nullptr) << button;

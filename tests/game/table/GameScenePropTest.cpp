@@ -11,8 +11,8 @@
 #include "engine/ui/Helper.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/TextAtlas.h"
-#include "game/data/TextIds.h"
 #include "game/card/Poker.h"
+#include "game/data/TextIds.h"
 #include "game/dialogs/DialogTestSupport.h"
 #include "game/record/UserData.h"
 #include "game/table/GameScene.h"
@@ -108,11 +108,11 @@ class GameScenePropTest : public dialogtest::DialogTest {
       engine::Node* node = GameScene::cellNode(table_->moveNode, static_cast<int>(c + 1));
       for (size_t i = 0; i < cell.size(); ++i) {
         engine::Node* home = i == 0 ? node : cell[i - 1];
-        const engine::Vec2 at = i == 0 ? engine::ui::centreOf(node)
-                                       : engine::Vec2(0, -table_->getCellSpace(static_cast<int>(c + 1)));
-        const bool placed = cell[i]->getParent() == home && near(cell[i]->getPosition(), at) &&
-                            cell[i]->row == i + 1 && cell[i]->moveCell == c + 1 &&
-                            cell[i]->cardType == Poker::IN_MOVE_CELL && cell[i]->getScale() == 1.0f;
+        const engine::Vec2 at =
+            i == 0 ? engine::ui::centreOf(node) : engine::Vec2(0, -table_->getCellSpace(static_cast<int>(c + 1)));
+        const bool placed = cell[i]->getParent() == home && near(cell[i]->getPosition(), at) && cell[i]->row == i + 1 &&
+                            cell[i]->moveCell == c + 1 && cell[i]->cardType == Poker::IN_MOVE_CELL &&
+                            cell[i]->getScale() == 1.0f;
         text += name(cell[i]) + (placed ? " " : "! ");
       }
     }
@@ -161,16 +161,25 @@ TEST_F(GameScenePropTest, ServesTheFirstEmptyDownCellElseTheOneNeedingTheLowestF
       {"an empty cell among fuller ones",
        {"Ks Ah Qd", "3s Kh"},
        {"Ad 2d 3d", "Ac 2c 3c 4c 5c", "", "As 2s"},
-       1, 2, 3, "8,1,2,0,0,0,3,0,0,10"},
+       1,
+       2,
+       3,
+       "8,1,2,0,0,0,3,0,0,10"},
       {"a tie goes to the lower cell",
        {"Ks 3h", "Kh 3c Qd"},
        {"Ad 2d 3d 4d", "Ac 2c", "Ah 2h", "As 2s 3s 4s 5s 6s 7s"},
-       3, 3, 2, "8,2,2,0,0,0,2,0,0,10"},
+       3,
+       3,
+       2,
+       "8,2,2,0,0,0,2,0,0,10"},
       {"all empty: the first", {"Ks Ah", "As Ad 5c"}, {}, 1, 4, 1, "8,2,2,0,0,0,1,0,0,10"},
       {"a finished cell needs no card",
        {"Kc 2h 2c", "Ks 3s"},
        {"Ad 2d 3d 4d 5d 6d 7d 8d 9d 10d Jd Qd Kd", "Ac", "Ah", "As 2s"},
-       2, 3, 2, "8,1,3,0,0,0,2,0,0,10"},
+       2,
+       3,
+       2,
+       "8,1,3,0,0,0,2,0,0,10"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -418,8 +427,8 @@ TEST_F(GameScenePropTest, DamagedPropRecordIsDroppedAndReturnsNothing) {
     lay(tableOf({"Ks 5h", "8s"}, {}, {"Ad"}));
     user()->setPropNum(2);
     table_->gameScore = 30;
-    table_->addOperation(o.type, o.fromMoveCell, o.fromMoveRow, o.toMoveCell, o.toMoveRow, o.fromDownCell,
-                         o.toDownCell, o.fromHelpCell, o.toHelpCell, o.score);
+    table_->addOperation(o.type, o.fromMoveCell, o.fromMoveRow, o.toMoveCell, o.toMoveRow, o.fromDownCell, o.toDownCell,
+                         o.fromHelpCell, o.toHelpCell, o.score);
     const std::string before = board();
     undoByButton();
     EXPECT_TRUE(table_->operationList.empty());

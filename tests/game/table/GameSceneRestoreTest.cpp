@@ -242,12 +242,12 @@ TEST_F(GameSceneRestoreTest, UndoneMovesSurviveARestartAndRedoToTheLastMove) {
 
 TEST_F(GameSceneRestoreTest, DamagedRedoListCostsTheRedoNotTheGame) {
   const char* texts[] = {
-      "1,2,3",                                     // too few fields
-      "7,5,6,0,0,0,0,0,1,0,0,9",                   // too many
-      "9,1,1,0,0,0,0,0,0,0,0",                     // no such kind
-      "0,0,0,0,0,0,0,0,0,0,0",                     // the empty record
-      "7,5,6,0,0,0,0,0,1,0,-1",                    // a negative combo
-      "7,5,6,0,0,0,0,0,1,0,0|garbage",             // one good entry, one not
+      "1,2,3",                          // too few fields
+      "7,5,6,0,0,0,0,0,1,0,0,9",        // too many
+      "9,1,1,0,0,0,0,0,0,0,0",          // no such kind
+      "0,0,0,0,0,0,0,0,0,0,0",          // the empty record
+      "7,5,6,0,0,0,0,0,1,0,-1",         // a negative combo
+      "7,5,6,0,0,0,0,0,1,0,0|garbage",  // one good entry, one not
       "|",
   };
   const Position p = midGame();
@@ -327,7 +327,7 @@ TEST_F(GameSceneRestoreTest, DamagedUndoRecordsAreDroppedWithoutMovingCards) {
       "7,1,1,0,0,0,0,0,2,0",   // the card of the empty help cell 2
       "7,1,1,0,0,0,0,0,-4,0",  // help cell -4
       "6,0,0,0,0,0,0,0,0,0",   // a kind never recorded
-      "0,0,0,0,0,0,0,0,0,0",   "-7,2147483647,0,0,0,0,0,0,0,0",
+      "0,0,0,0,0,0,0,0,0,0",  "-7,2147483647,0,0,0,0,0,0,0,0",
   };
   const Position p = midGame();
   for (const char* record : records) {

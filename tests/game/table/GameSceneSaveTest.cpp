@@ -6,9 +6,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/resources/FileUtils.h"
 #include "engine/storage/SettingsStore.h"
 #include "engine/tasks/TaskPool.h"
 #include "engine/ui/Layout.h"
 #include "game/card/Poker.h"
-#include "engine/resources/FileUtils.h"
 #include "game/record/UserData.h"
 #include "game/table/GameScene.h"
 #include "game/table/SavedTableSupport.h"
@@ -89,7 +89,8 @@ TEST_F(GameSceneSaveTest, CellsPrintBottomCardFirst) {
       {{{1, 1, Poker::IN_MOVE_CELL}}, "1,1,2", "1,1"},
       {{{5, 2, Poker::IN_MOVE_CELL}, {4, 1, Poker::IN_MOVE_CELL}}, "5,2,2|4,1,2", "5,2|4,1"},
       {{{13, 4, Poker::FACE_DOWN}, {12, 3, Poker::IN_MOVE_CELL}, {11, 2, Poker::IN_DOWN_CELL}},
-       "13,4,1|12,3,2|11,2,3", "13,4|12,3|11,2"},
+       "13,4,1|12,3,2|11,2,3",
+       "13,4|12,3|11,2"},
   };
   for (const TextCase& c : cases) {
     std::vector<engine::RefPtr<Poker>> owned;
@@ -242,10 +243,10 @@ TEST(GameSceneSnapshot, SnapshotBecomesOneBatchInTheSavedGameOrder) {
   std::vector<std::string> keys;
   for (const auto& op : batch.operations()) keys.push_back(op.key);
   const std::vector<std::string> expected = {
-      "save_game_state", "save_step",  "save_time",  "save_score", "game_combo", "save_down0",
-      "save_down1",      "save_down2", "save_down3", "save_move0", "save_move1", "save_move2",
-      "save_move3",      "save_move4", "save_move5", "save_move6", "save_move7", "save_help0",
-      "save_help1",      "save_help2", "save_help3", "card_list",  "oprate_step", "redo_step", "solver_played"};
+      "save_game_state", "save_step",   "save_time",  "save_score",   "game_combo", "save_down0", "save_down1",
+      "save_down2",      "save_down3",  "save_move0", "save_move1",   "save_move2", "save_move3", "save_move4",
+      "save_move5",      "save_move6",  "save_move7", "save_help0",   "save_help1", "save_help2", "save_help3",
+      "card_list",       "oprate_step", "redo_step",  "solver_played"};
   EXPECT_EQ(keys, expected);
   engine::SettingsBatch all;
   GameScene::addSnapshot(all, snap);
@@ -295,9 +296,7 @@ void initKillMethods(const sqlite3_io_methods* real) {
     return realOf(f)->pMethods->xRead(realOf(f), d, n, o);
   };
   killMethods.xWrite = killWrite;
-  killMethods.xTruncate = [](sqlite3_file* f, sqlite3_int64 s) {
-    return realOf(f)->pMethods->xTruncate(realOf(f), s);
-  };
+  killMethods.xTruncate = [](sqlite3_file* f, sqlite3_int64 s) { return realOf(f)->pMethods->xTruncate(realOf(f), s); };
   killMethods.xSync = [](sqlite3_file* f, int flags) { return realOf(f)->pMethods->xSync(realOf(f), flags); };
   killMethods.xFileSize = [](sqlite3_file* f, sqlite3_int64* s) {
     return realOf(f)->pMethods->xFileSize(realOf(f), s);
@@ -554,10 +553,10 @@ savedtable::Position firstMoveAhead() { return savedtable::dealtFrom(GameScene::
 struct Record {
   int state, steps, games, wins, foreverWins, streak, bestStep, props;
   static Record of(const engine::SettingsStore& s) {
-    return {s.getIntegerForKey("save_game_state", -1), s.getIntegerForKey("save_step", -1),
-            s.getIntegerForKey("game_times", 0),       s.getIntegerForKey("win_times", 0),
+    return {s.getIntegerForKey("save_game_state", -1),  s.getIntegerForKey("save_step", -1),
+            s.getIntegerForKey("game_times", 0),        s.getIntegerForKey("win_times", 0),
             s.getIntegerForKey("forever_win_times", 0), s.getIntegerForKey("win_streak", 0),
-            s.getIntegerForKey("best_step", 0),        s.getIntegerForKey("prop_num", 5)};
+            s.getIntegerForKey("best_step", 0),         s.getIntegerForKey("prop_num", 5)};
   }
   std::string text() const {
     return "state " + std::to_string(state) + " steps " + std::to_string(steps) + " games " + std::to_string(games) +
@@ -630,7 +629,8 @@ class GameSceneStatsCrashTest : public scoretest::ScoreTableTest {
   // The tap that makes the event: the top card of `column`, if the table is
   // still in play.
   void tapTop(GameScene* table, int column) {
-    if (table->gameState != GameScene::STATE_PLAYING || table->moveCells[static_cast<size_t>(column - 1)].empty()) return;
+    if (table->gameState != GameScene::STATE_PLAYING || table->moveCells[static_cast<size_t>(column - 1)].empty())
+      return;
     app().tap(harness::TestApp::centreOf(table->moveCells[static_cast<size_t>(column - 1)].back()->cardImage));
     app().advance(0.5f);
   }
@@ -886,8 +886,8 @@ TEST_F(GameSceneStatsCrashTest, AWinThatWaitedForRoomOnTheDiskLandsWholeWherever
       fillTheDisk();
       tapTop(t, 1);
       drainWrites();
-      const bool waited = t->gameState == GameScene::STATE_FINISHED &&
-                          engine::SettingsStore::getInstance().hasUnsavedChanges();
+      const bool waited =
+          t->gameState == GameScene::STATE_FINISHED && engine::SettingsStore::getInstance().hasUnsavedChanges();
       makeRoom();
       if (!waited) _exit(6);
       writesSeen = 0;

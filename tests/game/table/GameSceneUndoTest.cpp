@@ -218,8 +218,8 @@ TEST_F(GameSceneUndoTest, RecordsThatMoveNothingOnlyCostTheStep) {
     table_->operationList.clear();
     table_->operationStr.clear();
     const GameScene::Operation_Info& o = c.op;
-    table_->addOperation(o.type, o.fromMoveCell, o.fromMoveRow, o.toMoveCell, o.toMoveRow, o.fromDownCell,
-                         o.toDownCell, o.fromHelpCell, o.toHelpCell, o.score);
+    table_->addOperation(o.type, o.fromMoveCell, o.fromMoveRow, o.toMoveCell, o.toMoveRow, o.fromDownCell, o.toDownCell,
+                         o.fromHelpCell, o.toHelpCell, o.score);
     table_->gameScore = 50;
     table_->combo = 3;
     const uint64_t steps = table_->gameSteps;

@@ -73,8 +73,7 @@ TEST_F(GameSceneAutoCollectTest, UncoveredAceAndEveryCardThatFitsFlyUpOneByOne) 
   EXPECT_NEAR(seen[2].frame - seen[1].frame, kFramesPerFlight, 1);
   EXPECT_EQ(table_->gameScore, 40u);
   EXPECT_EQ(table_->gameSteps, 4u);
-  EXPECT_EQ(table_->operationStr,
-            "3,1,2,2,2,0,0,0,0,0|4,1,1,0,0,0,3,0,0,10|4,3,1,0,0,0,3,0,0,15|4,4,1,0,0,0,3,0,0,15");
+  EXPECT_EQ(table_->operationStr, "3,1,2,2,2,0,0,0,0,0|4,1,1,0,0,0,3,0,0,10|4,3,1,0,0,0,3,0,0,15|4,4,1,0,0,0,3,0,0,15");
   EXPECT_FALSE(table_->busy);
   EXPECT_EQ(table_->getFrountPoke(5), card(5, 2)) << "the 5 does not fit while the 4 is out";
 }
@@ -103,10 +102,7 @@ TEST_F(GameSceneAutoCollectTest, MoveCellsComeBeforeHelpCellsLowestFirst) {
        {"5c", "6h", nullptr, nullptr, nullptr, "As", nullptr, "Kd"},
        {"Ah"},
        {"1/1", "1/2"}},
-      {"column 3 before column 6",
-       {"5c", "6h", "Ad", nullptr, nullptr, "As", nullptr, "Kd"},
-       {},
-       {"1/4", "1/1"}},
+      {"column 3 before column 6", {"5c", "6h", "Ad", nullptr, nullptr, "As", nullptr, "Kd"}, {}, {"1/4", "1/1"}},
       {"an Ace in a help cell before the 2 on a column",
        {"5c", "6h", nullptr, "2s", nullptr, nullptr, nullptr, "Kd"},
        {"", "As"},

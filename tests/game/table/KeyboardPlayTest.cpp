@@ -58,14 +58,15 @@ class KeyboardPlayTest : public tabletest::TableTest {
   engine::Node* cell(const Place& p) {
     engine::Node* container = p.kind == TableKeyboard::FOCUS_MOVE   ? table_->moveNode
                               : p.kind == TableKeyboard::FOCUS_HELP ? table_->helpNode
-                                                                : table_->downNode;
+                                                                    : table_->downNode;
     return GameScene::cellNode(container, p.cell);
   }
   // The frame's centre lies over the place's cell (a column: its x).
   void expectFrameOn(const Place& p) {
     ASSERT_NE(table_->keyboard.focusFrame, nullptr);
     EXPECT_TRUE(table_->keyboard.focusFrame->isVisible());
-    EXPECT_EQ(table_->keyboard.focusPlace, p) << "kind " << table_->keyboard.focusPlace.kind << " cell " << table_->keyboard.focusPlace.cell;
+    EXPECT_EQ(table_->keyboard.focusPlace, p)
+        << "kind " << table_->keyboard.focusPlace.kind << " cell " << table_->keyboard.focusPlace.cell;
     const engine::Vec2 frame = harness::TestApp::centreOf(table_->keyboard.focusFrame);
     const engine::Vec2 target = harness::TestApp::centreOf(cell(p));
     EXPECT_NEAR(frame.x, target.x, 1.0f);
@@ -125,7 +126,7 @@ TEST_F(KeyboardPlayTest, FocusFrameMovesAlongTheRowsAndWrapsAtTheEdges) {
       {KeyCode::Up, {TableKeyboard::FOCUS_DOWN, 1}},
       {KeyCode::Left, {TableKeyboard::FOCUS_HELP, 4}},  // wraps along the upper row
       {KeyCode::Right, {TableKeyboard::FOCUS_DOWN, 1}},
-      {KeyCode::Up, {TableKeyboard::FOCUS_MOVE, 1}},  // up from the top wraps to the columns
+      {KeyCode::Up, {TableKeyboard::FOCUS_MOVE, 1}},    // up from the top wraps to the columns
       {KeyCode::Down, {TableKeyboard::FOCUS_DOWN, 1}},  // down from the bottom wraps up
   };
   for (const Step& s : steps) {

@@ -137,10 +137,18 @@ TEST_F(MovesTest, TapSendsTheCardToTheFirstTargetInDownMoveHelpOrder) {
        {Where::Help, 2},
        GameScene::MOVE_TO_HELP,
        "sound/Right.mp3"},
-      {"a help card onto a column", tableOf({"6s", "2c"}, {"5h"}), {5, 2}, {Where::Move, 1},
-       GameScene::HELP_TO_MOVE, "sound/Right.mp3"},
-      {"a help card down", tableOf({"6s"}, {"", "", "2d"}, {"Ad"}), {2, 4}, {Where::Down, 1},
-       GameScene::HELP_TO_DOWN, "sound/score_collect_1.mp3"},
+      {"a help card onto a column",
+       tableOf({"6s", "2c"}, {"5h"}),
+       {5, 2},
+       {Where::Move, 1},
+       GameScene::HELP_TO_MOVE,
+       "sound/Right.mp3"},
+      {"a help card down",
+       tableOf({"6s"}, {"", "", "2d"}, {"Ad"}),
+       {2, 4},
+       {Where::Down, 1},
+       GameScene::HELP_TO_DOWN,
+       "sound/score_collect_1.mp3"},
   };
   for (const TapCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -284,12 +292,11 @@ struct CollectStep {
 TEST_F(MovesTest, ConsecutiveCollectionsScoreTheComboAndCycleTheSounds) {
   lay(tableOf({"Qd Js 10s 9s 8s 7s 6s 5s 4s 3s 2s As", "Kc"}));
   table_->operationList.clear();
-  const CollectStep steps[] = {{10, "sound/score_collect_1.mp3"},  {15, "sound/score_collect_2.mp3"},
-                               {15, "sound/score_collect_3.mp3"},  {15, "sound/score_collect_4.mp3"},
-                               {15, "sound/score_collect_5.mp3"},  {20, "sound/score_collect_6.mp3"},
-                               {20, "sound/score_collect_7.mp3"},  {20, "sound/score_collect_8.mp3"},
-                               {20, "sound/score_collect_9.mp3"},  {20, "sound/score_collect_10.mp3"},
-                               {20, "sound/score_collect_1.mp3"}};
+  const CollectStep steps[] = {
+      {10, "sound/score_collect_1.mp3"},  {15, "sound/score_collect_2.mp3"}, {15, "sound/score_collect_3.mp3"},
+      {15, "sound/score_collect_4.mp3"},  {15, "sound/score_collect_5.mp3"}, {20, "sound/score_collect_6.mp3"},
+      {20, "sound/score_collect_7.mp3"},  {20, "sound/score_collect_8.mp3"}, {20, "sound/score_collect_9.mp3"},
+      {20, "sound/score_collect_10.mp3"}, {20, "sound/score_collect_1.mp3"}};
   int face = 1;
   for (const CollectStep& s : steps) {
     SCOPED_TRACE(face);
@@ -418,18 +425,42 @@ struct DropCase {
 
 TEST_F(MovesTest, ADropCompletesOntoTheCellUnderTheCard) {
   const DropCase cases[] = {
-      {"onto a fitting top card", tableOf({"Kc 6h", "Qs", "Kd", "7s"}), {6, 2}, {Where::Move, 4}, {Where::Move, 4},
+      {"onto a fitting top card",
+       tableOf({"Kc 6h", "Qs", "Kd", "7s"}),
+       {6, 2},
+       {Where::Move, 4},
+       {Where::Move, 4},
        GameScene::MOVE_TO_MOVE},
-      {"onto an empty column", tableOf({"Kc 6h", "Qs", "Kd", ""}), {6, 2}, {Where::Move, 4}, {Where::Move, 4},
+      {"onto an empty column",
+       tableOf({"Kc 6h", "Qs", "Kd", ""}),
+       {6, 2},
+       {Where::Move, 4},
+       {Where::Move, 4},
        GameScene::MOVE_TO_MOVE},
-      {"into a help cell", tableOf({"Kc 6h", "Qs"}), {6, 2}, {Where::Help, 3}, {Where::Help, 3},
+      {"into a help cell",
+       tableOf({"Kc 6h", "Qs"}),
+       {6, 2},
+       {Where::Help, 3},
+       {Where::Help, 3},
        GameScene::MOVE_TO_HELP},
-      {"from a help cell onto a column", tableOf({"Kc", "Qs", "Kd", "7s"}, {"6h"}), {6, 2}, {Where::Move, 4},
-       {Where::Move, 4}, GameScene::HELP_TO_MOVE},
-      {"from a help cell down", tableOf({"Kc"}, {"", "2s"}, {"", "", "", "As"}), {2, 1}, {Where::Down, 4},
-       {Where::Down, 4}, GameScene::HELP_TO_DOWN},
-      {"onto the top card of a long column", tableOf({"Kc 6h", "Qs", "Kd", "Kh Qc Jd 10s 9d 8c 7s"}), {6, 2},
-       {Where::Move, 4}, {Where::Move, 4}, GameScene::MOVE_TO_MOVE},
+      {"from a help cell onto a column",
+       tableOf({"Kc", "Qs", "Kd", "7s"}, {"6h"}),
+       {6, 2},
+       {Where::Move, 4},
+       {Where::Move, 4},
+       GameScene::HELP_TO_MOVE},
+      {"from a help cell down",
+       tableOf({"Kc"}, {"", "2s"}, {"", "", "", "As"}),
+       {2, 1},
+       {Where::Down, 4},
+       {Where::Down, 4},
+       GameScene::HELP_TO_DOWN},
+      {"onto the top card of a long column",
+       tableOf({"Kc 6h", "Qs", "Kd", "Kh Qc Jd 10s 9d 8c 7s"}),
+       {6, 2},
+       {Where::Move, 4},
+       {Where::Move, 4},
+       GameScene::MOVE_TO_MOVE},
   };
   for (const DropCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -490,10 +521,16 @@ TEST_F(MovesTest, ACompletionWithInconsistentInputChangesNothing) {
       {"a run onto its own column", tableOf({"Kc 6h", "Qs"}), {6, 2}, movePoke, 1},
       {"a card from under the top into a help cell", tableOf({"Kc 6h"}), {13, 3}, helpPoke, 1},
       {"a card from under the top home", tableOf({"2s As"}), {2, 1}, downPoke, 4},
-      {"a foundation card from under the top onto a column", tableOf({"Kc"}, {}, {"", "", "", "As 2s"}), {1, 1},
-       movePoke, 2},
-      {"a foundation card from under the top into a help cell", tableOf({"Kc"}, {}, {"", "", "", "As 2s"}), {1, 1},
-       helpPoke, 1},
+      {"a foundation card from under the top onto a column",
+       tableOf({"Kc"}, {}, {"", "", "", "As 2s"}),
+       {1, 1},
+       movePoke,
+       2},
+      {"a foundation card from under the top into a help cell",
+       tableOf({"Kc"}, {}, {"", "", "", "As 2s"}),
+       {1, 1},
+       helpPoke,
+       1},
   };
   UserData* user = UserData::getInstance();
   for (const Case& c : cases) {
@@ -502,8 +539,8 @@ TEST_F(MovesTest, ACompletionWithInconsistentInputChangesNothing) {
     table_->operationList.clear();
     table_->operationStr.clear();
     const uint64_t games = user->gameTimes;
-    const auto cellsBefore = std::vector<std::vector<std::string>>{table_->moveStrList, table_->helpStrList,
-                                                                   table_->downStrList};
+    const auto cellsBefore =
+        std::vector<std::vector<std::string>>{table_->moveStrList, table_->helpStrList, table_->downStrList};
     c.complete(table_, card(c.card.face, c.card.suit), c.target);
     EXPECT_EQ((std::vector<std::vector<std::string>>{table_->moveStrList, table_->helpStrList, table_->downStrList}),
               cellsBefore);

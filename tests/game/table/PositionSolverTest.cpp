@@ -53,8 +53,8 @@ bool wins(Position p, const std::vector<solver::Move>& moves, bool collecting) {
 }
 
 solver::Budget tableBudget(double seconds) {
-  return {SolveController::SOLVE_MAX_ITERATIONS, seconds, SolveController::SOLVE_MAX_POSITIONS, SolveController::SOLVE_MAX_MEMORY,
-          SolveController::SOLVE_BEST_FIRST_POSITIONS};
+  return {SolveController::SOLVE_MAX_ITERATIONS, seconds, SolveController::SOLVE_MAX_POSITIONS,
+          SolveController::SOLVE_MAX_MEMORY, SolveController::SOLVE_BEST_FIRST_POSITIONS};
 }
 
 TEST(PositionSolverTest, a_win_comes_with_moves_that_win_under_its_rule) {
@@ -130,8 +130,9 @@ Card cardOf(const char* text) {
 }
 
 solver::Move moveOf(const LineMove& m) {
-  return solver::Move{cardOf(m.card), m.fromKind == 'c' ? Place::Column : Place::FreeCell, m.from,
-                      m.toKind == 'c' ? Place::Column : Place::FreeCell, m.to, 1};
+  return solver::Move{cardOf(m.card), m.fromKind == 'c' ? Place::Column : Place::FreeCell,
+                      m.from,         m.toKind == 'c' ? Place::Column : Place::FreeCell,
+                      m.to,           1};
 }
 
 TEST(PositionSolverTest, the_tables_collection_is_part_of_the_verdict) {
@@ -205,26 +206,25 @@ TEST(PositionSolverTest, the_board_text_names_every_cell) {
   p.columns[0] = {{10, 2}, {1, 1}};
   p.freeCells[2] = {13, 4};
   p.foundations = {0, 3, 0, 12};  // down cell 2 takes clubs, 4 spades
-  EXPECT_EQ(solver::boardText(p),
-            "Foundations: D-0 C-3 H-0 S-Q\nFreecells: - - KD -\n: TH AS\n:\n:\n:\n:\n:\n:\n:\n");
+  EXPECT_EQ(solver::boardText(p), "Foundations: D-0 C-3 H-0 S-Q\nFreecells: - - KD -\n: TH AS\n:\n:\n:\n:\n:\n:\n:\n");
 }
 
 TEST(PositionSolverTest, apply_refuses_what_the_rules_refuse) {
   Position p;
-  p.columns[0] = {{5, 2}};   // 5H
-  p.columns[1] = {{4, 3}};   // 4C
-  p.columns[2] = {{4, 4}};   // 4D
+  p.columns[0] = {{5, 2}};                             // 5H
+  p.columns[1] = {{4, 3}};                             // 4C
+  p.columns[2] = {{4, 4}};                             // 4D
   p.freeCells = {Card{1, 1}, Card{}, Card{}, Card{}};  // AS
   const struct {
     solver::Move move;
     bool legal;
   } cases[] = {
-      {{{4, 3}, Place::Column, 2, Place::Column, 1}, true},       // black 4 on a red 5
-      {{{4, 4}, Place::Column, 3, Place::Column, 1}, false},      // red on red
-      {{{4, 3}, Place::Column, 1, Place::Column, 3}, false},      // not the card on top there
+      {{{4, 3}, Place::Column, 2, Place::Column, 1}, true},        // black 4 on a red 5
+      {{{4, 4}, Place::Column, 3, Place::Column, 1}, false},       // red on red
+      {{{4, 3}, Place::Column, 1, Place::Column, 3}, false},       // not the card on top there
       {{{1, 1}, Place::FreeCell, 1, Place::Foundation, 4}, true},  // spades go to down cell 4
       {{{1, 1}, Place::FreeCell, 1, Place::Foundation, 1}, false},
-      {{{5, 2}, Place::Column, 1, Place::FreeCell, 1}, false},     // the free cell is taken
+      {{{5, 2}, Place::Column, 1, Place::FreeCell, 1}, false},  // the free cell is taken
       {{{5, 2}, Place::Column, 1, Place::FreeCell, 2}, true},
   };
   for (const auto& c : cases) {
@@ -241,7 +241,7 @@ TEST(PositionSolverTest, a_run_moves_within_the_tables_run_limit) {
   // carries (free cells + 1) * (empty columns + 1) cards at once.
   Position base;
   base.columns[0] = {{13, 1}, {8, 2}, {7, 3}, {6, 4}};  // KS, then 8H 7C 6D
-  base.columns[1] = {{9, 3}};                            // 9C
+  base.columns[1] = {{9, 3}};                           // 9C
   for (size_t c = 2; c < 8; ++c) base.columns[c] = {{static_cast<int32_t>(c), c % 2 == 0 ? 1 : 2}};
   const solver::Move run{{8, 2}, Place::Column, 1, Place::Column, 2, 3};
   const struct {

@@ -45,8 +45,8 @@ TEST(RulesColour, IsdifferentcolorPairsBlackWithRedOnly) {
     int a, b;
     bool different;
   };
-  const Case cases[] = {{1, 3, false}, {2, 4, false}, {1, 2, true}, {3, 4, true}, {2, 3, true}, {4, 1, true},
-                        {1, 1, false}, {0, 2, false}, {5, 2, false}, {1, -1, false}};
+  const Case cases[] = {{1, 3, false}, {2, 4, false}, {1, 2, true},  {3, 4, true},  {2, 3, true},
+                        {4, 1, true},  {1, 1, false}, {0, 2, false}, {5, 2, false}, {1, -1, false}};
   for (const Case& c : cases) {
     EXPECT_EQ(GameScene::isdifferentcolor(c.a, c.b), c.different) << c.a << "," << c.b;
   }

@@ -27,10 +27,9 @@ constexpr float kComboH = 120;
 constexpr float kFlight = 0.35f;
 
 inline void writeScoreAssets(const std::filesystem::path& root) {
-  std::ofstream(root / "csv/language.csv", std::ios::app)
-      << "112,no hint,CNoHint,No move,TNoHint\n"
-      << "115,prop won,CProp,You won a prop,TProp\n"
-      << "116,prop full,CFull,Props are full,TFull\n";
+  std::ofstream(root / "csv/language.csv", std::ios::app) << "112,no hint,CNoHint,No move,TNoHint\n"
+                                                          << "115,prop won,CProp,You won a prop,TProp\n"
+                                                          << "116,prop full,CFull,Props are full,TFull\n";
   tabletest::writeText(
       root / "GameScene/combo.csb",
       R"({"version":1,"root":{"type":"Node","name":"combo","children":[)"
@@ -40,8 +39,7 @@ inline void writeScoreAssets(const std::filesystem::path& root) {
       R"("startChar":"0"},{"type":"ImageView","name":"num","position":[150,4],)"
       R"("image":{"file":"combo_5_points.png","kind":"plist"}}]}]}})");
   std::filesystem::copy_file(std::filesystem::path(FREECELL_SOURCE_DIR) / "assets/GameScene/combo_digits.png",
-                             root / "GameScene/combo_digits.png",
-                             std::filesystem::copy_options::overwrite_existing);
+                             root / "GameScene/combo_digits.png", std::filesystem::copy_options::overwrite_existing);
 }
 
 class ScoreTableTest : public tabletest::ChosenTableTest {

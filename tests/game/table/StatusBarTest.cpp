@@ -29,8 +29,8 @@ engine::Rect worldBox(const engine::Node* node) {
 constexpr float kTol = 0.01f;
 
 bool apart(const engine::Rect& a, const engine::Rect& b) {
-  return a.getMaxX() <= b.getMinX() + kTol || b.getMaxX() <= a.getMinX() + kTol ||
-         a.getMaxY() <= b.getMinY() + kTol || b.getMaxY() <= a.getMinY() + kTol;
+  return a.getMaxX() <= b.getMinX() + kTol || b.getMaxX() <= a.getMinX() + kTol || a.getMaxY() <= b.getMinY() + kTol ||
+         b.getMaxY() <= a.getMinY() + kTol;
 }
 
 struct Language {
@@ -117,8 +117,8 @@ class StatusBarTest : public ::testing::Test {
       EXPECT_GE(box.getMinY(), bar.getMinY() - kTol) << where << ": " << label->getString();
       EXPECT_LE(box.getMaxY(), win.height + kTol) << where << ": " << label->getString();
       for (size_t i = 0; i < shown.size(); ++i) {
-        EXPECT_TRUE(apart(box, shown[i])) << where << ": " << label->getString() << " runs into "
-                                          << labels()[i]->getString();
+        EXPECT_TRUE(apart(box, shown[i]))
+            << where << ": " << label->getString() << " runs into " << labels()[i]->getString();
       }
       shown.push_back(box);
     }

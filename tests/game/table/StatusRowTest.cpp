@@ -17,8 +17,7 @@ constexpr float kTol = 1e-3f;
 
 // Score, time and moves, then a pair: a deal (given way first) and a mark.
 std::vector<Slot> bar(float core, float deal, float mark) {
-  return {{{{core, 30, 0}}}, {{{core, 30, 0}}}, {{{core, 30, 0}}},
-          {{{deal, 24, 2, deal}, {mark, 24, 1, mark}}}};
+  return {{{{core, 30, 0}}}, {{{core, 30, 0}}}, {{{core, 30, 0}}}, {{{deal, 24, 2, deal}, {mark, 24, 1, mark}}}};
 }
 
 struct Box {

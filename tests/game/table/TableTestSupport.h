@@ -57,13 +57,13 @@ inline void writeText(const std::filesystem::path& path, const std::string& text
 // has its own; the prefix shows in every frame name the face asks for.
 inline std::string faceLayout(const std::string& prefix) {
   auto part = [&](const char* name, const std::string& frame, int x, int y) {
-    return std::string(R"({"type":"ImageView","name":")") + name + R"(","position":[)" + std::to_string(x) +
-           "," + std::to_string(y) + R"(],"image":{"file":")" + prefix + frame + R"(","kind":"plist"}})";
+    return std::string(R"({"type":"ImageView","name":")") + name + R"(","position":[)" + std::to_string(x) + "," +
+           std::to_string(y) + R"(],"image":{"file":")" + prefix + frame + R"(","kind":"plist"}})";
   };
   return R"({"version":1,"root":{"type":"Node","name":"poker","children":[)"
          R"({"type":"ImageView","name":"back","position":[0,0],"image":{"file":")" +
-         prefix + R"(card_front.png","kind":"plist"},"children":[)" + part("s_suit", "card_type_1.png", 12, 120) +
-         "," + part("m_suit", "card_middle_1.png", 12, 95) + "," + part("num", "black_1.png", 50, 70) + "," +
+         prefix + R"(card_front.png","kind":"plist"},"children":[)" + part("s_suit", "card_type_1.png", 12, 120) + "," +
+         part("m_suit", "card_middle_1.png", 12, 95) + "," + part("num", "black_1.png", 50, 70) + "," +
          part("b_suit", "card_type_big_1.png", 50, 40) + "]}]}}";
 }
 
@@ -97,7 +97,8 @@ inline std::string menuLayout() {
   for (int i = 0; i < 7; ++i) {
     if (i) buttons += ",";
     buttons += std::string(R"({"type":"Button","name":")") + names[i] + R"(","position":[)" +
-               std::to_string(100 + i * 100) + R"(,42],"normal":{"file":"btn.png","kind":"plist"},"children":[)"
+               std::to_string(100 + i * 100) +
+               R"(,42],"normal":{"file":"btn.png","kind":"plist"},"children":[)"
                R"({"type":"Text","name":"Label","text":"x","fontSize":15,"position":[40,17]})";
     if (std::string(names[i]) == "prop") {
       buttons += R"(,{"type":"ImageView","name":"red","visible":false,"position":[70,70],)"
@@ -144,15 +145,16 @@ inline void writeAssets(const std::filesystem::path& root) {
   writeText(root / "csv/desktopstyle.csv", head + "1,0,desk/desk_1.png,pd1.png,0\n");
   writeText(root / "poker/face_a.csb", faceLayout(""));
   writeText(root / "poker/face_b.csb", faceLayout("s4_"));
-  writeText(root / "poker/poker_back.csb",
-            R"({"version":1,"root":{"type":"Node","name":"poker","children":[)"
-            R"({"type":"ImageView","name":"back","position":[0,0],"image":{"file":"layout_back.png","kind":"plist"}}]}})");
+  writeText(
+      root / "poker/poker_back.csb",
+      R"({"version":1,"root":{"type":"Node","name":"poker","children":[)"
+      R"({"type":"ImageView","name":"back","position":[0,0],"image":{"file":"layout_back.png","kind":"plist"}}]}})");
   for (const char* file : {"GameScene/GameScene_H.csb", "GameScene/GameScene_H_R.csb", "GameScene/GameScene_V.csb",
                            "GameScene/GameScene_V_R.csb"}) {
     writeText(root / file, tableLayout());
   }
-  for (const char* file : {"GameScene/Menu_H.csb", "GameScene/Menu_H_R.csb", "GameScene/Menu_V.csb",
-                           "GameScene/Menu_V_R.csb"}) {
+  for (const char* file :
+       {"GameScene/Menu_H.csb", "GameScene/Menu_H_R.csb", "GameScene/Menu_V.csb", "GameScene/Menu_V_R.csb"}) {
     writeText(root / file, menuLayout());
   }
   for (const char* file : {"GameScene/Head_H.csb", "GameScene/Head_V.csb"}) writeText(root / file, headLayout());
@@ -365,10 +367,11 @@ inline void writeMoveAssets(const std::filesystem::path& root) {
   // one a message was built from.
   for (const char* name : {"move_tips", "lock_tips"}) {
     writeText(root / (std::string("GameScene/") + name + ".csb"),
-              R"({"version":1,"root":{"type":"Node","name":")" + std::string(name) + R"(","children":[)"
-              R"({"type":"ImageView","name":"back","position":[0,0],"size":[300,60],)"
-              R"("image":{"file":"cell.png","kind":"plist"},"scale9":{"capInsets":[4,4,4,4]}},)"
-              R"({"type":"Text","name":"text","text":"Tip","fontSize":20,"position":[0,0]}]}})");
+              R"({"version":1,"root":{"type":"Node","name":")" + std::string(name) +
+                  R"(","children":[)"
+                  R"({"type":"ImageView","name":"back","position":[0,0],"size":[300,60],)"
+                  R"("image":{"file":"cell.png","kind":"plist"},"scale9":{"capInsets":[4,4,4,4]}},)"
+                  R"({"type":"Text","name":"text","text":"Tip","fontSize":20,"position":[0,0]}]}})");
   }
   const std::filesystem::path effects = std::filesystem::path(FREECELL_SOURCE_DIR) / "assets/effect";
   std::filesystem::create_directories(root / "effect");

@@ -6,8 +6,8 @@
 
 #include "game/card/Poker.h"
 #include "game/record/UserData.h"
-#include "game/table/GameScene.h"
 #include "game/table/FixedDeal.h"
+#include "game/table/GameScene.h"
 #include "game/table/ScoreTableSupport.h"
 #include "game/table/TableTestSupport.h"
 

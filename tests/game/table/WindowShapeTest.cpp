@@ -229,7 +229,8 @@ TEST_F(WindowShapeTest, PhoneShapesKeepTheDesignSize) {
   const struct {
     int w, h;
     engine::Size win;
-  } cases[] = {{1280, 720, {1280, 720}}, {1440, 720, {1280, 640}}, {720, 1280, {720, 1280}}, {2560, 1080, {1422.2222f, 600}}};
+  } cases[] = {
+      {1280, 720, {1280, 720}}, {1440, 720, {1280, 640}}, {720, 1280, {720, 1280}}, {2560, 1080, {1422.2222f, 600}}};
   for (const auto& c : cases) {
     resize(c.w, c.h);
     EXPECT_NEAR(app_->manager().getWinSize().width, c.win.width, 1e-2f) << c.w << "x" << c.h;
@@ -255,9 +256,7 @@ TEST_F(WindowShapeTest, MenuCaptionsKeepClearOfTheirButtonsEdges) {
 }
 
 TEST_F(WindowShapeTest, ASizeReachedByDifferentPathsLaysTheSameTable) {
-  const struct {
-    int w, h;
-  } targets[] = {{2560, 1080}, {1024, 768}, {500, 1200}};
+  const struct { int w, h; } targets[] = {{2560, 1080}, {1024, 768}, {500, 1200}};
   for (const auto& target : targets) {
     SCOPED_TRACE(std::to_string(target.w) + "x" + std::to_string(target.h));
     resize(target.w, target.h);
