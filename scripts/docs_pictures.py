@@ -330,7 +330,7 @@ def pictures(ctx):
         g.tap_node("theme", "menu", 0.5)
         for _ in range(3):
             drop_photo(g, ctx.work)
-        g.advance(4)  # the floating messages have gone
+        g.advance(8)  # the floating messages, one after another, have gone
     scene("style_backgrounds_photos.png", LANDSCAPE, photos, wins)
 
     def photo_table(g):
