@@ -19,6 +19,8 @@ namespace {
 // The page's side of each call lives in page.js (Module.freecellPage); a
 // page without it (a bare test page) answers nothing and the call is a
 // no-op there.
+// JavaScript, which the C++ formatter would break.
+// clang-format off
 EM_JS(void, pageSetOrientation, (int orientation), {
   if (Module.freecellPage) Module.freecellPage.setOrientation(orientation);
 });
@@ -28,6 +30,7 @@ EM_JS(void, pageOpenUrl, (const char* url), {
 EM_JS(void, pagePickPhoto, (const char* target), {
   if (Module.freecellPage) Module.freecellPage.pickPhoto(UTF8ToString(target));
 });
+// clang-format on
 
 const char* levelName(engine::LogLevel level) {
   switch (level) {
@@ -102,17 +105,15 @@ WebHost::WebHost(const PageFacts& facts) : facts_(facts) {
   engine::setLogSink([](engine::LogLevel level, const std::string& line) {
     const std::string text = std::string("[") + levelName(level) + "] " + line;
     const int kind = level == engine::LogLevel::Error ? 2 : level == engine::LogLevel::Warning ? 1 : 0;
-    MAIN_THREAD_EM_ASM(
-        {
-          const text = UTF8ToString($1);
-          if ($0 == = 2)
-            console.error(text);
-          else if ($0 == = 1)
-            console.warn(text);
-          else
-            console.log(text);
-        },
-        kind, text.c_str());
+    // JavaScript, which the C++ formatter would break.
+    // clang-format off
+    MAIN_THREAD_EM_ASM({
+      const text = UTF8ToString($1);
+      if ($0 === 2) console.error(text);
+      else if ($0 === 1) console.warn(text);
+      else console.log(text);
+    }, kind, text.c_str());
+    // clang-format on
   });
   auto& bridge = host::HostBridge::getInstance();
   bridge.setDeviceLanguage(languageOf(facts_.language));

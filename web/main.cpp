@@ -31,8 +31,11 @@ constexpr const char* kDataDir = "/data/";
 constexpr const char* kAssetDir = "/assets/";
 constexpr float kPhotoMessageTime = 2.5f;
 
+// JavaScript, which the C++ formatter would break.
+// clang-format off
 EM_JS(char*, browserLanguage, (), { return stringToNewUTF8(navigator.language || ""); });
 EM_JS(char*, pageQuery, (), { return stringToNewUTF8(location.search.substring(1)); });
+// clang-format on
 
 std::string takeString(char* s) {
   std::string out = s != nullptr ? s : "";
@@ -128,9 +131,11 @@ int main() {
   // lives in memory until then); the call comes from whichever thread
   // committed, and the copy is the page thread's.
   engine::SettingsStore::setCommitObserver([] {
+    // clang-format off
     MAIN_THREAD_ASYNC_EM_ASM({
       if (Module.freecellPage) Module.freecellPage.persist();
     });
+    // clang-format on
   });
 
   g_program.app = std::make_unique<GameApp>();
@@ -144,9 +149,11 @@ int main() {
 
   g_program.backend = engine::WebBackend::create("#canvas");
   if (!g_program.backend) {
+    // clang-format off
     EM_ASM({
       if (Module.freecellPage) Module.freecellPage.cannotRun();
     });
+    // clang-format on
     return 1;
   }
   // The automation hook's frames are the loop's own: its clock is the
@@ -158,8 +165,10 @@ int main() {
     const engine::Application::Turn turn = g_program.app->turn(g_program.backend->now());
     return turn.ended ? -1.0 : turn.wait;
   });
+  // clang-format off
   EM_ASM({
     if (Module.freecellPage) Module.freecellPage.started();
   });
+  // clang-format on
   return 0;
 }
