@@ -205,7 +205,11 @@ test("a second tab says the game is open elsewhere, harms nothing, and takes ove
   assert.equal(await second.textContent("#notice"), expected);
   assert.equal(await second.evaluate(() => window.freecell.started()), false);
 
-  // The first tab plays on and saves, untouched by the second.
+  // The first tab plays on and saves, untouched by the second. The player
+  // goes back to it: a tab behind another gets about one animation frame a
+  // second from a busy browser, which would stretch a card's flight past
+  // any wait.
+  await first.bringToFront();
   const before = (await first.evaluate(() => window.freecell.storage())).requests;
   const moved = await makeAMove(first, s);
   await t.waitPersisted(first, before);
