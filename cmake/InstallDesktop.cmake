@@ -9,7 +9,7 @@
 
 set(program "${CMAKE_INSTALL_PREFIX}/${FREECELL_PROGRAM_DIR}/freecell")
 # A path the Exec key takes as it is; any other is quoted, with the escapes
-# the desktop entry specification asks for inside quotes ("\\\\" for a
+# a desktop entry's Exec key takes inside quotes ("\\\\" for a
 # backslash, since the string escape applies first).
 if(program MATCHES "^[A-Za-z0-9/._+,:=@-]+$")
   set(exec "${program}")
